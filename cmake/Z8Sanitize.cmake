@@ -7,13 +7,17 @@ endif()
 # A fuzz target links libFuzzer's main in a fuzz build; elsewhere it links a small
 # driver that replays its seed files, so the seeds run as an ordinary test.
 function(z8_fuzz_target name)
-  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   z8_warnings(${name})
   if(Z8_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # tools/test-all runs every target listed here with its seed folders.
+    list(JOIN ARG_SEEDS " " seeds)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}.txt
+         CONTENT "$<TARGET_FILE:${name}> ${seeds}\n")
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/fuzz_replay_main.cpp)
     if(Z8_TESTS AND ARG_SEEDS)

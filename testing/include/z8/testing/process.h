@@ -1,0 +1,33 @@
+// Runs a program as a child process: bytes in on standard input, everything it writes out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace z8::testing {
+
+struct ProcessResult {
+  int exitStatus = -1;   // exit code, or 128 + signal number when killed by a signal
+  std::string out;       // standard output, bytes as written
+  std::string err;       // standard error
+};
+
+struct ProcessOptions {
+  std::string stdinBytes;
+  bool closeStdin = false;          // start with standard input closed instead of a pipe
+  std::string stdoutPath;           // when set, standard output goes to this file (e.g. /dev/full)
+  std::string stdinPath;            // when set, standard input comes from this file
+};
+
+// argv[0] is the program path. Never goes through a shell.
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Convenience: standard input from a byte string.
+inline ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinBytes) {
+  ProcessOptions o;
+  o.stdinBytes = stdinBytes;
+  return runProcess(argv, o);
+}
+
+}  // namespace z8::testing
