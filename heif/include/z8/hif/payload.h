@@ -1,0 +1,24 @@
+// Assembly of an item's bytes from its extents.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "z8/hif/document.h"
+
+namespace z8::hif {
+
+inline constexpr uint64_t kGridDescriptorCap = 64;
+inline constexpr uint64_t kTilePayloadCap = 33554432;
+
+// Fetches an item's complete bytes into the vector; used where the parsed buffer is not the
+// whole file. May be empty; callers test for that.
+using PayloadReader = std::function<bool(const Document&, uint32_t itemId, std::vector<uint8_t>& out)>;
+
+// Gathers the item's extents, in listed order, from the parsed buffer, at most `cap` bytes.
+// The output is emptied first; on success it holds exactly the item's bytes.
+bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out,
+                        uint64_t cap);
+
+}  // namespace z8::hif
