@@ -1,0 +1,50 @@
+// Arguments, input reading and result lines of the preflight program.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "z8/preflight/plan.h"
+
+namespace z8::preflight {
+
+inline constexpr char kUsage[] = "usage: preflight [--headers-only|--packets] <file>|--enum-only\n";
+inline constexpr uint64_t kMaxInputBytes = 67108864;
+inline constexpr size_t kStdinChunk = 65536;
+
+enum class Mode { usage, plan, headersOnly, packets, enumerate };
+
+struct Invocation {
+  Mode mode = Mode::usage;
+  std::string operand;
+};
+
+// The operand "--enum-only" selects the enumeration whatever option came before it.
+Invocation parseArguments(const std::vector<std::string>& args);
+
+// Exit-status classes of reading the input; `ok` means the bytes are in the buffer.
+enum class InputStatus { ok, failed };
+
+// Opens the path, measures it and reads it whole: empty, unopenable, over 64 MiB or short
+// reads fail.
+InputStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+
+// Reads a stream in 64 KiB chunks until one comes back short; empty, erroring or over-64 MiB
+// input fails.
+InputStatus readWholeStream(std::FILE* in, std::vector<uint8_t>& out);
+
+// Switches a standard stream to binary (no line-end translation); a no-op where there is none.
+bool setBinaryMode(std::FILE* stream);
+
+std::string planLine(const Plan& plan);
+std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead);
+std::string rejectLine(Reason reason);
+std::string headersOnlyRejectLine(Reason reason, uint64_t bytesRead);
+std::string packetsRejectLine(Reason reason);
+
+// Writes all bytes and flushes; false on any short write or flush error.
+bool writeAll(std::FILE* out, const std::string& text);
+
+}  // namespace z8::preflight

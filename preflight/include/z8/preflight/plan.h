@@ -1,0 +1,63 @@
+// Judges a HEIF buffer as an HDR still image and describes its layout.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "z8/hif/document.h"
+#include "z8/hif/payload.h"
+#include "z8/preflight/reasons.h"
+
+namespace z8::preflight {
+
+struct Plan {
+  uint32_t primary = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t cols = 1;
+  uint32_t rows = 1;
+  uint32_t tiles = 0;
+  uint32_t chromaIdc = 0;
+  uint32_t hevcProfile = 0;
+  uint32_t transfer = 0;
+  uint32_t tileWidth = 0;
+  uint32_t tileHeight = 0;
+  uint32_t rotation = 0;
+  uint8_t fullRange = 0;
+  uint8_t colorFromTiles = 0;
+};
+
+struct TilePacket {
+  uint32_t itemId = 0;
+  std::vector<uint8_t> bitstream;
+};
+
+// Colour codes of classifyNclx.
+enum ColourCode : int {
+  kNoColour = 0,
+  kInvalidColour = 1,
+  kHlgLimited = 2,
+  kHlgFull = 3,
+  kPqLimited = 4,
+  kPqFull = 5,
+};
+
+inline constexpr uint32_t kMaxGridTiles = 256;
+inline constexpr uint32_t kMaxGridCells = 4096;
+inline constexpr uint32_t kMaxTileSide = 8192;
+inline constexpr uint64_t kMaxTilePixels = 16000000;
+inline constexpr uint64_t kMaxOutputPixels = 64000000;
+inline constexpr uint64_t kPacketBudget = 75497472;
+
+int classifyNclx(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId);
+
+// May set the plan's rotation (primary only).
+bool isFreeOfTransformOrAux(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId, uint32_t primaryId,
+                            Plan& plan);
+
+// With a reader set, the grid descriptor comes through it and no tile data is read; with a
+// packet list, every tile's bitstream is kept in it.
+Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader,
+                    std::vector<TilePacket>* packets);
+
+}  // namespace z8::preflight
