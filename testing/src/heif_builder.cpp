@@ -233,7 +233,7 @@ Bytes buildMeta(const HeifFile& f, uint64_t mdatContentStart, Bytes& mdatContent
   Bytes idatContent;
   std::vector<Bytes> infes;
   std::vector<IlocItem> locations;
-  std::vector<Bytes> properties;
+  std::vector<Bytes> properties = f.sharedProperties;
   std::vector<IpmaEntry> entries;
 
   for (const auto& item : f.items) {
@@ -253,8 +253,8 @@ Bytes buildMeta(const HeifFile& f, uint64_t mdatContentStart, Bytes& mdatContent
       locations.push_back(loc);
     }
 
-    if (!item.properties.empty()) {
-      IpmaEntry entry{item.id, {}};
+    if (!item.properties.empty() || !item.sharedAssociations.empty()) {
+      IpmaEntry entry{item.id, item.sharedAssociations};
       for (const auto& p : item.properties) {
         properties.push_back(p.box);
         entry.associations.push_back({uint16_t(properties.size()), p.essential});
@@ -266,7 +266,9 @@ Bytes buildMeta(const HeifFile& f, uint64_t mdatContentStart, Bytes& mdatContent
   std::vector<Bytes> children = {hdlr(), pitm(f.primary, f.pitmVersion), iinf(infes, f.iinfVersion),
                                  iloc(f.ilocLayout, locations)};
   if (!f.references.empty()) children.push_back(iref(f.references, f.irefVersion));
-  children.push_back(iprp({ipco(properties), ipma(entries, f.ipmaVersion, f.ipmaWideSlots)}));
+  // Slots above 127 do not fit a 1-byte association.
+  bool wide = f.ipmaWideSlots || properties.size() > 127;
+  children.push_back(iprp({ipco(properties), ipma(entries, f.ipmaVersion, wide)}));
   if (!idatContent.empty()) children.push_back(idat(idatContent));
   for (const auto& extra : f.extraMetaChildren) children.push_back(extra);
   return meta(children);

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build/windows
-targets=(z8_preflight_enum)
+targets=(z8_preflight_enum preflight)
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DZ8_TESTS=OFF -DZ8_BENCH=OFF -DZ8_COMPONENTS="heif;platform;preflight" >/dev/null

@@ -147,12 +147,17 @@ struct Item {
   std::vector<IlocExtent> extents;
   bool noLocation = false;              // leave the item out of iloc
   bool noInfo = false;                  // leave the item out of iinf
+  // Associations to HeifFile::sharedProperties (slot 1 is its first entry), made before
+  // the item's own properties.
+  std::vector<Association> sharedAssociations;
 };
 
 struct HeifFile {
   uint32_t primary = 1;
   std::vector<Item> items;
   std::vector<Reference> references;
+  // Properties placed first in ipco, which several items can associate with one slot.
+  std::vector<Bytes> sharedProperties;
 
   IlocLayout ilocLayout{};
   uint8_t pitmVersion = 0;
@@ -160,7 +165,7 @@ struct HeifFile {
   uint8_t infeVersion = 2;
   uint8_t irefVersion = 0;
   uint8_t ipmaVersion = 0;
-  bool ipmaWideSlots = false;
+  bool ipmaWideSlots = false;            // forced on when more than 127 slots are used
   bool largeMdat = false;                 // mdat with a 64-bit size
   std::vector<Bytes> extraMetaChildren;   // appended to meta after iprp
   std::vector<Bytes> leadingBoxes;        // top-level boxes between ftyp and meta
