@@ -152,6 +152,19 @@ const std::vector<RejectCase>& rejectCases() {
        [] { return gridWith([](HeifFile&) {}, {16, 16, 7680, 8000, 512, 512}); }, "OUTPUT_GEOMETRY"},
       {"grid smaller than its tiles cover",
        [] { return gridWith([](HeifFile&) {}, {2, 2, 1100, 600, 512, 512}); }, "OUTPUT_GEOMETRY"},
+      // The first failing check decides.
+      {"mirrored primary without colour", [] { return withPrimaryProps({{imir()}}); }, "PRIMARY_TRANSFORM_OR_AUX"},
+      {"8-bit tile of odd width",
+       [] { HvccSpec c; c.bitDepthLuma = 8; return singleImage(4001, 64, {{nclxPq()}}, c).build(); },
+       "HDR_NOT_SUPPORTED_HEVC_10_BIT"},
+      {"tile of mixed size and unreadable data",
+       [] {
+         return gridWith([](HeifFile& f) {
+           findItem(f, 3)->properties[1] = {ispe(256, 512)};
+           findItem(f, 2)->extents = {{1000000, 16}};
+         });
+       },
+       "TILE_SAMPLE"},
       {"output over 64,000,000 pixels",
        [] { return gridWith([](HeifFile&) {}, {16, 16, 8192, 8000, 512, 512}); }, "OUTPUT_GEOMETRY"},
   };
