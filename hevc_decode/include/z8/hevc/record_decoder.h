@@ -1,0 +1,27 @@
+// Decodes one request record: reads its payload, decodes exactly one 10-bit intra picture with
+// FFmpeg's HEVC parser and decoder, checks it against the request and writes its frame record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "z8/hevc/byte_stream.h"
+
+namespace z8::hevc {
+
+// Magic (8 bytes) then width, height and payload length, big-endian.
+inline constexpr size_t kRequestRecordSize = 20;
+using RequestRecord = std::array<uint8_t, kRequestRecordSize>;
+
+inline constexpr uint32_t kMaxSide = 8192;
+inline constexpr uint64_t kMaxPixels = 16'000'000;
+inline constexpr uint32_t kMinPayload = 5;
+inline constexpr uint32_t kMaxPayload = 32u << 20;
+
+// Returns 0 when the whole record was written and flushed, 4 when the header is out of bounds
+// (nothing read or allocated then), 5 on every other failure. A single request (multi false)
+// must end right after its payload. Every FFmpeg object is fresh and released before returning.
+// FFmpeg's log level must already be quiet.
+int decodeRecord(const RequestRecord& record, bool multi, ByteSource& in, ByteSink& out);
+
+}  // namespace z8::hevc

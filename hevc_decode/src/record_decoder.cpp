@@ -1,0 +1,233 @@
+#include "z8/hevc/record_decoder.h"
+
+#include <cstring>
+#include <memory>
+
+#include "ffmpeg_compat.h"
+#include "z8/bytes.h"
+#include "z8/hevc/exit_status.h"
+#include "z8/hevc/frame_record.h"
+
+namespace z8::hevc {
+namespace {
+
+// Codec-level errors count as failures, and nothing larger than the biggest admitted picture plus
+// coding margins is allocated by the decoder.
+constexpr int kErrRecognition = AV_EF_EXPLODE | AV_EF_CAREFUL;
+constexpr int64_t kDecoderMaxPixels = 17'052'672;
+
+struct Request {
+  uint32_t width;
+  uint32_t height;
+  uint32_t payloadLength;
+};
+
+Request requestOf(const RequestRecord& record) {
+  return {loadBe32(record.data() + 8), loadBe32(record.data() + 12), loadBe32(record.data() + 16)};
+}
+
+bool headerInBounds(const Request& r) {
+  return r.width >= 1 && r.width <= kMaxSide && r.height >= 1 && r.height <= kMaxSide &&
+         uint64_t(r.width) * r.height <= kMaxPixels && r.payloadLength >= kMinPayload &&
+         r.payloadLength <= kMaxPayload;
+}
+
+struct ContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct ParserClose {
+  void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct BufferFree {
+  void operator()(uint8_t* b) const { av_free(b); }
+};
+
+// One record's FFmpeg objects. Members are declared in creation order, so they are released in
+// reverse: payload buffer, frames, packet, parser, context.
+class Session {
+ public:
+  Session(const Request& request, bool multi, ByteSource& in, ByteSink& out)
+      : request_(request), multi_(multi), in_(in), out_(out) {
+    codec_ = avcodec_find_decoder(AV_CODEC_ID_HEVC);
+    if (codec_) context_.reset(avcodec_alloc_context3(codec_));
+    parser_.reset(av_parser_init(AV_CODEC_ID_HEVC));
+    packet_.reset(av_packet_alloc());
+    work_.reset(av_frame_alloc());
+    kept_.reset(av_frame_alloc());
+    payload_.reset(static_cast<uint8_t*>(
+        av_mallocz(size_t(request.payloadLength) + AV_INPUT_BUFFER_PADDING_SIZE)));
+  }
+
+  bool run() {
+    return allCreated() && readPayload() && beginsWithStartCode() && openDecoder() && parse() &&
+           drain() && frameMatchesRequest() && planesPresent() && writeRecord();
+  }
+
+ private:
+  bool allCreated() const { return context_ && parser_ && packet_ && work_ && kept_ && payload_; }
+
+  bool readPayload() {
+    if (in_.read(payload_.get(), request_.payloadLength) != request_.payloadLength) return false;
+    if (!multi_) {
+      uint8_t extra;
+      if (in_.read(&extra, 1) != 0) return false;
+    }
+    return !in_.failed();
+  }
+
+  bool beginsWithStartCode() const {
+    static constexpr uint8_t kStartCode[] = {0, 0, 0, 1};
+    return std::memcmp(payload_.get(), kStartCode, sizeof kStartCode) == 0;
+  }
+
+  bool openDecoder() {
+    context_->err_recognition = kErrRecognition;
+    context_->thread_count = 1;
+    context_->max_pixels = kDecoderMaxPixels;
+    return avcodec_open2(context_.get(), codec_, nullptr) >= 0;
+  }
+
+  // Exactly one access unit must come out of the parser, during the pass or at its flush.
+  bool parse() {
+    const int length = static_cast<int>(request_.payloadLength);
+    int offset = 0;
+    int packets = 0;
+    while (offset < length) {
+      uint8_t* data = nullptr;
+      int size = 0;
+      int used = av_parser_parse2(parser_.get(), context_.get(), &data, &size, payload_.get() + offset,
+                                  length - offset, AV_NOPTS_VALUE, AV_NOPTS_VALUE, offset);
+      if (used < 0 || used > length - offset || (used == 0 && size == 0)) return false;
+      offset += used;
+      if (size != 0) {
+        if (++packets != 1) return false;
+        if (size < 0 || size > length) return false;
+        if (!submit(data, size)) return false;
+      }
+    }
+    uint8_t* data = nullptr;
+    int size = 0;
+    if (av_parser_parse2(parser_.get(), context_.get(), &data, &size, nullptr, 0, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, length) < 0)
+      return false;
+    if (size == 0) return packets == 1;
+    if (packets != 0 || size < 0 || size > length) return false;
+    return submit(data, size);
+  }
+
+  bool submit(const uint8_t* data, int size) {
+    if (av_new_packet(packet_.get(), size) < 0) return false;
+    std::memcpy(packet_->data, data, size_t(size));
+    if (avcodec_send_packet(context_.get(), packet_.get()) < 0) return false;
+    for (;;) {
+      int r = avcodec_receive_frame(context_.get(), work_.get());
+      if (r == AVERROR(EAGAIN)) break;
+      if (r < 0 || !acceptFrame()) return false;
+    }
+    av_packet_unref(packet_.get());
+    return true;
+  }
+
+  bool drain() {
+    if (avcodec_send_packet(context_.get(), nullptr) < 0) return false;
+    for (;;) {
+      int r = avcodec_receive_frame(context_.get(), work_.get());
+      if (r == AVERROR_EOF) return frames_ == 1;
+      if (r < 0 || !acceptFrame()) return false;
+    }
+  }
+
+  bool acceptFrame() {
+    if (++frames_ != 1) return false;
+    const AVFrame& f = *work_;
+    if (f.pict_type != AV_PICTURE_TYPE_I || f.decode_error_flags != 0 ||
+        (f.flags & AV_FRAME_FLAG_CORRUPT) != 0)
+      return false;
+    profile_ = context_->profile;
+    av_frame_move_ref(kept_.get(), work_.get());
+    return true;
+  }
+
+  // Only the two 10-bit forms are taken, each with its own profile; nothing is converted.
+  bool frameMatchesRequest() {
+    const AVFrame& f = *kept_;
+    if (f.width < 0 || uint32_t(f.width) != request_.width || f.height < 0 ||
+        uint32_t(f.height) != request_.height)
+      return false;
+    if (f.format == AV_PIX_FMT_YUV420P10LE && profile_ == AV_PROFILE_HEVC_MAIN_10)
+      chroma_ = kChroma420;
+    else if (f.format == AV_PIX_FMT_YUV422P10LE && profile_ == AV_PROFILE_HEVC_REXT)
+      chroma_ = kChroma422;
+    else
+      return false;
+    layout_ = planeLayout(request_.width, request_.height, chroma_);
+    return true;
+  }
+
+  bool planesPresent() const {
+    const AVFrame& f = *kept_;
+    const uint32_t rowBytes[3] = {layout_.lumaRowBytes, layout_.chromaRowBytes, layout_.chromaRowBytes};
+    for (int p = 0; p < 3; ++p)
+      if (!f.data[p] || f.linesize[p] < 0 || uint32_t(f.linesize[p]) < rowBytes[p]) return false;
+    return true;
+  }
+
+  bool writeRecord() {
+    const AVFrame& f = *kept_;
+    FrameHeader h;
+    h.width = request_.width;
+    h.height = request_.height;
+    h.chroma = chroma_;
+    h.profile = static_cast<uint32_t>(profile_);
+    h.colorRange = static_cast<uint32_t>(f.color_range);
+    h.colorSpace = static_cast<uint32_t>(f.colorspace);
+    h.colorPrimaries = static_cast<uint32_t>(f.color_primaries);
+    h.colorTrc = static_cast<uint32_t>(f.color_trc);
+    h.chromaLocation = static_cast<uint32_t>(f.chroma_location);
+    h.pictType = static_cast<uint32_t>(f.pict_type);
+    h.sampleBytes = layout_.sampleBytes;
+    auto header = encodeFrameHeader(h);
+    if (out_.write(header.data(), header.size()) != header.size()) return false;
+    const uint32_t rows[3] = {layout_.lumaRows, layout_.chromaRows, layout_.chromaRows};
+    const uint32_t rowBytes[3] = {layout_.lumaRowBytes, layout_.chromaRowBytes, layout_.chromaRowBytes};
+    for (int p = 0; p < 3; ++p)
+      for (uint32_t row = 0; row < rows[p]; ++row) {
+        const uint8_t* start = f.data[p] + size_t(row) * size_t(f.linesize[p]);
+        if (out_.write(start, rowBytes[p]) != rowBytes[p]) return false;
+      }
+    return out_.flush();
+  }
+
+  const Request request_;
+  const bool multi_;
+  ByteSource& in_;
+  ByteSink& out_;
+  const AVCodec* codec_ = nullptr;
+  std::unique_ptr<AVCodecContext, ContextFree> context_;
+  std::unique_ptr<AVCodecParserContext, ParserClose> parser_;
+  std::unique_ptr<AVPacket, PacketFree> packet_;
+  std::unique_ptr<AVFrame, FrameFree> work_;
+  std::unique_ptr<AVFrame, FrameFree> kept_;
+  std::unique_ptr<uint8_t, BufferFree> payload_;
+  int frames_ = 0;
+  int profile_ = 0;
+  uint32_t chroma_ = 0;
+  PlaneLayout layout_;
+};
+
+}  // namespace
+
+int decodeRecord(const RequestRecord& record, bool multi, ByteSource& in, ByteSink& out) {
+  Request request = requestOf(record);
+  if (!headerInBounds(request)) return kExitMalformedRequest;
+  Session session(request, multi, in, out);
+  return session.run() ? kExitSuccess : kExitDecodeFailure;
+}
+
+}  // namespace z8::hevc
