@@ -1,0 +1,295 @@
+#include "z8/sdr_pack/driver.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "z8/bytes.h"
+#include "z8/hif/document.h"
+#include "z8/hif/hevc.h"
+#include "z8/hif/payload.h"
+#include "z8/sdr_pack/property_checks.h"
+#include "z8/sdr_pack/reject.h"
+#include "z8/sdr_pack/sdr_stream.h"
+
+namespace z8::sdr {
+namespace {
+
+constexpr uint32_t kGrid = fourcc("grid");
+constexpr uint32_t kHvc1 = fourcc("hvc1");
+constexpr uint32_t kHev1 = fourcc("hev1");
+constexpr uint32_t kTmap = fourcc("tmap");
+constexpr uint32_t kAuxl = fourcc("auxl");
+constexpr uint32_t kDimg = fourcc("dimg");
+constexpr uint32_t kIspe = fourcc("ispe");
+constexpr uint32_t kHvcC = fourcc("hvcC");
+
+constexpr uint32_t kMaxGridCells = 4096;
+constexpr size_t kMaxTiles = 256;
+constexpr uint64_t kMaxTilePixels = 16000000;
+constexpr uint32_t kMaxImageSide = 16384;
+constexpr uint64_t kMaxImagePixels = 64000000;
+
+bool isHevcItem(uint32_t type) { return type == kHvc1 || type == kHev1; }
+
+// Content of a property, checked against the buffer; null when it lies outside.
+struct Content {
+  const uint8_t* data = nullptr;
+  uint64_t length = 0;
+};
+
+struct TileFormat {
+  uint32_t tileWidth = 0;
+  uint32_t tileHeight = 0;
+  uint32_t bitDepth = 0;
+  uint32_t chromaFormatIdc = 0;
+};
+
+struct ImageSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+class Packetizer {
+ public:
+  explicit Packetizer(const std::vector<uint8_t>& input) : span_{input.data(), input.size()} {}
+
+  // Steps from the parse to the chroma phase; leaves the header and records ready to write.
+  void check() {
+    parse();
+    checkPrimaryType();
+    checkGainAndAux();
+    if (primaryType_ == kGrid) readGrid();
+    else tiles_ = {doc_.primaryItemId};
+    context_.emplace(doc_, span_, doc_.primaryItemId);
+    context_->primary = context_->checkItemProperties(doc_.primaryItemId);
+    buildTileRecords();
+    if (primaryType_ != kGrid) image_ = {format_.tileWidth, format_.tileHeight};
+    checkPrimaryPixi();
+    if (primaryType_ == kGrid && context_->primary.hasIspe) checkGridPrimaryGeometry();
+    checkGeometry();
+    if (primaryType_ == kGrid) checkChromaPhase();
+  }
+
+  std::vector<uint8_t> header() const {
+    const SdrColour& colour = context_->colour;
+    return encodeStreamHeader({image_.width, image_.height, format_.tileWidth, format_.tileHeight, columns_, rows_,
+                               colour.transferCharacteristics, colour.fullRange, context_->rotation,
+                               format_.chromaFormatIdc, format_.bitDepth, colour.matrixCoefficients});
+  }
+  const std::vector<uint8_t>& records() const { return records_; }
+
+ private:
+  void parse() {
+    if (!hif::parseDocument(span_.data, span_.length, hif::ParseMode::strict, doc_)) throw Reject{reason::kHeifParse};
+  }
+
+  void checkPrimaryType() {
+    primaryType_ = hif::itemTypeOf(doc_, doc_.primaryItemId);
+    if (primaryType_ != kGrid && !isHevcItem(primaryType_)) throw Reject{reason::kPrimary};
+  }
+
+  // Anywhere in the file, linked to the primary or not.
+  void checkGainAndAux() const {
+    for (const auto& item : doc_.items)
+      if (item.itemType == kTmap) throw Reject{reason::kGainOrAux};
+    for (const auto& ref : doc_.references)
+      if (ref.type == kAuxl) throw Reject{reason::kGainOrAux};
+  }
+
+  void readGrid() {
+    const hif::ItemReference* dimg = nullptr;
+    for (const auto& ref : doc_.references) {
+      if (ref.type != kDimg || ref.fromItemId != doc_.primaryItemId) continue;
+      if (dimg != nullptr) throw Reject{reason::kGridDimg};
+      dimg = &ref;
+    }
+
+    std::vector<uint8_t> descriptor;
+    if (!hif::extractItemPayload(doc_, span_, doc_.primaryItemId, descriptor, hif::kGridDescriptorCap))
+      throw Reject{reason::kGridDimg};
+    ByteCursor c(descriptor.data(), 0, descriptor.size());
+    uint8_t version = c.u8();
+    uint8_t flags = c.u8();
+    rows_ = uint32_t(c.u8()) + 1;
+    columns_ = uint32_t(c.u8()) + 1;
+    bool wideSizes = (flags & 1) != 0;
+    image_.width = wideSizes ? c.u32() : c.u16();
+    image_.height = wideSizes ? c.u32() : c.u16();
+    if (!c.ok() || version != 0) throw Reject{reason::kGridDimg};
+
+    uint32_t cells = rows_ * columns_;  // at most 256 * 256
+    if (image_.width == 0 || image_.height == 0 || cells > kMaxGridCells || dimg == nullptr ||
+        dimg->toItemIds.size() != cells || dimg->toItemIds.size() > kMaxTiles)
+      throw Reject{reason::kGridDimg};
+    tiles_ = dimg->toItemIds;
+  }
+
+  void buildTileRecords() {
+    std::set<uint32_t> seen;
+    // Reused across tiles, so their capacity is allocated once for the largest tile.
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> bitstream;
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      uint32_t id = tiles_[i];
+      if (!seen.insert(id).second) throw Reject{reason::kTileItem};
+      if (!isHevcItem(hif::itemTypeOf(doc_, id))) throw Reject{reason::kTileItem};
+      PropertySummary summary = id == doc_.primaryItemId ? context_->primary : context_->checkItemProperties(id);
+      // Grid tiles may rely on the grid item's colour.
+      if (!context_->primary.hasColr && !summary.hasColr) throw Reject{reason::kColorUnknown};
+
+      hif::HevcConfig config;
+      TileFormat tile = readTileCodec(id, config);
+      if (summary.hasPixi && summary.pixiDepth != tile.bitDepth) throw Reject{reason::kPixiCodecConflict};
+      if (format_.tileWidth == 0) {
+        format_ = tile;
+      } else if (tile.tileWidth != format_.tileWidth || tile.tileHeight != format_.tileHeight ||
+                 tile.bitDepth != format_.bitDepth || tile.chromaFormatIdc != format_.chromaFormatIdc) {
+        throw Reject{reason::kTileConflict};
+      }
+
+      if (!hif::extractItemPayload(doc_, span_, id, payload, hif::kTilePayloadCap) ||
+          !hif::buildTileBitstream(config, payload.data(), payload.size(), bitstream, hif::kTileBitstreamCap) ||
+          !fitsRecordsBudget(records_.size(), bitstream.size()))
+        throw Reject{reason::kTileBytes};
+      reserveRecords(4 + bitstream.size(), tiles_.size() - i);
+      appendTileRecord(records_, bitstream);
+    }
+  }
+
+  // Grows the records once for the tiles still to come, assuming they are as large as this
+  // one, instead of doubling: a doubling copy near 64 MiB would hold both copies at once.
+  void reserveRecords(uint64_t recordLength, uint64_t tilesLeft) {
+    if (recordLength <= records_.capacity() - records_.size()) return;
+    uint64_t needed = records_.size() + recordLength;
+    uint64_t estimate = std::min(records_.size() + recordLength * tilesLeft, kTileRecordsBudget + 4);
+    records_.reserve(std::max(needed, estimate));
+  }
+
+  // The content of the item's first association to a property of `type`.
+  Content firstProperty(uint32_t itemId, uint32_t type) const {
+    for (const auto& a : doc_.associations) {
+      if (a.itemId != itemId || a.propertyIndex == 0 || a.propertyIndex >= doc_.properties.size()) continue;
+      const hif::Property& p = doc_.properties[a.propertyIndex];
+      if (p.type != type) continue;
+      if (!fitsIn(span_.length, p.offset, p.length)) return {};
+      return {span_.data + p.offset, p.length};
+    }
+    return {};
+  }
+
+  // Width and height of an ispe content; false unless both are there and non-zero.
+  static bool readIspe(Content ispe, ImageSize& size) {
+    if (ispe.data == nullptr) return false;
+    ByteCursor c(ispe.data, 0, ispe.length);
+    c.u32();  // version and flags, not checked
+    size.width = c.u32();
+    size.height = c.u32();
+    return c.ok() && size.width != 0 && size.height != 0;
+  }
+
+  static bool acceptedConfig(const hif::HevcConfig& config) {
+    bool mainProfiles = config.profileIdc >= 1 && config.profileIdc <= 3 && config.chromaFormatIdc == 1;
+    bool rangeExtensions = config.profileIdc == 4 && config.chromaFormatIdc == 2;
+    return (mainProfiles || rangeExtensions) && (config.bitDepthLuma == 8 || config.bitDepthLuma == 10) &&
+           config.bitDepthChroma == config.bitDepthLuma && config.nalLengthSize >= 1 && config.nalLengthSize <= 4;
+  }
+
+  TileFormat readTileCodec(uint32_t id, hif::HevcConfig& config) const {
+    ImageSize size;
+    Content hvcC = firstProperty(id, kHvcC);
+    if (!readIspe(firstProperty(id, kIspe), size) || hvcC.data == nullptr ||
+        !hif::parseHevcConfig(hvcC.data, hvcC.length, config) || !acceptedConfig(config) ||
+        uint64_t(size.width) * size.height > kMaxTilePixels)
+      throw Reject{reason::kTileCodec};
+    return {size.width, size.height, config.bitDepthLuma, config.chromaFormatIdc};
+  }
+
+  void checkPrimaryPixi() const {
+    const PropertySummary& primary = context_->primary;
+    if (primary.hasPixi && primary.pixiDepth != format_.bitDepth) throw Reject{reason::kPixiCodecConflict};
+  }
+
+  void checkGridPrimaryGeometry() const {
+    ImageSize declared;
+    if (!readIspe(firstProperty(doc_.primaryItemId, kIspe), declared) || declared.width != image_.width ||
+        declared.height != image_.height)
+      throw Reject{reason::kGridPrimaryGeometry};
+  }
+
+  // The tiles cover the image; the last column and row may overhang by less than a tile.
+  void checkGeometry() const {
+    bool sidesInRange = image_.width >= 1 && image_.width <= kMaxImageSide && image_.height >= 1 &&
+                        image_.height <= kMaxImageSide;
+    if (!sidesInRange || uint64_t(image_.width) * image_.height > kMaxImagePixels ||
+        columns_ != (image_.width - 1) / format_.tileWidth + 1 || rows_ != (image_.height - 1) / format_.tileHeight + 1)
+      throw Reject{reason::kGeometry};
+  }
+
+  // Chroma samples of neighbouring tiles must line up: 4:2:0 and 4:2:2 halve the width, only
+  // 4:2:0 halves the height.
+  void checkChromaPhase() const {
+    if (columns_ != 1 && format_.tileWidth % 2 != 0) throw Reject{reason::kGridChromaPhase};
+    if (rows_ != 1 && format_.chromaFormatIdc == 1 && format_.tileHeight % 2 != 0)
+      throw Reject{reason::kGridChromaPhase};
+  }
+
+  hif::ByteSpan span_;
+  hif::Document doc_;
+  uint32_t primaryType_ = 0;
+  uint32_t columns_ = 1;
+  uint32_t rows_ = 1;
+  ImageSize image_;
+  std::vector<uint32_t> tiles_;
+  std::optional<SdrContext> context_;
+  TileFormat format_;
+  std::vector<uint8_t> records_;
+};
+
+constexpr char kRejectPrefix[] = "Z8SDRREJ:";
+
+int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritten) {
+  std::vector<uint8_t> line(kRejectPrefix, kRejectPrefix + sizeof kRejectPrefix - 1);
+  line.insert(line.end(), reject.reason, reject.reason + std::strlen(reject.reason));
+  line.push_back('\n');
+  if (sink.write(line.data(), line.size()) < line.size() || !sink.flush()) return kStatusRejectFailed;
+  // Part of a stream went out before the line: its first bytes say "accepted", so success
+  // must not be reported.
+  return streamBytesWritten > 0 ? kStatusStreamFailed : kStatusDone;
+}
+
+}  // namespace
+
+std::vector<uint8_t> readInput(ByteSource& source) {
+  std::vector<uint8_t> input;
+  std::array<uint8_t, kReadChunk> chunk;
+  for (;;) {
+    size_t n = source.read(chunk.data(), chunk.size());
+    if (n == 0) break;
+    if (n > kMaxInputBytes - input.size()) throw Reject{reason::kInputBounds};
+    input.insert(input.end(), chunk.data(), chunk.data() + n);
+  }
+  if (source.failed() || input.empty()) throw Reject{reason::kInputRead};
+  return input;
+}
+
+int runPacketizer(ByteSource& source, ByteSink& sink) {
+  uint64_t streamBytesWritten = 0;
+  try {
+    try {
+      std::vector<uint8_t> input = readInput(source);
+      Packetizer packetizer(input);
+      packetizer.check();
+      writeStream(sink, packetizer.header(), packetizer.records(), streamBytesWritten);
+      return sink.flush() ? kStatusDone : kStatusStreamFailed;
+    } catch (const Reject& reject) {
+      return printReject(sink, reject, streamBytesWritten);
+    }
+  } catch (...) {
+    return kStatusOtherError;
+  }
+}
+
+}  // namespace z8::sdr

@@ -1,0 +1,142 @@
+// The program as a child process: every reason token, exact bytes, the input limits and every
+// exit status, with standard error always empty.
+#include <gtest/gtest.h>
+
+#include "answer.h"
+#include "z8/sdr_pack/reject.h"
+#include "z8/testing/process.h"
+
+namespace z8::sdr {
+namespace {
+
+using namespace fixtures;
+using testing::Bytes;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+
+ProcessResult run(const Bytes& file, std::vector<std::string> args = {}, ProcessOptions options = {}) {
+  args.insert(args.begin(), Z8_SDR_PACK_PATH);
+  options.stdinBytes.assign(file.begin(), file.end());
+  return testing::runProcess(args, options);
+}
+
+void expectProcessAnswer(const Case& c, const ProcessResult& result) {
+  expectAnswer(c, {result.exitStatus, result.out});
+  EXPECT_EQ(result.err, "") << c.label;
+}
+
+// One table per group; rows marked for a process run cover every token a file can raise.
+TEST(Process, EveryTokenOfTheTables) {
+  for (auto table : {colourCases, pixiCases, rotationCases, propertyOrderCases, otherPropertyCases, geometryCases,
+                     gridStructureCases, codecCases, fileCases})
+    for (const auto& c : table())
+      if (c.process) expectProcessAnswer(c, run(c.file));
+}
+
+TEST(Process, EmptyOrClosedInputIsAReadFailure) {
+  expectProcessAnswer({"empty input", {}, reason::kInputRead}, run({}));
+  ProcessOptions closed;
+  closed.closeStdin = true;
+  expectProcessAnswer({"closed input", {}, reason::kInputRead}, run({}, {}, closed));
+}
+
+TEST(Process, InputOneByteOverTheCapIsRefusedWhateverItHolds) {
+  Bytes file = sdrImage(64, 64).build();
+  file.resize(67108865, 0);
+  expectProcessAnswer({"64 MiB + 1", {}, reason::kInputBounds}, run(file));
+}
+
+TEST(Process, RecordsReachingTheBudgetAreRefused) {
+  // Three tiles share one 23 MiB payload: 69 MiB of records from a 23 MiB file.
+  GridSpec spec;
+  spec.rows = 1;
+  spec.columns = 3;
+  spec.imageWidth = 1536;
+  spec.imageHeight = 512;
+  HeifFile f = sdrGrid(spec);
+  f.items[3].payload = testing::lengthPrefixed(std::vector<Bytes>(23, Bytes(1 << 20, 0x26)));
+  for (size_t i : {1, 2}) {
+    f.items[i].payload.clear();
+    f.items[i].extents = {{0, f.items[3].payload.size(), 0}};
+  }
+  expectProcessAnswer({"shared 23 MiB payload", {}, reason::kTileBytes}, run(f.build()));
+}
+
+TEST(Process, WritesTheExactStream) {
+  Bytes single = expectedStream({1920, 1080, 1920, 1080, 1, 1, 1, 0, 0, 1, 8, 1}, {1});
+  ProcessResult a = run(sdrImage(1920, 1080).build());
+  EXPECT_EQ(a.exitStatus, 0);
+  EXPECT_EQ(a.out, std::string(single.begin(), single.end()));
+  EXPECT_EQ(a.err, "");
+
+  HeifFile grid = sdrGrid();
+  grid.references[0].toItemIds = {5, 3, 4, 2};
+  Bytes gridStream = expectedStream({1000, 600, 512, 512, 2, 2, 1, 0, 0, 1, 8, 1}, {5, 3, 4, 2});
+  ProcessResult b = run(grid.build());
+  EXPECT_EQ(b.exitStatus, 0);
+  EXPECT_EQ(b.out, std::string(gridStream.begin(), gridStream.end()));
+  EXPECT_EQ(b.err, "");
+}
+
+TEST(Process, ArgumentsChangeNothing) {
+  for (const Bytes& file : {sdrImage(64, 64).build(), sdrImage(64, 64, {}).build(), Bytes{}}) {
+    ProcessResult plain = run(file);
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"-", "input.heic", "--packets"}}) {
+      ProcessResult withArgs = run(file, args);
+      EXPECT_EQ(withArgs.exitStatus, plain.exitStatus);
+      EXPECT_EQ(withArgs.out, plain.out);
+      EXPECT_EQ(withArgs.err, "");
+    }
+  }
+}
+
+// A full device takes what fits in the stdio buffer: a small stream fails only at the final
+// flush (status 1); a stream larger than the buffer fails in fwrite, and then the reject line
+// cannot be flushed either (status 2), nor can any other reject line.
+TEST(Process, FullStandardOutput) {
+  ProcessOptions full;
+  full.stdoutPath = "/dev/full";
+  HeifFile large = sdrImage(64, 64);
+  large.items[0].payload = testing::lengthPrefixed({Bytes(65536, 0x26)});
+  struct Row {
+    const char* label;
+    Bytes file;
+    int status;
+  };
+  const Row rows[] = {
+      {"small stream", sdrImage(64, 64).build(), 1},
+      {"stream larger than the stdio buffer", large.build(), 2},
+      {"reject line", sdrImage(64, 64, {}).build(), 2},
+  };
+  for (const auto& row : rows) {
+    ProcessResult r = run(row.file, {}, full);
+    EXPECT_EQ(r.exitStatus, row.status) << row.label;
+    EXPECT_EQ(r.out, "") << row.label;
+    EXPECT_EQ(r.err, "") << row.label;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define Z8_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Z8_UNDER_ASAN 1
+#endif
+#endif
+
+// Allocation failure is the exception other than a refusal: status 3 and no output.
+TEST(Process, AllocationFailureEndsWithStatus3) {
+#ifdef Z8_UNDER_ASAN
+  GTEST_SKIP() << "the address-space limit is incompatible with the sanitizer's shadow memory";
+#else
+  // With 80 MiB of address space, growing the input buffer from 32 to 64 MiB fails.
+  ProcessResult r = testing::runProcess({"/bin/sh", "-c", "ulimit -v 81920 && exec \"$0\"", Z8_SDR_PACK_PATH},
+                                        std::string(48 << 20, 'A'));
+  EXPECT_EQ(r.exitStatus, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+#endif
+}
+
+}  // namespace
+}  // namespace z8::sdr
