@@ -1,0 +1,277 @@
+#include "host_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "child_process.h"
+#include "colour_conversion.h"
+#include "decode_exchange.h"
+#include "plan_line.h"
+#include "png_output.h"
+#include "tile_assembly.h"
+#include "tile_stream.h"
+
+namespace z8::host {
+namespace {
+
+constexpr char kPreflight[] = "preflight";
+constexpr char kSdrPack[] = "z8_sdr_pack";
+constexpr char kDecoder[] = "z8_hevc_decode";
+
+// Output caps: what each program can legitimately write, plus room for a header.
+constexpr size_t kPlanLineCap = 64 * 1024;
+constexpr size_t kHifStreamCap = 60 + 256 * 8 + 75'497'472;
+constexpr size_t kSdrStreamCap = 56 + 67'108'864;
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+class Run {
+ public:
+  explicit Run(const HostOptions& o) : opt_(o) {}
+
+  HostResult go() {
+    if (!checkInput()) return std::move(result_);
+    auto start = Clock::now();
+    std::optional<PlanLine> plan;
+    std::string preflightReason;
+    if (!askPreflight(plan, preflightReason)) return std::move(result_);
+    std::vector<uint8_t> streamBytes;
+    StreamParse parsed;
+    if (plan) {
+      bool ok = fetchHifStream(*plan, streamBytes, parsed);
+      result_.times.preflight = since(start);
+      if (!ok) return std::move(result_);
+    } else {
+      result_.times.preflight = since(start);
+      auto sdrStart = Clock::now();
+      bool ok = fetchSdrStream(preflightReason, streamBytes, parsed);
+      result_.times.sdrPack = since(sdrStart);
+      if (!ok) return std::move(result_);
+    }
+    const TileStream& stream = parsed.stream;
+    if (std::string why = decodeObstacle(stream); !why.empty())
+      return fail(ExitStatus::notDecodable, opt_.input + " cannot be converted: " + why + ".");
+
+    auto decodeStart = Clock::now();
+    std::vector<uint8_t> replyBytes;
+    DecodeReply reply;
+    if (!decode(stream, replyBytes, reply)) return std::move(result_);
+    result_.times.decode = since(decodeStart);
+
+    auto convertStart = Clock::now();
+    const DecodedTile& first = reply.tiles.front();
+    for (const auto& t : reply.tiles)
+      if (t.range != first.range || t.chromaLocation != first.chromaLocation)
+        return fail(ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different colour range or chroma siting.");
+    ConversionSpec spec;
+    spec.weights = lumaWeightsFor(stream.matrix);
+    // The decoded picture's own range decides; an unsignalled one falls back to the container's.
+    spec.fullRange = first.range == 0 ? stream.fullRange == 1 : first.range == 2;
+    spec.chromaLocation = first.chromaLocation;
+    spec.rotation = stream.rotation;
+    spec.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
+    spec.threads = opt_.threads;
+    RgbImage rgb;
+    {
+      YcbcrImage planes = assembleTiles(stream, reply.tiles);
+      replyBytes = {};
+      rgb = convertToRgb(planes, spec);
+    }
+    result_.times.conversion = since(convertStart);
+
+    auto pngStart = Clock::now();
+    PngColour colour;
+    if (stream.kind == StreamKind::hdr) {
+      colour = {9, uint8_t(stream.transfer), 0, 1, false};
+    } else {
+      colour = {1, uint8_t(stream.transfer), 0, 1, stream.transfer == 13};
+    }
+    if (std::string e = writePngAtomically(opt_.output, rgb, colour); !e.empty())
+      return fail(ExitStatus::outputFailed, e + ".");
+    result_.times.pngWrite = since(pngStart);
+
+    std::string what = stream.kind == StreamKind::hdr
+                           ? std::string(stream.transfer == 16 ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG")
+                           : std::string(stream.transfer == 13 ? "SDR, BT.709 primaries, sRGB transfer"
+                                                               : "SDR, BT.709");
+    result_.report.push_back("wrote " + opt_.output + " (" + std::to_string(rgb.width) + "x" +
+                             std::to_string(rgb.height) + ", " + std::to_string(rgb.bitDepth) +
+                             "-bit RGB, cICP " + std::to_string(colour.primaries) + "/" +
+                             std::to_string(colour.transfer) + "/0/1, " + what + ")");
+    result_.status = ExitStatus::ok;
+    return std::move(result_);
+  }
+
+ private:
+  HostResult fail(ExitStatus status, std::string message) {
+    result_.status = status;
+    result_.error = std::move(message);
+    return std::move(result_);
+  }
+  bool failed(ExitStatus status, std::string message) {
+    result_.status = status;
+    result_.error = std::move(message);
+    return false;
+  }
+
+  std::string tool(const char* name) const { return opt_.toolsDir + "/" + name; }
+
+  bool checkInput() {
+    int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
+    struct stat st {};
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) return failed(ExitStatus::inputUnreadable, opt_.input + " is not a regular file.");
+    if (st.st_size == 0) return failed(ExitStatus::inputUnreadable, opt_.input + " is empty.");
+    return true;
+  }
+
+  // Shared handling of a child that could not start or ended unexpectedly.
+  bool checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
+    if (!r.started) return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
+    if (r.outputOverflow)
+      return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");
+    if (!r.exited)
+      return failed(ExitStatus::programFailed, name + " was ended by signal " + std::to_string(r.signal) + ".");
+    return true;
+  }
+
+  static std::string firstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    return line.size() > 200 ? line.substr(0, 200) : line;
+  }
+
+  bool askPreflight(std::optional<PlanLine>& plan, std::string& reason) {
+    const std::string path = tool(kPreflight);
+    ChildResult r = runChild(path, {opt_.input}, {}, kPlanLineCap);
+    if (!checkRun(r, kPreflight, path)) return false;
+    std::string text(r.out.begin(), r.out.end());
+    if (r.exitStatus == 2)
+      return failed(ExitStatus::inputUnreadable,
+                    "preflight could not read " + opt_.input + " (exit status 2; it reads files of up to 64 MiB).");
+    if (r.exitStatus != 0 && r.exitStatus != 1)
+      return failed(ExitStatus::programFailed, "preflight failed with exit status " + std::to_string(r.exitStatus) + ".");
+    PreflightAnswer answer = parsePreflightAnswer(text);
+    if (!answer.error.empty() || (r.exitStatus == 0) != answer.plan.has_value())
+      return failed(ExitStatus::protocolError, "preflight gave an answer z8_host does not understand (exit status " +
+                                                   std::to_string(r.exitStatus) + ", \"" + firstLine(text) + "\").");
+    result_.report.push_back("preflight: " + text.substr(0, text.size() - 1));
+    plan = answer.plan;
+    reason = answer.rejectReason;
+    return true;
+  }
+
+  bool fetchHifStream(const PlanLine& plan, std::vector<uint8_t>& bytes, StreamParse& parsed) {
+    const std::string path = tool(kPreflight);
+    ChildResult r = runChild(path, {"--packets", opt_.input}, {}, kHifStreamCap);
+    if (!checkRun(r, kPreflight, path)) return false;
+    if (r.exitStatus != 0) {
+      std::string said = r.err.empty() ? "" : " (\"" + firstLine(r.err) + "\")";
+      return failed(ExitStatus::programFailed,
+                    "preflight --packets failed with exit status " + std::to_string(r.exitStatus) + said + ".");
+    }
+    bytes = std::move(r.out);
+    parsed = parseHifStream(bytes);
+    if (!parsed.ok) return failed(ExitStatus::protocolError, "preflight --packets wrote a broken stream: " + parsed.error + ".");
+    const TileStream& s = parsed.stream;
+    bool same = s.primary == plan.primary && s.width == plan.width && s.height == plan.height && s.cols == plan.cols &&
+                s.rows == plan.rows && s.tiles.size() == plan.tiles && s.tileWidth == plan.tileWidth &&
+                s.tileHeight == plan.tileHeight && s.chromaFormat == plan.chromaIdc && s.profile == plan.hevcProfile &&
+                s.transfer == plan.transfer && s.fullRange == plan.fullRange;
+    if (!same) return failed(ExitStatus::protocolError, "preflight's packet stream disagrees with its plan line.");
+    return true;
+  }
+
+  bool fetchSdrStream(const std::string& preflightReason, std::vector<uint8_t>& bytes, StreamParse& parsed) {
+    const std::string path = tool(kSdrPack);
+    int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
+    ChildInput in;
+    in.fd = fd;
+    ChildResult r = runChild(path, {}, in, kSdrStreamCap);
+    ::close(fd);
+    if (!checkRun(r, kSdrPack, path)) return false;
+    if (r.exitStatus != 0)
+      return failed(ExitStatus::programFailed, "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
+    static constexpr std::string_view kReject = "Z8SDRREJ:";
+    std::string_view head(reinterpret_cast<const char*>(r.out.data()), std::min<size_t>(r.out.size(), 200));
+    if (head.substr(0, kReject.size()) == kReject) {
+      std::string_view rest = head.substr(kReject.size());
+      bool wellFormed = !rest.empty() && rest.size() == r.out.size() - kReject.size() && rest.back() == '\n';
+      std::string token(rest.substr(0, rest.empty() ? 0 : rest.size() - 1));
+      for (char ch : token)
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) wellFormed = false;
+      if (!wellFormed || token.empty())
+        return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a malformed reject line.");
+      result_.report.push_back("z8_sdr_pack: Z8SDRREJ:" + token);
+      return failed(ExitStatus::refused, opt_.input + " cannot be converted: preflight refused it as an HDR image (" +
+                                             preflightReason + ") and z8_sdr_pack refused it as an SDR image (" +
+                                             token + ").");
+    }
+    bytes = std::move(r.out);
+    parsed = parseSdrStream(bytes);
+    if (!parsed.ok) return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a broken stream: " + parsed.error + ".");
+    const TileStream& s = parsed.stream;
+    result_.report.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
+                             std::to_string(s.bitDepth) + "-bit " + (s.chromaFormat == 1 ? "4:2:0" : "4:2:2") +
+                             " SDR image, " + std::to_string(s.tiles.size()) + " tile(s), transfer " +
+                             std::to_string(s.transfer) + ", matrix " + std::to_string(s.matrix) + ", " +
+                             (s.fullRange ? "full" : "limited") + " range, rotation " + std::to_string(s.rotation));
+    return true;
+  }
+
+  static std::string decoderStatusMeaning(int status) {
+    switch (status) {
+      case 2: return "standard streams";
+      case 3: return "arguments or FFmpeg version";
+      case 4: return "malformed request";
+      case 5: return "decode or output failure";
+      default: return "unknown status";
+    }
+  }
+
+  bool decode(const TileStream& stream, std::vector<uint8_t>& replyBytes, DecodeReply& reply) {
+    const std::string path = tool(kDecoder);
+    std::vector<uint8_t> request = buildDecodeRequest(stream);
+    const uint64_t expected = expectedReplySize(stream);
+    ChildInput in;
+    in.bytes = request;
+    ChildResult r = runChild(path, {}, in, size_t(expected), size_t(expected));
+    request = {};
+    if (!checkRun(r, kDecoder, path)) return false;
+    if (r.exitStatus != 0)
+      return failed(ExitStatus::programFailed, "z8_hevc_decode failed with exit status " + std::to_string(r.exitStatus) +
+                                                   " (" + decoderStatusMeaning(r.exitStatus) + ").");
+    replyBytes = std::move(r.out);
+    reply = parseDecodeReply(replyBytes, stream);
+    if (!reply.ok) return failed(ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + reply.error + ".");
+    return true;
+  }
+
+  const HostOptions& opt_;
+  HostResult result_;
+};
+
+}  // namespace
+
+HostResult convertHeifToPng(const HostOptions& options) {
+  try {
+    return Run(options).go();
+  } catch (const std::exception& e) {
+    HostResult r;
+    r.status = ExitStatus::internalError;
+    r.error = std::string("internal error: ") + e.what() + ".";
+    return r;
+  }
+}
+
+}  // namespace z8::host

@@ -1,0 +1,25 @@
+// Writes an R'G'B' picture as a PNG that signals its colour, atomically: a temporary file
+// next to the target, renamed into place only once it is complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image.h"
+
+namespace z8::host {
+
+// The cICP chunk's four bytes (H.273 code points); matrix 0 and full range 1 for R'G'B'.
+struct PngColour {
+  uint8_t primaries = 9;
+  uint8_t transfer = 16;
+  uint8_t matrix = 0;
+  uint8_t fullRange = 1;
+  bool srgbChunk = false;  // also write sRGB (perceptual intent)
+};
+
+// Returns an empty string on success, else what failed; on failure the target is untouched
+// and no temporary file is left behind.
+std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour);
+
+}  // namespace z8::host

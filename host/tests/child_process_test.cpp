@@ -1,0 +1,77 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <numeric>
+
+namespace z8::host {
+namespace {
+
+// Far more than a pipe holds in either direction: a runner that wrote all input before
+// reading would deadlock against cat.
+TEST(ChildProcess, PassesLargeInputAndOutputThroughWithoutDeadlock) {
+  std::vector<uint8_t> input(8 * 1024 * 1024);
+  std::iota(input.begin(), input.end(), uint8_t(0));
+  ChildInput in;
+  in.bytes = input;
+  ChildResult r = runChild("/bin/cat", {}, in, input.size(), input.size());
+  ASSERT_TRUE(r.started) << r.startError;
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(r.out == input);
+}
+
+TEST(ChildProcess, ReportsExitStatusSignalAndStandardErrorApart) {
+  ChildResult failing = runChild("/bin/sh", {"-c", "echo said >&2; exit 5"}, {}, 1024);
+  EXPECT_TRUE(failing.exited);
+  EXPECT_EQ(failing.exitStatus, 5);
+  EXPECT_EQ(failing.err, "said\n");
+  EXPECT_TRUE(failing.out.empty());
+
+  ChildResult killed = runChild("/bin/sh", {"-c", "kill -9 $$"}, {}, 1024);
+  EXPECT_FALSE(killed.exited);
+  EXPECT_EQ(killed.signal, 9);
+}
+
+TEST(ChildProcess, PassesArgumentsLiterallyWithoutAShell) {
+  ChildResult r = runChild("/bin/echo", {"a b", "$HOME", "*"}, {}, 1024);
+  EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "a b $HOME *\n");
+}
+
+TEST(ChildProcess, SurvivesAChildThatExitsWithoutReadingItsInput) {
+  std::vector<uint8_t> input(4 * 1024 * 1024, 7);
+  ChildInput in;
+  in.bytes = input;
+  ChildResult r = runChild("/bin/true", {}, in, 1024);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+TEST(ChildProcess, ReadsStandardInputFromADescriptor) {
+  int fd = ::open("/proc/self/cmdline", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ChildInput in;
+  in.fd = fd;
+  ChildResult r = runChild("/usr/bin/wc", {"-c"}, in, 1024);
+  ::close(fd);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_FALSE(r.out.empty());
+}
+
+TEST(ChildProcess, KillsAChildThatWritesMoreThanTheCap) {
+  ChildResult r = runChild("/usr/bin/yes", {}, {}, 100000);
+  EXPECT_TRUE(r.outputOverflow);
+  EXPECT_LE(r.out.size(), 100000u);
+}
+
+TEST(ChildProcess, SaysWhyAProgramCannotStart) {
+  EXPECT_FALSE(runChild("/nonexistent/preflight", {}, {}, 10).started);
+  ChildResult dir = runChild("/tmp", {}, {}, 10);
+  EXPECT_FALSE(dir.started);
+  EXPECT_EQ(dir.startError, "not an executable file");
+}
+
+}  // namespace
+}  // namespace z8::host

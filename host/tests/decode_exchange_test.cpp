@@ -1,0 +1,134 @@
+#include "decode_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "stream_bytes.h"
+
+namespace z8::host {
+namespace {
+
+using testing::Bytes;
+
+struct Fields {
+  uint32_t width = 6, height = 3, format = 420, profile = 2, range = 1, matrix = 9, primaries = 9, transfer = 16,
+           location = 0, pictType = 1, count = 0;
+};
+
+// One Z8YUV001 record; sample n of the record is the value n, little-endian.
+Bytes frameRecord(const Fields& f, size_t sampleBytes) {
+  Bytes b;
+  testing::text(b, "Z8YUV001");
+  for (uint32_t v : {f.width, f.height, f.format, f.profile, f.range, f.matrix, f.primaries, f.transfer, f.location,
+                     f.pictType, f.count ? f.count : uint32_t(sampleBytes)})
+    appendBe32(b, v);
+  for (size_t i = 0; i < sampleBytes / 2; ++i) b.push_back(uint8_t(i)), b.push_back(uint8_t(i >> 8));
+  return b;
+}
+
+// A 2 x 1 grid of 6 x 3 tiles over 11 x 3, 4:2:0: chroma 3 x 2, 2 * (18 + 2 * 6) = 60 sample bytes.
+TileStream twoTiles(Bytes& storage, uint32_t chroma = 1, uint32_t profile = 2) {
+  testing::HifHeader h;
+  h.width = 11, h.height = 3, h.cols = 2, h.rows = 1, h.tileWidth = 6, h.tileHeight = 4, h.tiles = 2;
+  h.chroma = chroma, h.profile = profile;
+  storage = testing::hifStream(h, {testing::fakeBitstream(7, 9), testing::fakeBitstream(8, 5)});
+  StreamParse p = parseHifStream(storage);
+  EXPECT_TRUE(p.ok) << p.error;
+  p.stream.tileHeight = 3;  // an odd height shows the rounding of 4:2:0 chroma rows
+  return p.stream;
+}
+
+TEST(DecodeRequest, FramesEveryTileWithTheTileSizeAndClosesWithTheEndMarker) {
+  Bytes storage;
+  TileStream s = twoTiles(storage);
+  Bytes expected;
+  testing::text(expected, "Z8HEVC02");
+  for (uint32_t v : {6u, 3u, 9u}) appendBe32(expected, v);
+  Bytes t1 = testing::fakeBitstream(7, 9);
+  expected.insert(expected.end(), t1.begin(), t1.end());
+  testing::text(expected, "Z8HEVC02");
+  for (uint32_t v : {6u, 3u, 5u}) appendBe32(expected, v);
+  Bytes t2 = testing::fakeBitstream(8, 5);
+  expected.insert(expected.end(), t2.begin(), t2.end());
+  testing::text(expected, "Z8END002");
+  EXPECT_EQ(buildDecodeRequest(s), expected);
+  EXPECT_EQ(expectedReplySize(s), 2u * (52 + 60) + 8);
+}
+
+TEST(DecodeRequest, NamesWhatTheDecoderCannotTake) {
+  Bytes storage;
+  TileStream s = twoTiles(storage);
+  EXPECT_EQ(decodeObstacle(s), "");
+  s.bitDepth = 8;
+  EXPECT_NE(decodeObstacle(s).find("8-bit"), std::string::npos);
+  s.bitDepth = 10;
+  s.tileWidth = 8194;
+  EXPECT_NE(decodeObstacle(s).find("8192"), std::string::npos);
+}
+
+TEST(DecodeReply, PointsAtThePlanesOfEveryRecord) {
+  Bytes storage;
+  TileStream s = twoTiles(storage);
+  Fields f;
+  f.location = 2, f.range = 2;
+  Bytes reply = frameRecord(f, 60);
+  Bytes second = frameRecord(f, 60);
+  reply.insert(reply.end(), second.begin(), second.end());
+  testing::text(reply, "Z8END002");
+  DecodeReply r = parseDecodeReply(reply, s);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.tiles.size(), 2u);
+  EXPECT_EQ(r.tiles[0].range, 2u);
+  EXPECT_EQ(r.tiles[0].chromaLocation, 2u);
+  EXPECT_EQ(r.tiles[0].y, reply.data() + 52);
+  EXPECT_EQ(r.tiles[0].cb, reply.data() + 52 + 36);       // 6 x 3 luma samples
+  EXPECT_EQ(r.tiles[0].cr, reply.data() + 52 + 36 + 12);  // 3 x 2 chroma samples
+  EXPECT_EQ(r.tiles[1].y, reply.data() + 112 + 52);
+}
+
+TEST(DecodeReply, RefusesRecordsThatDoNotAnswerTheRequest) {
+  using FieldEdit = std::function<void(Fields&)>;
+  struct Row {
+    const char* label;
+    FieldEdit edit;
+    std::function<void(Bytes&)> bytes;
+    uint32_t chroma = 1, profile = 2;
+  } rows[] = {
+      {"width off by one", [](Fields& f) { f.width = 5; }, {}},
+      {"height off by one", [](Fields& f) { f.height = 4; }, {}},
+      {"4:2:2 for a 4:2:0 request", [](Fields& f) { f.format = 422; }, {}},
+      {"range extensions for Main 10", [](Fields& f) { f.profile = 4; }, {}},
+      {"4:2:0 for a 4:2:2 request", [](Fields& f) { f.format = 420; }, {}, 2, 4},
+      {"P picture", [](Fields& f) { f.pictType = 2; }, {}},
+      {"range 3", [](Fields& f) { f.range = 3; }, {}},
+      {"chroma location 7", [](Fields& f) { f.location = 7; }, {}},
+      {"sample count too small", [](Fields& f) { f.count = 58; }, {}},
+      {"wrong magic", {}, [](Bytes& b) { b[7] = '2'; }},
+      {"no end marker", {}, [](Bytes& b) { b.resize(b.size() - 8); }},
+      {"end marker twice", {}, [](Bytes& b) { testing::text(b, "Z8END002"); }},
+      {"cut inside samples", {}, [](Bytes& b) { b.resize(52 + 112 + 30); }},
+      {"cut inside header", {}, [](Bytes& b) { b.resize(20); }},
+  };
+  for (const auto& row : rows) {
+    Bytes storage;
+    TileStream s = twoTiles(storage, row.chroma, row.profile);
+    Fields good;
+    good.format = row.chroma == 1 ? 420 : 422;
+    good.profile = row.profile;
+    Fields bad = good;
+    if (row.edit) row.edit(bad);
+    size_t samples = row.chroma == 1 ? 60 : 2 * (18 + 2 * 9);
+    Bytes reply = frameRecord(good, samples);
+    Bytes second = frameRecord(bad, samples);
+    reply.insert(reply.end(), second.begin(), second.end());
+    testing::text(reply, "Z8END002");
+    if (row.bytes) row.bytes(reply);
+    DecodeReply r = parseDecodeReply(reply, s);
+    EXPECT_FALSE(r.ok) << row.label;
+    EXPECT_FALSE(r.error.empty()) << row.label;
+  }
+}
+
+}  // namespace
+}  // namespace z8::host

@@ -1,0 +1,114 @@
+#include "png_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "png_reader.h"
+
+namespace z8::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PngOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("z8_host_png_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all);
+    fs::remove_all(dir_);
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    return names;
+  }
+  fs::path dir_;
+};
+
+RgbImage gradient(uint32_t w, uint32_t h, unsigned bits) {
+  RgbImage img;
+  img.width = w, img.height = h, img.bitDepth = bits;
+  for (uint32_t i = 0; i < w * h * 3; ++i) {
+    uint16_t v = uint16_t(i * 997);
+    if (bits == 16) img.bytes.push_back(uint8_t(v >> 8));
+    img.bytes.push_back(uint8_t(v));
+  }
+  return img;
+}
+
+TEST_F(PngOutput, WritesSixteenBitSamplesAndACicpChunkBeforeTheImageData) {
+  std::string path = (dir_ / "out.png").string();
+  RgbImage img = gradient(5, 3, 16);
+  ASSERT_EQ(writePngAtomically(path, img, {9, 18, 0, 1, false}), "");
+  auto png = testing::readPng(path);
+  EXPECT_EQ(png.width, 5u);
+  EXPECT_EQ(png.height, 3u);
+  EXPECT_EQ(png.bitDepth, 16);
+  EXPECT_EQ(png.colourType, 2);  // RGB
+  ASSERT_TRUE(png.cicp);
+  EXPECT_EQ(*png.cicp, (std::vector<uint8_t>{9, 18, 0, 1}));
+  EXPECT_FALSE(png.srgb);
+  for (size_t i = 0; i < png.samples.size(); ++i)
+    ASSERT_EQ(png.samples[i], (img.bytes[2 * i] << 8) | img.bytes[2 * i + 1]) << "sample " << i;
+  auto& order = png.chunkOrder;
+  auto at = [&](const char* t) { return std::find(order.begin(), order.end(), t) - order.begin(); };
+  EXPECT_EQ(at("IHDR"), 0);
+  EXPECT_LT(at("cICP"), at("IDAT"));
+  EXPECT_EQ(order.back(), "IEND");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.png"});
+}
+
+TEST_F(PngOutput, WritesEightBitSamplesWithAnSrgbChunkWhenAsked) {
+  std::string path = (dir_ / "sdr.png").string();
+  RgbImage img = gradient(4, 4, 8);
+  ASSERT_EQ(writePngAtomically(path, img, {1, 13, 0, 1, true}), "");
+  auto png = testing::readPng(path);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_TRUE(png.srgb);
+  ASSERT_TRUE(png.cicp);
+  EXPECT_EQ(*png.cicp, (std::vector<uint8_t>{1, 13, 0, 1}));
+  EXPECT_EQ(png.samples, std::vector<uint16_t>(img.bytes.begin(), img.bytes.end()));
+}
+
+TEST_F(PngOutput, ReplacesAnExistingFileWholeWithTheUsualPermissions) {
+  std::string path = (dir_ / "out.png").string();
+  std::ofstream(path) << "old";
+  ASSERT_EQ(writePngAtomically(path, gradient(2, 2, 16), {}), "");
+  EXPECT_EQ(testing::readPng(path).width, 2u);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0666 & ~mask));
+}
+
+TEST_F(PngOutput, LeavesNothingBehindWhenTheFileCannotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+  std::string path = (dir_ / "out.png").string();
+  std::ofstream(path) << "old";
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_NE(writePngAtomically(path, gradient(2, 2, 16), {}), "");
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.png"});
+  std::ifstream in(path);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "old");
+}
+
+TEST_F(PngOutput, FailsWithoutATemporaryFileWhenTheTargetIsADirectory) {
+  fs::create_directory(dir_ / "taken");
+  EXPECT_NE(writePngAtomically((dir_ / "taken").string(), gradient(2, 2, 16), {}), "");
+  EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
+  EXPECT_NE(writePngAtomically((dir_ / "missing" / "x.png").string(), gradient(2, 2, 16), {}), "");
+}
+
+}  // namespace
+}  // namespace z8::host

@@ -1,0 +1,24 @@
+// Reads a PNG back with libpng for the tests: pixels, bit depth and the chunks seen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace z8::host::testing {
+
+struct PngContents {
+  uint32_t width = 0, height = 0;
+  int bitDepth = 0;
+  int colourType = -1;
+  std::vector<uint16_t> samples;        // R, G, B per pixel, row by row
+  std::optional<std::vector<uint8_t>> cicp;
+  bool srgb = false;
+  std::vector<std::string> chunkOrder;  // chunk types in file order, from the raw bytes
+};
+
+// Throws std::runtime_error when the file is not a readable PNG.
+PngContents readPng(const std::string& path);
+
+}  // namespace z8::host::testing
