@@ -9,10 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-static void runFile(const std::filesystem::path& path) {
+static bool runFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return false;
+  }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  return true;
 }
 
 int main(int argc, char** argv) {
@@ -21,9 +26,11 @@ int main(int argc, char** argv) {
     std::filesystem::path p(argv[i]);
     if (std::filesystem::is_directory(p)) {
       for (const auto& e : std::filesystem::recursive_directory_iterator(p))
-        if (e.is_regular_file()) runFile(e.path()), ++count;
+        if (e.is_regular_file() && runFile(e.path())) ++count;
+    } else if (!runFile(p)) {
+      return 1;
     } else {
-      runFile(p), ++count;
+      ++count;
     }
   }
   std::printf("replayed %zu inputs\n", count);
