@@ -50,12 +50,12 @@ TEST(Stream, GridRecordsFollowTheDimgOrder) {
 
 // Two tiles share one payload, so the records approach 64 MiB from a 32 MiB file.
 Bytes twoTilesOfBitstream(uint64_t bitstreamLength) {
-  GridSpec spec;
-  spec.rows = 1;
-  spec.tileWidth = spec.tileHeight = 64;
-  spec.imageWidth = 128;
-  spec.imageHeight = 64;
-  HeifFile f = sdrGrid(spec);
+  GridLayout layout;
+  layout.rows = 1;
+  layout.tileWidth = layout.tileHeight = 64;
+  layout.imageWidth = 128;
+  layout.imageHeight = 64;
+  HeifFile f = sdrGrid(layout);
   uint64_t unitLength = bitstreamLength - startCodeParameterSets().size() - 4;
   f.items[2].payload = testing::lengthPrefixed({Bytes(unitLength, 0x26)});
   f.items[1].payload.clear();

@@ -48,12 +48,12 @@ TEST(Process, InputOneByteOverTheCapIsRefusedWhateverItHolds) {
 
 TEST(Process, RecordsReachingTheBudgetAreRefused) {
   // Three tiles share one 23 MiB payload: 69 MiB of records from a 23 MiB file.
-  GridSpec spec;
-  spec.rows = 1;
-  spec.columns = 3;
-  spec.imageWidth = 1536;
-  spec.imageHeight = 512;
-  HeifFile f = sdrGrid(spec);
+  GridLayout layout;
+  layout.rows = 1;
+  layout.columns = 3;
+  layout.imageWidth = 1536;
+  layout.imageHeight = 512;
+  HeifFile f = sdrGrid(layout);
   f.items[3].payload = testing::lengthPrefixed(std::vector<Bytes>(23, Bytes(1 << 20, 0x26)));
   for (size_t i : {1, 2}) {
     f.items[i].payload.clear();

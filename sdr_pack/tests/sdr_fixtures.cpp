@@ -22,11 +22,11 @@ Bytes single(std::vector<PropertyRef> extra, const HvccSpec& config = sdrConfig(
 
 Bytes nclxBytes(uint16_t p, uint16_t t, uint16_t m, bool full) { return colrNclx(p, t, m, full); }
 
-Bytes grid(const GridSpec& spec) { return sdrGrid(spec).build(); }
+Bytes grid(const GridLayout& layout) { return sdrGrid(layout).build(); }
 
-GridSpec gridOf(uint32_t rows, uint32_t columns, uint32_t tileWidth, uint32_t tileHeight, uint32_t imageWidth,
+GridLayout gridOf(uint32_t rows, uint32_t columns, uint32_t tileWidth, uint32_t tileHeight, uint32_t imageWidth,
                 uint32_t imageHeight) {
-  GridSpec s;
+  GridLayout s;
   s.rows = rows;
   s.columns = columns;
   s.tileWidth = tileWidth;
@@ -67,19 +67,19 @@ HeifFile sdrImage(uint32_t width, uint32_t height, std::vector<PropertyRef> extr
   return f;
 }
 
-HeifFile sdrGrid(const GridSpec& spec) {
+HeifFile sdrGrid(const GridLayout& layout) {
   HeifFile f;
   f.primary = 1;
-  f.items = {gridItem(1, spec.rows, spec.columns, spec.imageWidth, spec.imageHeight, spec.gridProperties)};
+  f.items = {gridItem(1, layout.rows, layout.columns, layout.imageWidth, layout.imageHeight, layout.gridProperties)};
   std::vector<uint32_t> ids;
-  for (uint32_t i = 0; i < spec.rows * spec.columns; ++i) {
+  for (uint32_t i = 0; i < layout.rows * layout.columns; ++i) {
     uint32_t id = 2 + i;
     ids.push_back(id);
-    f.items.push_back(sdrTile(id, spec.tileWidth, spec.tileHeight, spec.tileProperties, spec.config));
+    f.items.push_back(sdrTile(id, layout.tileWidth, layout.tileHeight, layout.tileProperties, layout.config));
   }
   f.references = {{"dimg", 1, ids}};
   // Narrow ipma slots hold 7 bits.
-  f.ipmaWideSlots = spec.gridProperties.size() + ids.size() * (2 + spec.tileProperties.size()) > 127;
+  f.ipmaWideSlots = layout.gridProperties.size() + ids.size() * (2 + layout.tileProperties.size()) > 127;
   return f;
 }
 
@@ -106,13 +106,13 @@ Bytes expectedStream(const std::vector<uint32_t>& headerWords, const std::vector
 }
 
 std::vector<Case> colourCases() {
-  GridSpec gridColrOnly;
-  GridSpec tilesColrOnly;
+  GridLayout gridColrOnly;
+  GridLayout tilesColrOnly;
   tilesColrOnly.gridProperties = {};
   tilesColrOnly.tileProperties = {nclx()};
-  GridSpec conflict;
+  GridLayout conflict;
   conflict.tileProperties = {nclx(1, 1, 1, true)};
-  GridSpec noColr;
+  GridLayout noColr;
   noColr.gridProperties = {};
   HeifFile tilesDisagree = sdrGrid(tilesColrOnly);
   itemAt(tilesDisagree, 3).properties.push_back(nclx(1, 13, 1, false));
@@ -128,6 +128,7 @@ std::vector<Case> colourCases() {
       {"nclx 2/1/1", single({nclx(2, 1, 1)}), reason::kColorNotProven},
       {"nclx next to a prof", single({nclx(), {colrIcc("prof")}}), reason::kColrUnsupported, {}, true},
       {"prof next to an nclx", single({{colrIcc("prof")}, nclx()}), reason::kColrUnsupported},
+      {"two identical nclx", single({nclx(), nclx()}), reason::kColrUnsupported},
       {"rICC alone", single({{colrIcc("rICC")}}), reason::kColrUnsupported},
       {"nclx of 12 bytes", single({{nclx12}}), reason::kColrUnsupported},
       {"nclx with reserved bits set", single({{reservedBits}}), reason::kColrUnsupported},
@@ -142,10 +143,10 @@ std::vector<Case> colourCases() {
 }
 
 std::vector<Case> pixiCases() {
-  GridSpec gridPixi8;
+  GridLayout gridPixi8;
   gridPixi8.gridProperties = {nclx(), {pixi({8, 8, 8})}};
   gridPixi8.config = sdrConfig(10);
-  GridSpec gridPixi10 = gridPixi8;
+  GridLayout gridPixi10 = gridPixi8;
   gridPixi10.gridProperties = {nclx(), {pixi({10, 10, 10})}};
   return {
       {"8, 8, 8 on an 8-bit tile", single({nclx(), {pixi({8, 8, 8})}}), nullptr, {{10, 8}}},
@@ -163,9 +164,9 @@ std::vector<Case> pixiCases() {
 }
 
 std::vector<Case> rotationCases() {
-  GridSpec tileRotation;
+  GridLayout tileRotation;
   tileRotation.tileProperties = {{irot(1)}};
-  GridSpec gridRotation;
+  GridLayout gridRotation;
   gridRotation.gridProperties = {nclx(), {irot(1)}};
   return {
       {"no irot", single({nclx()}), nullptr, {{8, 0}}},
@@ -215,15 +216,15 @@ std::vector<Case> otherPropertyCases() {
 }
 
 std::vector<Case> geometryCases() {
-  GridSpec threeColumns = gridOf(2, 3, 512, 512, 1000, 600);
-  GridSpec oddHeight420 = gridOf(2, 2, 512, 301, 1024, 602);
-  GridSpec oddHeight422 = oddHeight420;
+  GridLayout threeColumns = gridOf(2, 3, 512, 512, 1000, 600);
+  GridLayout oddHeight420 = gridOf(2, 2, 512, 301, 1024, 602);
+  GridLayout oddHeight422 = oddHeight420;
   oddHeight422.config = sdrConfig(8, 2);
-  GridSpec ispeMatching;
+  GridLayout ispeMatching;
   ispeMatching.gridProperties = {nclx(), {ispe(1000, 600)}};
-  GridSpec ispeDiffering;
+  GridLayout ispeDiffering;
   ispeDiffering.gridProperties = {nclx(), {ispe(1000, 601)}};
-  GridSpec ispeZero;
+  GridLayout ispeZero;
   ispeZero.gridProperties = {nclx(), {ispe(0, 600)}};
   return {
       {"1000 x 600 from 2 x 2 tiles of 512", grid({}), nullptr, {{0, 1000}, {1, 600}, {2, 512}, {3, 512}, {4, 2}, {5, 2}},
@@ -251,7 +252,7 @@ std::vector<Case> gridStructureCases() {
   threeOfFour.references[0].toItemIds.pop_back();
   HeifFile tileTwice = sdrGrid();
   tileTwice.references[0].toItemIds[3] = 2;
-  GridSpec big = gridOf(17, 16, 16, 16, 256, 272);
+  GridLayout big = gridOf(17, 16, 16, 16, 256, 272);
   HeifFile noDimg = sdrGrid();
   noDimg.references.clear();
   HeifFile twoDimg = sdrGrid();

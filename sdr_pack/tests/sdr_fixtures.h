@@ -30,7 +30,7 @@ Item sdrTile(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyR
 HeifFile sdrImage(uint32_t width, uint32_t height, std::vector<PropertyRef> extra = {nclx()},
                   const HvccSpec& config = sdrConfig());
 
-struct GridSpec {
+struct GridLayout {
   uint32_t rows = 2;
   uint32_t columns = 2;
   uint32_t tileWidth = 512;
@@ -42,7 +42,7 @@ struct GridSpec {
   HvccSpec config = sdrConfig();
 };
 // Grid item 1 with tiles 2.. in dimg order, rows * columns of them.
-HeifFile sdrGrid(const GridSpec& spec = {});
+HeifFile sdrGrid(const GridLayout& layout = {});
 
 // The parameter sets of a builder hvcC in start-code form.
 Bytes startCodeParameterSets(const HvccSpec& config = sdrConfig());

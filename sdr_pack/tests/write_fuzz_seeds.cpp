@@ -1,5 +1,6 @@
 // Writes the fuzz target's seed files, a few small accepted and refused files, into a folder.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "sdr_fixtures.h"
@@ -12,11 +13,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string dir = argv[1];
-  GridSpec rotated;
+  std::filesystem::create_directories(dir);
+  GridLayout rotated;
   rotated.gridProperties = {nclx(1, 13, 5, true), {z8::testing::irot(1)}, {z8::testing::ispe(1000, 600)}};
   rotated.tileProperties = {{z8::testing::pixi({10, 10, 10})}};
   rotated.config = sdrConfig(10);
-  GridSpec chroma422 = {2, 2, 512, 301, 1024, 602};
+  GridLayout chroma422 = {2, 2, 512, 301, 1024, 602};
   chroma422.config = sdrConfig(8, 2);
   HeifFile inIdat = sdrImage(64, 64);
   inIdat.items[0].inIdat = true;
