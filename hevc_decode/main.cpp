@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "z8/hevc/byte_stream.h"
 #include "z8/hevc/exit_status.h"
@@ -22,10 +25,21 @@ bool makeBinary(std::FILE* stream) {
 #endif
 }
 
+// Every record builds its decoder, frames and payload buffer afresh. glibc would hand each large
+// block back to the system when freed, so every record paid page faults on new memory again;
+// kept in the heap, the next record reuses it (about 15% of a 256-tile stream's time).
+void keepFreedBlocksForReuse() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char**) {
   if (!makeBinary(stdin) || !makeBinary(stdout)) return z8::hevc::kExitStreams;
+  keepFreedBlocksForReuse();
   z8::hevc::StdioSource in(stdin);
   z8::hevc::StdioSink out(stdout);
   return z8::hevc::runDecoder(argc, in, out);
