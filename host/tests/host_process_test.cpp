@@ -1,0 +1,220 @@
+// z8_host as a user meets it: arguments, messages, exit statuses, and no half-written output.
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+#include "png_reader.h"
+
+namespace z8::host::testing {
+namespace {
+
+constexpr char kUsage[] = "usage: z8_host [--tools DIR] INPUT.heic OUTPUT.png\n";
+
+bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
+
+class HostProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    out_ = (dir_ / "out" / "image.png").string();
+    fs::create_directories(dir_ / "out");
+  }
+  std::string input(const std::string& name, const t::Bytes& bytes) {
+    std::string path = (dir_ / name).string();
+    t::writeFile(path, bytes);
+    return path;
+  }
+  // Nothing at all in the output folder: no PNG and no temporary file.
+  void expectNoOutput() { EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{}); }
+
+  fs::path dir_;
+  std::string out_;
+};
+
+TEST_F(HostProcess, PrintsUsageHelpAndVersion) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"no arguments", {}},
+      {"one operand", {"a.heic"}},
+      {"three operands", {"a.heic", "b.png", "c"}},
+      {"unknown option", {"--fast", "a.heic", "b.png"}},
+      {"tools without operands", {"--tools", "dir"}},
+  };
+  for (const auto& row : rows) {
+    auto r = runHost(row.args);
+    EXPECT_EQ(r.exitStatus, 2) << row.label;
+    EXPECT_EQ(r.err, kUsage) << row.label;
+    EXPECT_EQ(r.out, "") << row.label;
+  }
+  auto help = runHost({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind(kUsage, 0), 0u);
+  EXPECT_NE(help.out.find("--tools DIR"), std::string::npos);
+  auto version = runHost({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out.rfind("z8_host ", 0), 0u);
+}
+
+TEST_F(HostProcess, SaysWhenTheInputCannotBeRead) {
+  struct Row {
+    const char* label;
+    std::string path;
+    std::string message;
+  } rows[] = {
+      {"missing", (dir_ / "nothing.heic").string(), "cannot open " + (dir_ / "nothing.heic").string() + ": No such file or directory."},
+      {"empty", input("empty.heic", {}), input("empty.heic", {}) + " is empty."},
+      {"directory", dir_.string(), dir_.string() + " is not a regular file."},
+  };
+  for (const auto& row : rows) {
+    auto r = runHost({"--tools", (dir_ / "no-tools").string(), row.path, out_});
+    EXPECT_EQ(r.exitStatus, 3) << row.label;
+    EXPECT_EQ(r.err, "z8_host: " + row.message + "\n") << row.label;
+  }
+  expectNoOutput();
+}
+
+TEST_F(HostProcess, NamesTheProgramThatIsMissing) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  std::string hdr = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  std::string sdr = input("sdr.heic", singleImage("sdr709_420_limited_single", {1, 1, 1, false}));
+  struct Row {
+    const char* label;
+    std::vector<std::string> present;
+    std::string file;
+    std::string missing;
+  } rows[] = {
+      {"no programs", {}, hdr, "preflight"},
+      {"no decoder", {"preflight", "z8_sdr_pack"}, hdr, "z8_hevc_decode"},
+      {"no packer for an SDR file", {"preflight", "z8_hevc_decode"}, sdr, "z8_sdr_pack"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    fs::path tools = toolsWith(dir_ / ("tools" + std::to_string(n++)), row.present);
+    auto r = runHost({"--tools", tools.string(), row.file, out_});
+    EXPECT_EQ(r.exitStatus, 6) << row.label;
+    EXPECT_EQ(r.err, "z8_host: cannot run " + row.missing + " (" + (tools / row.missing).string() +
+                         "): No such file or directory.\n")
+        << row.label;
+  }
+  expectNoOutput();
+}
+
+TEST_F(HostProcess, ExplainsARefusalWithTheReasonsOfBothPrograms) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  // Display P3 primaries: neither an HDR image preflight takes nor BT.709 SDR.
+  std::string file = input("p3.heic", singleImage("sdr709_420_limited_single", {12, 13, 1, false}));
+  auto r = runHost({"--tools", tools.string(), file, out_});
+  EXPECT_EQ(r.exitStatus, 4);
+  EXPECT_EQ(r.out,
+            "preflight: REJECT reason=PRIMARY_NOT_EXPLICIT_HDR native_decode=0\n"
+            "z8_sdr_pack: Z8SDRREJ:SDR_COLOR_NOT_PROVEN\n");
+  EXPECT_EQ(r.err, "z8_host: " + file +
+                       " cannot be converted: preflight refused it as an HDR image (PRIMARY_NOT_EXPLICIT_HDR) and "
+                       "z8_sdr_pack refused it as an SDR image (SDR_COLOR_NOT_PROVEN).\n");
+  expectNoOutput();
+}
+
+TEST_F(HostProcess, SaysThatAnEightBitImageCannotBeDecoded) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  std::string file = input("sdr8.heic", singleImage("sdr709_420_8bit_single", {1, 1, 1, false}));
+  auto r = runHost({"--tools", tools.string(), file, out_});
+  EXPECT_EQ(r.exitStatus, 5);
+  EXPECT_NE(r.out.find("z8_sdr_pack: accepted 46x30 8-bit 4:2:0 SDR image"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "z8_host: " + file +
+                       " cannot be converted: it is an 8-bit image and z8_hevc_decode decodes only 10-bit pictures.\n");
+  expectNoOutput();
+}
+
+TEST_F(HostProcess, NamesAFailingProgramAndItsExitStatus) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  std::string hdr = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  std::string sdr = input("sdr.heic", singleImage("sdr709_420_limited_single", {1, 1, 1, false}));
+  struct Row {
+    const char* label;
+    std::string fake;  // program replaced by a script
+    std::string script;
+    std::string file;
+    int status;
+    std::string message;
+  } rows[] = {
+      {"preflight status 3", "preflight", "exit 3", hdr, 7, "preflight failed with exit status 3."},
+      {"preflight killed", "preflight", "kill -9 $$", hdr, 7, "preflight was ended by signal 9."},
+      {"preflight babbles", "preflight", "echo hello; exit 0", hdr, 8,
+       "preflight gave an answer z8_host does not understand (exit status 0, \"hello\")."},
+      {"packer status 3", "z8_sdr_pack", "cat >/dev/null; exit 3", sdr, 7, "z8_sdr_pack failed with exit status 3."},
+      {"decoder status 5", "z8_hevc_decode", "cat >/dev/null; exit 5", hdr, 7,
+       "z8_hevc_decode failed with exit status 5 (decode or output failure)."},
+      {"decoder stops reading", "z8_hevc_decode", "exit 4", hdr, 7,
+       "z8_hevc_decode failed with exit status 4 (malformed request)."},
+      {"decoder answers nonsense", "z8_hevc_decode", "cat >/dev/null; printf Z8END002", hdr, 8,
+       "z8_hevc_decode wrote a broken reply: record 1 does not start with Z8YUV001."},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    std::vector<std::string> real;
+    for (std::string p : {"preflight", "z8_sdr_pack", "z8_hevc_decode"})
+      if (p != row.fake) real.push_back(p);
+    fs::path tools = toolsWith(dir_ / ("tools" + std::to_string(n++)), real);
+    writeScript(tools / row.fake, row.script);
+    auto r = runHost({"--tools", tools.string(), row.file, out_});
+    EXPECT_EQ(r.exitStatus, row.status) << row.label;
+    EXPECT_EQ(r.err, "z8_host: " + row.message + "\n") << row.label;
+  }
+  expectNoOutput();
+}
+
+TEST_F(HostProcess, KeepsAnExistingOutputWhenTheConversionFails) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack"});
+  writeScript(tools / "z8_hevc_decode", "cat >/dev/null; exit 5");
+  std::string hdr = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  std::ofstream(out_) << "previous";
+  auto r = runHost({"--tools", tools.string(), hdr, out_});
+  EXPECT_EQ(r.exitStatus, 7);
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"image.png"});
+  EXPECT_EQ(t::readFile(out_), (t::Bytes{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+}
+
+TEST_F(HostProcess, SaysWhenThePngCannotBeWritten) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  std::string hdr = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  std::string target = (dir_ / "no-such-folder" / "x.png").string();
+  auto r = runHost({"--tools", tools.string(), hdr, target});
+  EXPECT_EQ(r.exitStatus, 9);
+  EXPECT_EQ(r.err.rfind("z8_host: cannot create a temporary file in " + (dir_ / "no-such-folder").string(), 0), 0u)
+      << r.err;
+  fs::create_directory(dir_ / "out" / "taken.png");
+  r = runHost({"--tools", tools.string(), hdr, (dir_ / "out" / "taken.png").string()});
+  EXPECT_EQ(r.exitStatus, 9);
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"taken.png"});
+}
+
+TEST_F(HostProcess, ReportsWhatPreflightSaidAndWhereThePngIs) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  std::string grid = input("grid.heic", gridImage("hdr_420_limited", 53, 37, {9, 18, 9, false}, 1));
+  auto r = runHost({"--tools", tools.string(), grid, out_});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "preflight: HDR_HEADER_PLAN_ONLY primary=1 width=53 height=37 cols=2 rows=2 tiles=4 nclx=9,18,9,0 "
+            "color_source=PRIMARY chroma_idc=1 hevc_profile=2 tile_width=32 tile_height=24 native_decode=0\n"
+            "wrote " + out_ + " (37x53, 16-bit RGB, cICP 9/18/0/1, HDR, BT.2100 HLG)\n");
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"image.png"});
+}
+
+TEST_F(HostProcess, FindsTheProgramsNextToItselfByDefault) {
+  fs::path own = fs::path(Z8_HOST_PATH).parent_path();
+  if (!allProgramsBuilt() || !fs::exists(own / "preflight") || !fs::exists(own / "z8_hevc_decode"))
+    GTEST_SKIP() << "the programs are not linked next to z8_host";
+  std::string hdr = input("hdr.heic", singleImage("hdr_422_limited_single", {9, 16, 9, false}));
+  auto r = runHost({hdr, out_});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readPng(out_).width, 46u);
+}
+
+}  // namespace
+}  // namespace z8::host::testing
