@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "heif_files.h"
+#include "z8/hif/hevc.h"
+
+namespace z8::hif::tests {
+namespace {
+
+const Bytes kStartCode = {0, 0, 0, 1};
+
+HevcConfig configWithLengthSize(uint8_t nalLengthSize) {
+  Bytes content = hvcCContent({.nalLengthSize = nalLengthSize, .arrays = {}});
+  HevcConfig config;
+  EXPECT_TRUE(parseHevcConfig(content.data(), content.size(), config));
+  return config;
+}
+
+struct BitstreamRow {
+  std::string label;
+  uint8_t nalLengthSize;
+  Bytes payload;
+  std::optional<Bytes> units;  // what follows the parameter sets; nothing: the build fails
+};
+
+TEST(BuildTileBitstream, PutsEveryUnitBehindAStartCode) {
+  const Bytes aabb = {0xAA, 0xBB};
+  const Bytes big(300, 0x26);
+  const std::vector<BitstreamRow> rows = {
+      {"00 00 00 02 AA BB", 4, {0, 0, 0, 2, 0xAA, 0xBB}, concat({kStartCode, aabb})},
+      {"two units", 4, lengthPrefixed({aabb, {0x01}}), concat({kStartCode, aabb, kStartCode, {0x01}})},
+      {"1-byte lengths", 1, lengthPrefixed({aabb, {0x01}}, 1), concat({kStartCode, aabb, kStartCode, {0x01}})},
+      {"2-byte lengths", 2, lengthPrefixed({big}, 2), concat({kStartCode, big})},
+      {"3-byte lengths", 3, lengthPrefixed({big, aabb}, 3), concat({kStartCode, big, kStartCode, aabb})},
+      {"1 byte after the last unit", 4, concat({lengthPrefixed({aabb}), Bytes(1, 0)}), std::nullopt},
+      {"2 bytes after the last unit", 4, concat({lengthPrefixed({aabb}), Bytes(2, 0)}), std::nullopt},
+      {"3 bytes after the last unit", 4, concat({lengthPrefixed({aabb}), Bytes(3, 0)}), std::nullopt},
+      {"ending in a zero-length unit", 4, concat({lengthPrefixed({aabb}), Bytes(4, 0)}), std::nullopt},
+      {"starting with a zero-length unit", 2, concat({Bytes(2, 0), lengthPrefixed({aabb}, 2)}), std::nullopt},
+      {"a unit one byte past the payload", 4, Bytes{0, 0, 0, 3, 0xAA, 0xBB}, std::nullopt},
+      {"a length far past the payload", 4, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xAA}, std::nullopt},
+      {"a payload shorter than one length", 4, Bytes{0, 0, 2}, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    HevcConfig config = configWithLengthSize(row.nalLengthSize);
+    std::vector<uint8_t> out = {0xEE};
+    bool ok = buildTileBitstream(config, row.payload.data(), row.payload.size(), out, kTileBitstreamCap);
+    ASSERT_EQ(ok, row.units.has_value());
+    if (ok) {
+      EXPECT_EQ(out, concat({config.parameterSets, *row.units}));
+    }
+  }
+}
+
+TEST(BuildTileBitstream, RefusesALengthSizeOutsideOneToFour) {
+  for (uint8_t size : {0, 5, 8}) {
+    SCOPED_TRACE(int(size));
+    // A payload that a length of this size would read as one unit.
+    const Bytes payload = lengthPrefixed({{0xAA}}, size);
+    HevcConfig config = configWithLengthSize(1);
+    config.nalLengthSize = size;
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(buildTileBitstream(config, payload.data(), payload.size(), out, kTileBitstreamCap));
+  }
+}
+
+TEST(BuildTileBitstream, RefusesAMissingPayload) {
+  HevcConfig config = configWithLengthSize(4);
+  const Bytes payload = lengthPrefixed({{0xAA}});
+  std::vector<uint8_t> out = {1};
+  EXPECT_FALSE(buildTileBitstream(config, nullptr, payload.size(), out, kTileBitstreamCap));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(buildTileBitstream(config, payload.data(), 0, out, kTileBitstreamCap));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(BuildTileBitstream, KeepsTheOutputWithinTheCap) {
+  HevcConfig config = configWithLengthSize(4);
+  const uint64_t ps = config.parameterSets.size();
+  const Bytes payload = lengthPrefixed({Bytes(10, 0x26), Bytes(6, 0x02)});  // 14 + 10 output bytes
+  struct Row {
+    const char* label;
+    uint64_t cap;
+    bool builds;
+  };
+  const std::vector<Row> rows = {
+      {"output exactly the cap", ps + 24, true},
+      {"output one byte over the cap", ps + 23, false},
+      {"cap ends inside the second start code", ps + 16, false},
+      {"parameter sets exactly the cap", ps, false},
+      {"parameter sets over the cap", ps - 1, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(buildTileBitstream(config, payload.data(), payload.size(), out, row.cap), row.builds);
+    EXPECT_LE(out.size(), row.cap);
+  }
+}
+
+}  // namespace
+}  // namespace z8::hif::tests
