@@ -53,7 +53,8 @@ bool buildTileBitstream(const HevcConfig& config, const uint8_t* payload, uint64
   while (c.remaining() > 0) {
     uint64_t unitLength = c.be(config.nalLengthSize);
     if (!c.ok() || unitLength == 0 || !c.has(unitLength)) return false;
-    if (out.size() > cap - 4 || unitLength > cap - out.size() - 4) return false;
+    // A cap below one start code leaves no room at all; checked first so cap - 4 cannot wrap.
+    if (cap < 4 || out.size() > cap - 4 || unitLength > cap - out.size() - 4) return false;
     appendUnit(out, c.take(unitLength), unitLength);
   }
   return true;

@@ -101,5 +101,19 @@ TEST(BuildTileBitstream, KeepsTheOutputWithinTheCap) {
   }
 }
 
+TEST(BuildTileBitstream, NeverExceedsACapSmallerThanOneStartCode) {
+  // Without parameter sets only the units count against the cap, so a cap below 4 must
+  // refuse the first start code rather than wrap around.
+  HevcConfig config{.nalLengthSize = 4, .parameterSets = {}};
+  const Bytes payload = {0, 0, 0, 1, 0xAA};
+  for (uint64_t cap = 0; cap <= 5; ++cap) {
+    SCOPED_TRACE("cap " + std::to_string(cap));
+    std::vector<uint8_t> out;
+    bool ok = buildTileBitstream(config, payload.data(), payload.size(), out, cap);
+    EXPECT_EQ(ok, cap == 5);
+    EXPECT_LE(out.size(), cap);
+  }
+}
+
 }  // namespace
 }  // namespace z8::hif::tests
