@@ -1,6 +1,7 @@
 #include "colour_conversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <thread>
 
@@ -37,7 +38,8 @@ std::vector<ChromaTap> taps(uint32_t lumaCount, uint32_t chromaCount, bool cosit
 }
 
 struct Coefficients {
-  float yOffset, yScale, cScale;
+  float yOffset, yScale;
+  float cScale;  // per sixteenth of a chroma code
   float crToR, cbToG, crToG, cbToB;
   float outMax;
 };
@@ -47,11 +49,11 @@ Coefficients coefficientsFor(const ConversionSpec& spec) {
   if (spec.fullRange) {
     c.yOffset = 0.0f;
     c.yScale = 1.0f / 1023.0f;
-    c.cScale = 1.0f / 1023.0f;
+    c.cScale = 1.0f / (16.0f * 1023.0f);
   } else {
     c.yOffset = 64.0f;
     c.yScale = 1.0f / 876.0f;
-    c.cScale = 1.0f / 896.0f;
+    c.cScale = 1.0f / (16.0f * 896.0f);
   }
   double kr = spec.weights.kr, kb = spec.weights.kb, kg = 1.0 - kr - kb;
   c.crToR = float(2.0 * (1.0 - kr));
@@ -63,85 +65,132 @@ Coefficients coefficientsFor(const ConversionSpec& spec) {
 }
 
 struct Converter {
-  const YcbcrImage& img;
+  const PlaneSource& img;
   const ConversionSpec& spec;
   Coefficients k;
-  std::vector<ChromaTap> hTaps, vTaps;
+  std::vector<ChromaTap> vTaps;
+  bool cosited_;
   RgbImage& out;
 
-  // Converts source rows [y0, y1) into `strip` as 16-bit values, then places them.
-  void strip(uint32_t y0, uint32_t y1, std::vector<uint16_t>& strip, std::vector<uint32_t>& cbRow,
-             std::vector<uint32_t>& crRow) const {
-    const uint32_t w = img.width;
-    for (uint32_t y = y0; y < y1; ++y) {
-      // Vertical pass first, in quarters; the horizontal pass makes sixteenths.
-      ChromaTap v = img.chromaFormat == 1 ? vTaps[y] : ChromaTap{y, y, 0};
-      const uint16_t* cbNear = img.cb.data() + size_t(v.near) * img.chromaWidth;
-      const uint16_t* cbFar = img.cb.data() + size_t(v.far) * img.chromaWidth;
-      const uint16_t* crNear = img.cr.data() + size_t(v.near) * img.chromaWidth;
-      const uint16_t* crFar = img.cr.data() + size_t(v.far) * img.chromaWidth;
-      const uint32_t vn = 4 - v.farWeight, vf = v.farWeight;
-      for (uint32_t i = 0; i < img.chromaWidth; ++i) {
-        cbRow[i] = vn * std::min<uint32_t>(cbNear[i], 1023) + vf * std::min<uint32_t>(cbFar[i], 1023);
-        crRow[i] = vn * std::min<uint32_t>(crNear[i], 1023) + vf * std::min<uint32_t>(crFar[i], 1023);
+  struct Scratch {
+    std::vector<uint16_t> luma, cbNear, crNear, cbFar, crFar;
+    std::vector<float> cbPadded, crPadded, cb, cr;
+    std::vector<uint32_t> r, g, b;
+    explicit Scratch(const PlaneSource& img)
+        : luma(img.width), cbNear(img.chromaWidth), crNear(img.chromaWidth), cbFar(img.chromaWidth),
+          crFar(img.chromaWidth), cbPadded(img.chromaWidth + 2), crPadded(img.chromaWidth + 2), cb(img.width + 1),
+          cr(img.width + 1), r(img.width), g(img.width), b(img.width) {}
+  };
+
+  // Horizontal upsampling of one chroma row (values in quarters, one sample of padding on
+  // each side that repeats the edge) into `out` (one value per luma sample, centred, scaled).
+  void upsampleRow(const float* padded, float* out) const {
+    const uint32_t cw = img.chromaWidth;
+    const float scale = k.cScale;
+    if (cosited_) {
+      // Chroma sample i sits on luma sample 2i; 2i+1 lies halfway to the next one.
+      for (uint32_t i = 0; i < cw; ++i) {
+        float here = padded[i + 1], next = padded[i + 2];
+        out[2 * i] = (4.0f * here - 8192.0f) * scale;
+        out[2 * i + 1] = (2.0f * here + 2.0f * next - 8192.0f) * scale;
       }
-      const uint16_t* luma = img.y.data() + size_t(y) * w;
-      uint16_t* dst = strip.data() + size_t(y - y0) * w * 3;
-      for (uint32_t x = 0; x < w; ++x) {
-        const ChromaTap& h = hTaps[x];
-        const uint32_t hn = 4 - h.farWeight, hf = h.farWeight;
-        float cb = (float(hn * cbRow[h.near] + hf * cbRow[h.far]) * (1.0f / 16.0f) - 512.0f) * k.cScale;
-        float cr = (float(hn * crRow[h.near] + hf * crRow[h.far]) * (1.0f / 16.0f) - 512.0f) * k.cScale;
-        float yy = (float(std::min<uint32_t>(luma[x], 1023)) - k.yOffset) * k.yScale;
-        float rgb[3] = {yy + k.crToR * cr, yy - k.cbToG * cb - k.crToG * cr, yy + k.cbToB * cb};
-        for (int c = 0; c < 3; ++c) dst[3 * x + c] = uint16_t(std::clamp(rgb[c], 0.0f, 1.0f) * k.outMax + 0.5f);
+    } else {
+      // Chroma sample i sits halfway between luma samples 2i and 2i+1.
+      for (uint32_t i = 0; i < cw; ++i) {
+        float here = padded[i + 1];
+        out[2 * i] = (3.0f * here + padded[i] - 8192.0f) * scale;
+        out[2 * i + 1] = (3.0f * here + padded[i + 2] - 8192.0f) * scale;
       }
     }
-    place(y0, y1, strip);
   }
 
-  void put(uint8_t* row, uint32_t x, const uint16_t* rgb) const {
+  // One source row as R'G'B' output codes in the planar rows s.r, s.g, s.b. Each pass is a
+  // plain loop over arrays so that the compiler can vectorise it.
+  void row(uint32_t y, Scratch& s) const {
+    const uint32_t w = img.width, cw = img.chromaWidth;
+    // Vertical pass in quarters.
+    ChromaTap v = img.chromaFormat == 1 ? vTaps[y] : ChromaTap{y, y, 0};
+    img.chromaRows(v.near, s.cbNear.data(), s.crNear.data());
+    const float vn = float(4 - v.farWeight), vf = float(v.farWeight);
+    if (v.farWeight != 0) img.chromaRows(v.far, s.cbFar.data(), s.crFar.data());
+    const uint16_t* cbFar = v.farWeight ? s.cbFar.data() : s.cbNear.data();
+    const uint16_t* crFar = v.farWeight ? s.crFar.data() : s.crNear.data();
+    float* cbP = s.cbPadded.data();
+    float* crP = s.crPadded.data();
+    for (uint32_t i = 0; i < cw; ++i) {
+      cbP[i + 1] = vn * float(std::min<uint16_t>(s.cbNear[i], 1023)) + vf * float(std::min<uint16_t>(cbFar[i], 1023));
+      crP[i + 1] = vn * float(std::min<uint16_t>(s.crNear[i], 1023)) + vf * float(std::min<uint16_t>(crFar[i], 1023));
+    }
+    cbP[0] = cbP[1], cbP[cw + 1] = cbP[cw];
+    crP[0] = crP[1], crP[cw + 1] = crP[cw];
+    upsampleRow(cbP, s.cb.data());
+    upsampleRow(crP, s.cr.data());
+
+    img.lumaRow(y, s.luma.data());
+    const float* __restrict cb = s.cb.data();
+    const float* __restrict cr = s.cr.data();
+    const uint16_t* __restrict luma = s.luma.data();
+    uint32_t* __restrict outR = s.r.data();
+    uint32_t* __restrict outG = s.g.data();
+    uint32_t* __restrict outB = s.b.data();
+    const Coefficients c = k;
+    for (uint32_t x = 0; x < w; ++x) {
+      float yy = (float(std::min<uint16_t>(luma[x], 1023)) - c.yOffset) * c.yScale;
+      float r = yy + c.crToR * cr[x];
+      float g = yy - c.cbToG * cb[x] - c.crToG * cr[x];
+      float b = yy + c.cbToB * cb[x];
+      r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+      g = g < 0.0f ? 0.0f : (g > 1.0f ? 1.0f : g);
+      b = b < 0.0f ? 0.0f : (b > 1.0f ? 1.0f : b);
+      outR[x] = uint32_t(int(r * c.outMax + 0.5f));
+      outG[x] = uint32_t(int(g * c.outMax + 0.5f));
+      outB[x] = uint32_t(int(b * c.outMax + 0.5f));
+    }
+  }
+
+  // Pixels [from, from + count) of the planar rows into the picture from pixel index `at`
+  // on, stepping `step` pixels (-1: a half turn writes rows backwards).
+  void store(const Scratch& s, uint32_t from, uint32_t count, size_t at, int step) const {
+    const uint32_t* r = s.r.data() + from;
+    const uint32_t* g = s.g.data() + from;
+    const uint32_t* b = s.b.data() + from;
+    const ptrdiff_t stride = 3 * step;
     if (spec.outputBits == 8) {
-      uint8_t* p = row + size_t(x) * 3;
-      p[0] = uint8_t(rgb[0]), p[1] = uint8_t(rgb[1]), p[2] = uint8_t(rgb[2]);
+      uint8_t* __restrict dst = out.bytes.data() + 3 * at;
+      for (uint32_t x = 0; x < count; ++x, dst += stride)
+        dst[0] = uint8_t(r[x]), dst[1] = uint8_t(g[x]), dst[2] = uint8_t(b[x]);
     } else {
-      uint8_t* p = row + size_t(x) * 6;
-      for (int c = 0; c < 3; ++c) p[2 * c] = uint8_t(rgb[c] >> 8), p[2 * c + 1] = uint8_t(rgb[c]);
+      // PNG samples are big-endian.
+      uint16_t* __restrict dst = out.words.data() + 3 * at;
+      for (uint32_t x = 0; x < count; ++x, dst += stride) {
+        dst[0] = __builtin_bswap16(uint16_t(r[x]));
+        dst[1] = __builtin_bswap16(uint16_t(g[x]));
+        dst[2] = __builtin_bswap16(uint16_t(b[x]));
+      }
     }
   }
 
   // Source (x, y) of a w x h image lands, after q quarter turns anticlockwise, at
   // q=1: (y, w-1-x); q=2: (w-1-x, h-1-y); q=3: (h-1-y, x).
-  void place(uint32_t y0, uint32_t y1, const std::vector<uint16_t>& strip) const {
+  void strip(uint32_t y0, uint32_t y1, Scratch& s) const {
     const uint32_t w = img.width, h = img.height;
-    const size_t rowBytes = out.rowBytes();
-    for (uint32_t y = y0; y < y1; ++y) {
-      const uint16_t* src = strip.data() + size_t(y - y0) * w * 3;
-      switch (spec.rotation) {
-        case 0: {
-          uint8_t* row = out.bytes.data() + size_t(y) * rowBytes;
-          for (uint32_t x = 0; x < w; ++x) put(row, x, src + 3 * x);
-          break;
-        }
-        case 2: {
-          uint8_t* row = out.bytes.data() + size_t(h - 1 - y) * rowBytes;
-          for (uint32_t x = 0; x < w; ++x) put(row, w - 1 - x, src + 3 * x);
-          break;
-        }
-        default:
-          break;
+    if (spec.rotation == 0 || spec.rotation == 2) {
+      for (uint32_t y = y0; y < y1; ++y) {
+        row(y, s);
+        if (spec.rotation == 0) store(s, 0, w, size_t(y) * w, 1);
+        else store(s, 0, w, size_t(h - 1 - y) * w + (w - 1), -1);
       }
+      return;
     }
-    if (spec.rotation == 1 || spec.rotation == 3) {
-      // Column-wise placement: walk destination rows so each write run stays in one row.
-      for (uint32_t x = 0; x < w; ++x) {
-        uint32_t dy = spec.rotation == 1 ? w - 1 - x : x;
-        uint8_t* row = out.bytes.data() + size_t(dy) * rowBytes;
-        for (uint32_t y = y0; y < y1; ++y) {
-          uint32_t dx = spec.rotation == 1 ? y : h - 1 - y;
-          put(row, dx, strip.data() + (size_t(y - y0) * w + x) * 3);
-        }
-      }
+    // A quarter turn makes source columns destination rows: each source row becomes one
+    // destination column. The strip's rows own neighbouring columns, so the destination lines
+    // they touch stay in cache from one row of the strip to the next.
+    const uint32_t outWidth = h;
+    for (uint32_t y = y0; y < y1; ++y) {
+      row(y, s);
+      uint32_t dx = spec.rotation == 1 ? y : h - 1 - y;
+      if (spec.rotation == 1) store(s, 0, w, size_t(w - 1) * outWidth + dx, -int(outWidth));
+      else store(s, 0, w, dx, int(outWidth));
     }
   }
 };
@@ -167,24 +216,20 @@ std::vector<ChromaTap> verticalTaps(uint32_t lumaHeight, uint32_t chromaHeight, 
   return taps(lumaHeight, chromaHeight, top, bottom);
 }
 
-RgbImage convertToRgb(const YcbcrImage& img, const ConversionSpec& spec) {
+RgbImage convertToRgb(const PlaneSource& img, const ConversionSpec& spec) {
   RgbImage out;
   bool turned = spec.rotation == 1 || spec.rotation == 3;
-  out.width = turned ? img.height : img.width;
-  out.height = turned ? img.width : img.height;
-  out.bitDepth = spec.outputBits;
-  out.bytes.resize(out.rowBytes() * out.height);
+  out.allocate(turned ? img.height : img.width, turned ? img.width : img.height, spec.outputBits);
 
-  Converter conv{img, spec, coefficientsFor(spec), horizontalTaps(img.width, img.chromaWidth, spec.chromaLocation),
-                 verticalTaps(img.height, img.chromaHeight, spec.chromaLocation), out};
+  Converter conv{img, spec, coefficientsFor(spec), verticalTaps(img.height, img.chromaHeight, spec.chromaLocation),
+                 leftSited(spec.chromaLocation), out};
   const uint32_t strips = (img.height + kStripRows - 1) / kStripRows;
   const unsigned threads = std::max(1u, std::min<unsigned>(spec.threads, strips));
   auto work = [&](unsigned index) {
-    std::vector<uint16_t> strip(size_t(img.width) * 3 * kStripRows);
-    std::vector<uint32_t> cbRow(img.chromaWidth), crRow(img.chromaWidth);
+    Converter::Scratch scratch(img);
     // Strips interleave across threads; each writes only its own destination pixels.
     for (uint32_t s = index; s < strips; s += threads)
-      conv.strip(s * kStripRows, std::min(img.height, (s + 1) * kStripRows), strip, cbRow, crRow);
+      conv.strip(s * kStripRows, std::min(img.height, (s + 1) * kStripRows), scratch);
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);

@@ -36,6 +36,6 @@ struct ConversionSpec {
   unsigned threads = 1;
 };
 
-RgbImage convertToRgb(const YcbcrImage& image, const ConversionSpec& spec);
+RgbImage convertToRgb(const PlaneSource& image, const ConversionSpec& spec);
 
 }  // namespace z8::host

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
@@ -80,11 +81,8 @@ class Run {
     spec.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
     spec.threads = opt_.threads;
     RgbImage rgb;
-    {
-      YcbcrImage planes = assembleTiles(stream, reply.tiles);
-      replyBytes = {};
-      rgb = convertToRgb(planes, spec);
-    }
+    rgb = convertToRgb(TiledPlanes(stream, reply.tiles), spec);
+    replyBytes = {};
     result_.times.conversion = since(convertStart);
 
     auto pngStart = Clock::now();
@@ -137,6 +135,7 @@ class Run {
 
   // Shared handling of a child that could not start or ended unexpectedly.
   bool checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
+    result_.peakChildKiB = std::max(result_.peakChildKiB, r.peakRssKiB);
     if (!r.started) return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
     if (r.outputOverflow)
       return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");

@@ -55,9 +55,7 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, PngFailu
   // between the header chunks and the image data.
   png_byte cicp[4] = {colour.primaries, colour.transfer, colour.matrix, colour.fullRange};
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("cICP"), cicp, sizeof cicp);
-  const size_t rowBytes = image.rowBytes();
-  for (uint32_t y = 0; y < image.height; ++y)
-    png_write_row(png, image.bytes.data() + size_t(y) * rowBytes);
+  for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, image.row(y));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;

@@ -1,52 +1,50 @@
 #include "tile_assembly.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace z8::host {
 namespace {
 
-// Copies the rows of one tile plane that fall inside the image plane.
-void place(std::vector<uint16_t>& plane, uint32_t planeWidth, uint32_t planeHeight, const uint8_t* tile,
-           uint32_t tileWidth, uint32_t tileHeight, uint32_t x0, uint32_t y0) {
-  if (x0 >= planeWidth || y0 >= planeHeight) return;
-  uint32_t w = std::min(tileWidth, planeWidth - x0);
-  uint32_t h = std::min(tileHeight, planeHeight - y0);
-  for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* src = tile + size_t(r) * tileWidth * 2;
-    uint16_t* dst = plane.data() + size_t(y0 + r) * planeWidth + x0;
-    for (uint32_t i = 0; i < w; ++i) dst[i] = uint16_t(src[2 * i] | (src[2 * i + 1] << 8));
-  }
+void copyLittleEndian(const uint8_t* src, uint32_t count, uint16_t* dst) {
+  for (uint32_t i = 0; i < count; ++i) dst[i] = uint16_t(src[2 * i] | (src[2 * i + 1] << 8));
 }
 
 }  // namespace
 
-YcbcrImage YcbcrImage::blank(uint32_t width, uint32_t height, uint32_t chromaFormat) {
-  YcbcrImage img;
-  img.width = width;
-  img.height = height;
-  img.chromaFormat = chromaFormat;
-  img.chromaWidth = (width + 1) / 2;
-  img.chromaHeight = chromaFormat == 1 ? (height + 1) / 2 : height;
-  img.y.assign(size_t(width) * height, 0);
-  img.cb.assign(size_t(img.chromaWidth) * img.chromaHeight, 0);
-  img.cr.assign(img.cb.size(), 0);
-  return img;
+TiledPlanes::TiledPlanes(const TileStream& s, const std::vector<DecodedTile>& tiles)
+    : tiles_(tiles),
+      cols_(s.cols),
+      rows_(s.rows),
+      tileWidth_(s.tileWidth),
+      tileHeight_(s.tileHeight),
+      tileChromaWidth_((s.tileWidth + 1) / 2),
+      tileChromaHeight_(s.chromaFormat == 1 ? (s.tileHeight + 1) / 2 : s.tileHeight) {
+  setSize(s.width, s.height, s.chromaFormat);
 }
 
-YcbcrImage assembleTiles(const TileStream& s, const std::vector<DecodedTile>& tiles) {
-  YcbcrImage img = YcbcrImage::blank(s.width, s.height, s.chromaFormat);
-  const uint32_t tcw = (s.tileWidth + 1) / 2;
-  const uint32_t tch = s.chromaFormat == 1 ? (s.tileHeight + 1) / 2 : s.tileHeight;
-  for (size_t i = 0; i < tiles.size(); ++i) {
-    uint32_t col = uint32_t(i % s.cols), row = uint32_t(i / s.cols);
-    uint32_t x0 = col * s.tileWidth, y0 = row * s.tileHeight;
-    // Grid tiles are even-sized wherever a neighbour follows, so chroma offsets are exact.
-    uint32_t cx0 = x0 / 2, cy0 = s.chromaFormat == 1 ? y0 / 2 : y0;
-    place(img.y, img.width, img.height, tiles[i].y, s.tileWidth, s.tileHeight, x0, y0);
-    place(img.cb, img.chromaWidth, img.chromaHeight, tiles[i].cb, tcw, tch, cx0, cy0);
-    place(img.cr, img.chromaWidth, img.chromaHeight, tiles[i].cr, tcw, tch, cx0, cy0);
+void TiledPlanes::lumaRow(uint32_t y, uint16_t* out) const {
+  const uint32_t row = y / tileHeight_, inTile = y % tileHeight_;
+  for (uint32_t c = 0; c < cols_; ++c) {
+    uint32_t x0 = c * tileWidth_;
+    uint32_t n = std::min(tileWidth_, width - x0);
+    copyLittleEndian(tiles_[row * cols_ + c].y + size_t(inTile) * tileWidth_ * 2, n, out + x0);
   }
-  return img;
+}
+
+// Tiles are even-sized wherever a neighbour follows (both streams guarantee it), so a tile's
+// chroma starts at a whole chroma sample: half its luma offset.
+void TiledPlanes::chromaRows(uint32_t cy, uint16_t* cb, uint16_t* cr) const {
+  const uint32_t step = rows_ == 1 ? chromaHeight : (chromaFormat == 1 ? tileHeight_ / 2 : tileHeight_);
+  const uint32_t row = cy / step, inTile = cy % step;
+  for (uint32_t c = 0; c < cols_; ++c) {
+    uint32_t x0 = c * (tileWidth_ / 2);
+    uint32_t n = std::min(tileChromaWidth_, chromaWidth - x0);
+    const DecodedTile& t = tiles_[row * cols_ + c];
+    size_t offset = size_t(inTile) * tileChromaWidth_ * 2;
+    copyLittleEndian(t.cb + offset, n, cb + x0);
+    copyLittleEndian(t.cr + offset, n, cr + x0);
+  }
 }
 
 }  // namespace z8::host

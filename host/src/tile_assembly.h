@@ -1,4 +1,5 @@
-// Places decoded tiles in grid order and crops the last column and row to the image size.
+// The decoded tiles seen as one picture: rows in grid order, the last column and row cropped
+// to the image size. Reads the samples in place in the decoder's reply.
 #pragma once
 
 #include <vector>
@@ -9,7 +10,17 @@
 
 namespace z8::host {
 
-// `tiles` answer `stream.tiles` one to one (parseDecodeReply checked them).
-YcbcrImage assembleTiles(const TileStream& stream, const std::vector<DecodedTile>& tiles);
+class TiledPlanes : public PlaneSource {
+ public:
+  // `tiles` answer `stream.tiles` one to one (parseDecodeReply checked them).
+  TiledPlanes(const TileStream& stream, const std::vector<DecodedTile>& tiles);
+
+  void lumaRow(uint32_t y, uint16_t* out) const override;
+  void chromaRows(uint32_t cy, uint16_t* cb, uint16_t* cr) const override;
+
+ private:
+  const std::vector<DecodedTile>& tiles_;
+  uint32_t cols_, rows_, tileWidth_, tileHeight_, tileChromaWidth_, tileChromaHeight_;
+};
 
 }  // namespace z8::host

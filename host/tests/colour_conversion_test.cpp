@@ -64,7 +64,7 @@ YcbcrImage uniform(uint32_t w, uint32_t h, uint32_t format, Codes c) {
 }
 
 std::array<double, 3> pixel16(const RgbImage& img, uint32_t x, uint32_t y) {
-  const uint8_t* p = img.bytes.data() + y * img.rowBytes() + x * 6;
+  const uint8_t* p = img.row(y) + x * 6;
   return {((p[0] << 8) | p[1]) / 65535.0, ((p[2] << 8) | p[3]) / 65535.0, ((p[4] << 8) | p[5]) / 65535.0};
 }
 
@@ -103,7 +103,7 @@ TEST(ColourMatrix, MapsRangeEndsToZeroAndFullScaleAndClampsBeyondThem) {
     spec.weights = lumaWeightsFor(9);
     spec.fullRange = row.full;
     RgbImage out = convertToRgb(uniform(2, 2, 1, row.codes), spec);
-    const uint8_t* p = out.bytes.data();
+    const uint8_t* p = out.row(0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ((p[2 * i] << 8) | p[2 * i + 1], row.expected) << row.label;
   }
 }
@@ -115,7 +115,7 @@ TEST(ColourConversion, WritesEightBitSamplesForEightBitOutput) {
   spec.outputBits = 8;
   RgbImage out = convertToRgb(uniform(2, 1, 2, {512, 512, 512}), spec);
   EXPECT_EQ(out.bitDepth, 8u);
-  EXPECT_EQ(out.bytes, std::vector<uint8_t>(6, 128));  // 512 / 1023 * 255 = 127.6
+  EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()), std::vector<uint8_t>(6, 128));  // 512 / 1023 * 255 = 127.6
 }
 
 // A grey 3 x 2 image whose samples are a..f row by row:
@@ -150,6 +150,44 @@ TEST(Rotation, TurnsAnticlockwiseByQuarterTurns) {
   }
 }
 
+// The conversion against a plain reference built from the upsampling taps and the matrix in
+// double precision, for every siting, both chroma formats and an odd size.
+TEST(ColourConversion, MatchesAReferenceOfTapsAndMatrixAtEverySiting) {
+  std::mt19937 rng(3);
+  for (uint32_t format : {1u, 2u})
+    for (uint32_t location = 0; location <= 6; ++location) {
+      YcbcrImage img = YcbcrImage::blank(13, 9, format);
+      for (auto* plane : {&img.y, &img.cb, &img.cr})
+        for (auto& v : *plane) v = uint16_t(300 + rng() % 400);
+      ConversionSpec spec;
+      spec.weights = lumaWeightsFor(1);
+      spec.chromaLocation = location;
+      RgbImage out = convertToRgb(img, spec);
+      auto h = horizontalTaps(13, img.chromaWidth, location);
+      auto v = format == 1 ? verticalTaps(9, img.chromaHeight, location) : std::vector<ChromaTap>{};
+      auto up = [&](const std::vector<uint16_t>& plane, uint32_t x, uint32_t y) {
+        ChromaTap vt = format == 1 ? v[y] : ChromaTap{y, y, 0};
+        auto at = [&](uint32_t cx) {
+          return ((4.0 - vt.farWeight) * plane[vt.near * img.chromaWidth + cx] +
+                  vt.farWeight * plane[vt.far * img.chromaWidth + cx]) / 4.0;
+        };
+        return ((4.0 - h[x].farWeight) * at(h[x].near) + h[x].farWeight * at(h[x].far)) / 4.0;
+      };
+      for (uint32_t y = 0; y < 9; ++y)
+        for (uint32_t x = 0; x < 13; ++x) {
+          double yy = (img.y[y * 13 + x] - 64) / 876.0;
+          double cb = (up(img.cb, x, y) - 512) / 896.0, cr = (up(img.cr, x, y) - 512) / 896.0;
+          double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+          double r = yy + 2 * (1 - kr) * cr, b = yy + 2 * (1 - kb) * cb, g = (yy - kr * r - kb * b) / kg;
+          auto got = pixel16(out, x, y);
+          double want[3] = {std::clamp(r, 0.0, 1.0), std::clamp(g, 0.0, 1.0), std::clamp(b, 0.0, 1.0)};
+          for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(got[size_t(c)], want[c], 1.5 / 65535) << "format " << format << " location " << location
+                                                                << " at " << x << "," << y << " channel " << c;
+        }
+    }
+}
+
 TEST(ColourConversion, GivesTheSameResultOnManyThreadsAsOnOne) {
   std::mt19937 rng(7);
   YcbcrImage img = YcbcrImage::blank(101, 77, 1);
@@ -162,7 +200,7 @@ TEST(ColourConversion, GivesTheSameResultOnManyThreadsAsOnOne) {
     spec.chromaLocation = 2;
     RgbImage one = convertToRgb(img, spec);
     spec.threads = 5;
-    EXPECT_EQ(convertToRgb(img, spec).bytes, one.bytes) << "rotation " << rotation;
+    EXPECT_TRUE(convertToRgb(img, spec).words == one.words) << "rotation " << rotation;
   }
 }
 

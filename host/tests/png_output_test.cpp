@@ -34,16 +34,20 @@ class PngOutput : public ::testing::Test {
   fs::path dir_;
 };
 
+// Sample i of the picture is i * 997, cut to the bit depth.
 RgbImage gradient(uint32_t w, uint32_t h, unsigned bits) {
   RgbImage img;
-  img.width = w, img.height = h, img.bitDepth = bits;
-  for (uint32_t i = 0; i < w * h * 3; ++i) {
-    uint16_t v = uint16_t(i * 997);
-    if (bits == 16) img.bytes.push_back(uint8_t(v >> 8));
-    img.bytes.push_back(uint8_t(v));
-  }
+  img.allocate(w, h, bits);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w * 3; ++x) {
+      uint16_t v = uint16_t((y * w * 3 + x) * 997);
+      if (bits == 16) img.row(y)[2 * x] = uint8_t(v >> 8), img.row(y)[2 * x + 1] = uint8_t(v);
+      else img.row(y)[x] = uint8_t(v);
+    }
   return img;
 }
+
+uint16_t sample(uint32_t i, unsigned bits) { return bits == 16 ? uint16_t(i * 997) : uint8_t(i * 997); }
 
 TEST_F(PngOutput, WritesSixteenBitSamplesAndACicpChunkBeforeTheImageData) {
   std::string path = (dir_ / "out.png").string();
@@ -57,8 +61,8 @@ TEST_F(PngOutput, WritesSixteenBitSamplesAndACicpChunkBeforeTheImageData) {
   ASSERT_TRUE(png.cicp);
   EXPECT_EQ(*png.cicp, (std::vector<uint8_t>{9, 18, 0, 1}));
   EXPECT_FALSE(png.srgb);
-  for (size_t i = 0; i < png.samples.size(); ++i)
-    ASSERT_EQ(png.samples[i], (img.bytes[2 * i] << 8) | img.bytes[2 * i + 1]) << "sample " << i;
+  ASSERT_EQ(png.samples.size(), 45u);
+  for (uint32_t i = 0; i < 45; ++i) ASSERT_EQ(png.samples[i], sample(i, 16)) << "sample " << i;
   auto& order = png.chunkOrder;
   auto at = [&](const char* t) { return std::find(order.begin(), order.end(), t) - order.begin(); };
   EXPECT_EQ(at("IHDR"), 0);
@@ -76,7 +80,8 @@ TEST_F(PngOutput, WritesEightBitSamplesWithAnSrgbChunkWhenAsked) {
   EXPECT_TRUE(png.srgb);
   ASSERT_TRUE(png.cicp);
   EXPECT_EQ(*png.cicp, (std::vector<uint8_t>{1, 13, 0, 1}));
-  EXPECT_EQ(png.samples, std::vector<uint16_t>(img.bytes.begin(), img.bytes.end()));
+  ASSERT_EQ(png.samples.size(), 48u);
+  for (uint32_t i = 0; i < 48; ++i) ASSERT_EQ(png.samples[i], sample(i, 8)) << "sample " << i;
 }
 
 TEST_F(PngOutput, ReplacesAnExistingFileWholeWithTheUsualPermissions) {

@@ -39,8 +39,13 @@ TEST(TileAssembly, PlacesTilesRowByRowAndCropsTheLastColumnAndRow) {
     storage.reserve(4);
     for (uint32_t i = 0; i < 4; ++i) storage.push_back(fakeTile(i, 4, 4, 2, tch));
     for (auto& t : storage) tiles.push_back(t.view);
-    YcbcrImage img = assembleTiles(s, tiles);
+    TiledPlanes planes(s, tiles);
     SCOPED_TRACE(chroma == 1 ? "4:2:0" : "4:2:2");
+    // Read the whole picture through the row interface.
+    YcbcrImage img = YcbcrImage::blank(planes.width, planes.height, planes.chromaFormat);
+    for (uint32_t y = 0; y < img.height; ++y) planes.lumaRow(y, img.y.data() + y * img.width);
+    for (uint32_t y = 0; y < img.chromaHeight; ++y)
+      planes.chromaRows(y, img.cb.data() + y * img.chromaWidth, img.cr.data() + y * img.chromaWidth);
     ASSERT_EQ(img.width, 7u);
     ASSERT_EQ(img.height, 5u);
     EXPECT_EQ(img.chromaWidth, 4u);
