@@ -14,6 +14,8 @@
 #include <algorithm>
 
 #include "child_process.h"
+#include "decode_exchange.h"
+#include "tile_stream.h"
 #include "coded_picture.h"
 #include "host_run.h"
 #include "z8/testing/heif_builder.h"
@@ -33,11 +35,16 @@ void writeTileYuv(const std::string& path, uint32_t col, uint32_t row) {
     for (uint32_t i = 0; i < kTile; ++i) {
       double gx = (col * kTile + i) / double(kWidth), gy = (row * kTile + j) / double(kHeight);
       double luma = 0.1 + 0.6 * (gx + gy) / 2 + 0.05 * std::sin(40 * gx) * std::cos(30 * gy);
+      // Fine texture, as a photograph has: without it the tiles code to almost nothing and
+      // decode unrealistically fast.
+      uint32_t hash = (col * kTile + i) * 73856093u ^ (row * kTile + j) * 19349663u;
+      hash ^= hash >> 13, hash *= 0x5bd1e995u, hash ^= hash >> 15;
+      luma += (double(hash % 41) - 20) / 876.0;
       y[j * kTile + i] = uint16_t(std::lround(64 + 876 * std::clamp(luma, 0.0, 1.0)));
       if (i % 2 == 0 && j % 2 == 0) {
         size_t c = (j / 2) * (kTile / 2) + i / 2;
-        cb[c] = uint16_t(std::lround(512 + 896 * 0.2 * std::sin(6 * gx + 2 * gy)));
-        cr[c] = uint16_t(std::lround(512 + 896 * 0.2 * std::cos(5 * gy - 3 * gx)));
+        cb[c] = uint16_t(std::lround(512 + 896 * 0.2 * std::sin(6 * gx + 2 * gy)) + int(hash % 9) - 4);
+        cr[c] = uint16_t(std::lround(512 + 896 * 0.2 * std::cos(5 * gy - 3 * gx)) + int((hash >> 8) % 9) - 4);
       }
     }
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -88,7 +95,6 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   options.threads = state.range(0) > 0 ? unsigned(state.range(0))
                                        : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   z8::host::StageTimes sum;
-  long childPeakKiB = 0;
   for (auto _ : state) {
     z8::host::HostResult r = z8::host::convertHeifToPng(options);
     if (r.status != z8::host::ExitStatus::ok) {
@@ -99,7 +105,6 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
     sum.decode += r.times.decode;
     sum.conversion += r.times.conversion;
     sum.pngWrite += r.times.pngWrite;
-    childPeakKiB = std::max(childPeakKiB, r.peakChildKiB);
   }
   double n = double(state.iterations());
   state.counters["preflight_ms"] = 1000 * sum.preflight / n;
@@ -107,13 +112,46 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   state.counters["convert_assemble_ms"] = 1000 * sum.conversion / n;
   state.counters["png_write_ms"] = 1000 * sum.pngWrite / n;
   state.counters["convert_per_decode_pct"] = 100 * sum.conversion / sum.decode;
-  rusage self {};
-  ::getrusage(RUSAGE_SELF, &self);
-  state.counters["host_peak_MiB"] = double(self.ru_maxrss) / 1024;
-  state.counters["largest_child_peak_MiB"] = double(childPeakKiB) / 1024;
   state.counters["threads"] = options.threads;
+  state.counters["heic_MiB"] = double(fs::file_size(options.input)) / (1 << 20);
 }
 BENCHMARK(ConvertHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+
+// Peak resident memory of each process of one conversion, measured by GNU time from a small
+// parent: a child started by a large process inherits that process's high-water mark.
+long peakKiB(const std::vector<std::string>& command, const z8::host::ChildInput& input = {}) {
+  std::vector<std::string> args = {"-f", "%M"};
+  args.insert(args.end(), command.begin(), command.end());
+  auto r = z8::host::runChild(Z8_TIME, args, input, size_t(1) << 30);
+  size_t line = r.err.rfind('\n', r.err.size() >= 2 ? r.err.size() - 2 : 0);
+  return std::stol(r.err.substr(line == std::string::npos ? 0 : line + 1));
+}
+
+void PeakMemoryOfEachProcess(benchmark::State& state) {
+  const std::string input = benchGrid();
+  const std::string tools = Z8_HOST_TOOLS;
+  long host = 0, plan = 0, packets = 0, decoder = 0;
+  for (auto _ : state) {
+    host = peakKiB({tools + "/z8_host", input, (fs::path(Z8_BENCH_TMP) / "peak.png").string()});
+    plan = peakKiB({tools + "/preflight", input});
+    packets = peakKiB({tools + "/preflight", "--packets", input});
+    auto stream = z8::host::runChild(tools + "/preflight", {"--packets", input}, {}, size_t(1) << 30);
+    z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
+    if (!parsed.ok) {
+      state.SkipWithError(parsed.error.c_str());
+      return;
+    }
+    std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.stream);
+    z8::host::ChildInput in;
+    in.bytes = request;
+    decoder = peakKiB({tools + "/z8_hevc_decode"}, in);
+  }
+  state.counters["z8_host_peak_MiB"] = double(host) / 1024;
+  state.counters["preflight_plan_peak_MiB"] = double(plan) / 1024;
+  state.counters["preflight_packets_peak_MiB"] = double(packets) / 1024;
+  state.counters["z8_hevc_decode_peak_MiB"] = double(decoder) / 1024;
+}
+BENCHMARK(PeakMemoryOfEachProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -22,7 +22,6 @@ struct ChildResult {
   bool outputOverflow = false;     // standard output passed the cap; the child was killed
   std::vector<uint8_t> out;
   std::string err;                 // standard error, the first 64 KiB
-  long peakRssKiB = 0;             // the child's peak resident memory
 };
 
 // `outputCap` bounds standard output; `expectedOut` sizes its buffer up front.

@@ -135,7 +135,6 @@ class Run {
 
   // Shared handling of a child that could not start or ended unexpectedly.
   bool checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
-    result_.peakChildKiB = std::max(result_.peakChildKiB, r.peakRssKiB);
     if (!r.started) return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
     if (r.outputOverflow)
       return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");

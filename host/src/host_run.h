@@ -29,7 +29,6 @@ struct HostResult {
   std::vector<std::string> report;  // what the programs said and what was written, for stdout
   std::string error;                // one plain sentence for stderr, empty on success
   StageTimes times;
-  long peakChildKiB = 0;            // the largest peak resident memory of any program run
 };
 
 HostResult convertHeifToPng(const HostOptions& options);

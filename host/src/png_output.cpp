@@ -44,9 +44,10 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, PngFailu
     return false;
   }
   png_init_io(png, file);
-  // Fast settings: a 12-megapixel 16-bit image would take seconds at zlib's default level.
-  png_set_compression_level(png, 2);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  // Fast settings: zlib is the slowest stage of a conversion (about 2 s for a textured
+  // 12-megapixel 16-bit picture at level 1); higher levels cost seconds more and save little.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, image.width, image.height, int(image.bitDepth), PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   if (colour.srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
