@@ -172,6 +172,16 @@ class Run {
     const std::string path = tool(kPreflight);
     ChildResult r = runChild(path, {"--packets", opt_.input}, {}, kHifStreamCap);
     if (!checkRun(r, kPreflight, path)) return false;
+    // Packets mode alone checks the size of all tile bitstreams together, so it may refuse
+    // what plan mode accepted; its reject line then comes on standard error.
+    static constexpr std::string_view kReject = "REJECT reason=";
+    if (r.exitStatus == 1 && r.err.rfind(kReject, 0) == 0 && r.err.back() == '\n' &&
+        r.err.find('\n') == r.err.size() - 1) {
+      std::string token = r.err.substr(kReject.size(), r.err.size() - kReject.size() - 1);
+      result_.report.push_back("preflight --packets: " + r.err.substr(0, r.err.size() - 1));
+      return failed(ExitStatus::refused,
+                    opt_.input + " cannot be converted: preflight accepted its plan but refused its tiles (" + token + ").");
+    }
     if (r.exitStatus != 0) {
       std::string said = r.err.empty() ? "" : " (\"" + firstLine(r.err) + "\")";
       return failed(ExitStatus::programFailed,

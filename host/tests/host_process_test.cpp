@@ -116,6 +116,21 @@ TEST_F(HostProcess, ExplainsARefusalWithTheReasonsOfBothPrograms) {
   expectNoOutput();
 }
 
+TEST_F(HostProcess, ReportsARefusalThatOnlyThePacketStreamGives) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"z8_sdr_pack", "z8_hevc_decode"});
+  // The tile budget is checked in packets mode only; stand in for a file over it.
+  writeScript(tools / "preflight", std::string("if [ \"$1\" = --packets ]; then echo REJECT reason=TILE_PACKET_BUDGET >&2; "
+                                               "exit 1; fi\nexec ") + kPreflightPath + " \"$@\"");
+  std::string file = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  auto r = runHost({"--tools", tools.string(), file, out_});
+  EXPECT_EQ(r.exitStatus, 4);
+  EXPECT_NE(r.out.find("preflight --packets: REJECT reason=TILE_PACKET_BUDGET\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "z8_host: " + file +
+                       " cannot be converted: preflight accepted its plan but refused its tiles (TILE_PACKET_BUDGET).\n");
+  expectNoOutput();
+}
+
 TEST_F(HostProcess, SaysThatAnEightBitImageCannotBeDecoded) {
   if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
   fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
