@@ -44,9 +44,9 @@ struct Coefficients {
   float outMax;
 };
 
-Coefficients coefficientsFor(const ConversionSpec& spec) {
+Coefficients coefficientsFor(const ConversionOptions& options) {
   Coefficients c{};
-  if (spec.fullRange) {
+  if (options.fullRange) {
     c.yOffset = 0.0f;
     c.yScale = 1.0f / 1023.0f;
     c.cScale = 1.0f / (16.0f * 1023.0f);
@@ -55,18 +55,18 @@ Coefficients coefficientsFor(const ConversionSpec& spec) {
     c.yScale = 1.0f / 876.0f;
     c.cScale = 1.0f / (16.0f * 896.0f);
   }
-  double kr = spec.weights.kr, kb = spec.weights.kb, kg = 1.0 - kr - kb;
+  double kr = options.weights.kr, kb = options.weights.kb, kg = 1.0 - kr - kb;
   c.crToR = float(2.0 * (1.0 - kr));
   c.cbToB = float(2.0 * (1.0 - kb));
   c.cbToG = float(2.0 * (1.0 - kb) * kb / kg);
   c.crToG = float(2.0 * (1.0 - kr) * kr / kg);
-  c.outMax = spec.outputBits == 8 ? 255.0f : 65535.0f;
+  c.outMax = options.outputBits == 8 ? 255.0f : 65535.0f;
   return c;
 }
 
 struct Converter {
   const PlaneSource& img;
-  const ConversionSpec& spec;
+  const ConversionOptions& options;
   Coefficients k;
   std::vector<ChromaTap> vTaps;
   bool cosited_;
@@ -155,7 +155,7 @@ struct Converter {
     const uint32_t* g = s.g.data() + from;
     const uint32_t* b = s.b.data() + from;
     const ptrdiff_t stride = 3 * step;
-    if (spec.outputBits == 8) {
+    if (options.outputBits == 8) {
       uint8_t* __restrict dst = out.bytes.data() + 3 * at;
       for (uint32_t x = 0; x < count; ++x, dst += stride)
         dst[0] = uint8_t(r[x]), dst[1] = uint8_t(g[x]), dst[2] = uint8_t(b[x]);
@@ -174,10 +174,10 @@ struct Converter {
   // q=1: (y, w-1-x); q=2: (w-1-x, h-1-y); q=3: (h-1-y, x).
   void strip(uint32_t y0, uint32_t y1, Scratch& s) const {
     const uint32_t w = img.width, h = img.height;
-    if (spec.rotation == 0 || spec.rotation == 2) {
+    if (options.rotation == 0 || options.rotation == 2) {
       for (uint32_t y = y0; y < y1; ++y) {
         row(y, s);
-        if (spec.rotation == 0) store(s, 0, w, size_t(y) * w, 1);
+        if (options.rotation == 0) store(s, 0, w, size_t(y) * w, 1);
         else store(s, 0, w, size_t(h - 1 - y) * w + (w - 1), -1);
       }
       return;
@@ -188,8 +188,8 @@ struct Converter {
     const uint32_t outWidth = h;
     for (uint32_t y = y0; y < y1; ++y) {
       row(y, s);
-      uint32_t dx = spec.rotation == 1 ? y : h - 1 - y;
-      if (spec.rotation == 1) store(s, 0, w, size_t(w - 1) * outWidth + dx, -int(outWidth));
+      uint32_t dx = options.rotation == 1 ? y : h - 1 - y;
+      if (options.rotation == 1) store(s, 0, w, size_t(w - 1) * outWidth + dx, -int(outWidth));
       else store(s, 0, w, dx, int(outWidth));
     }
   }
@@ -216,15 +216,15 @@ std::vector<ChromaTap> verticalTaps(uint32_t lumaHeight, uint32_t chromaHeight, 
   return taps(lumaHeight, chromaHeight, top, bottom);
 }
 
-RgbImage convertToRgb(const PlaneSource& img, const ConversionSpec& spec) {
+RgbImage convertToRgb(const PlaneSource& img, const ConversionOptions& options) {
   RgbImage out;
-  bool turned = spec.rotation == 1 || spec.rotation == 3;
-  out.allocate(turned ? img.height : img.width, turned ? img.width : img.height, spec.outputBits);
+  bool turned = options.rotation == 1 || options.rotation == 3;
+  out.allocate(turned ? img.height : img.width, turned ? img.width : img.height, options.outputBits);
 
-  Converter conv{img, spec, coefficientsFor(spec), verticalTaps(img.height, img.chromaHeight, spec.chromaLocation),
-                 leftSited(spec.chromaLocation), out};
+  Converter conv{img, options, coefficientsFor(options), verticalTaps(img.height, img.chromaHeight, options.chromaLocation),
+                 leftSited(options.chromaLocation), out};
   const uint32_t strips = (img.height + kStripRows - 1) / kStripRows;
-  const unsigned threads = std::max(1u, std::min<unsigned>(spec.threads, strips));
+  const unsigned threads = std::max(1u, std::min<unsigned>(options.threads, strips));
   auto work = [&](unsigned index) {
     Converter::Scratch scratch(img);
     // Strips interleave across threads; each writes only its own destination pixels.

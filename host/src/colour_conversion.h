@@ -27,7 +27,7 @@ std::vector<ChromaTap> horizontalTaps(uint32_t lumaWidth, uint32_t chromaWidth, 
 // For 4:2:0; 4:2:2 has one chroma row per luma row.
 std::vector<ChromaTap> verticalTaps(uint32_t lumaHeight, uint32_t chromaHeight, uint32_t location);
 
-struct ConversionSpec {
+struct ConversionOptions {
   LumaWeights weights;
   bool fullRange = false;
   uint32_t chromaLocation = 0;
@@ -36,6 +36,6 @@ struct ConversionSpec {
   unsigned threads = 1;
 };
 
-RgbImage convertToRgb(const PlaneSource& image, const ConversionSpec& spec);
+RgbImage convertToRgb(const PlaneSource& image, const ConversionOptions& options);
 
 }  // namespace z8::host

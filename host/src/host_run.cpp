@@ -72,16 +72,16 @@ class Run {
     for (const auto& t : reply.tiles)
       if (t.range != first.range || t.chromaLocation != first.chromaLocation)
         return fail(ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different colour range or chroma siting.");
-    ConversionSpec spec;
-    spec.weights = lumaWeightsFor(stream.matrix);
+    ConversionOptions options;
+    options.weights = lumaWeightsFor(stream.matrix);
     // The decoded picture's own range decides; an unsignalled one falls back to the container's.
-    spec.fullRange = first.range == 0 ? stream.fullRange == 1 : first.range == 2;
-    spec.chromaLocation = first.chromaLocation;
-    spec.rotation = stream.rotation;
-    spec.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
-    spec.threads = opt_.threads;
+    options.fullRange = first.range == 0 ? stream.fullRange == 1 : first.range == 2;
+    options.chromaLocation = first.chromaLocation;
+    options.rotation = stream.rotation;
+    options.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
+    options.threads = opt_.threads;
     RgbImage rgb;
-    rgb = convertToRgb(TiledPlanes(stream, reply.tiles), spec);
+    rgb = convertToRgb(TiledPlanes(stream, reply.tiles), options);
     replyBytes = {};
     result_.times.conversion = since(convertStart);
 

@@ -74,10 +74,10 @@ TEST(ColourMatrix, InvertsTheForwardEquationsOfEachMatrixAndRange) {
   for (int matrix : {9, 1, 5})
     for (bool full : {false, true})
       for (const auto& c : colours) {
-        ConversionSpec spec;
-        spec.weights = lumaWeightsFor(uint32_t(matrix));
-        spec.fullRange = full;
-        RgbImage out = convertToRgb(uniform(2, 2, 1, forward(c[0], c[1], c[2], matrix, full)), spec);
+        ConversionOptions options;
+        options.weights = lumaWeightsFor(uint32_t(matrix));
+        options.fullRange = full;
+        RgbImage out = convertToRgb(uniform(2, 2, 1, forward(c[0], c[1], c[2], matrix, full)), options);
         auto got = pixel16(out, 1, 1);
         // 10-bit rounding of Y'CbCr moves R'G'B' by at most about 1.5 codes of 1023.
         for (int i = 0; i < 3; ++i)
@@ -99,21 +99,21 @@ TEST(ColourMatrix, MapsRangeEndsToZeroAndFullScaleAndClampsBeyondThem) {
       {"out-of-range code", true, {0xFFFF, 512, 512}, 65535},
   };
   for (const auto& row : rows) {
-    ConversionSpec spec;
-    spec.weights = lumaWeightsFor(9);
-    spec.fullRange = row.full;
-    RgbImage out = convertToRgb(uniform(2, 2, 1, row.codes), spec);
+    ConversionOptions options;
+    options.weights = lumaWeightsFor(9);
+    options.fullRange = row.full;
+    RgbImage out = convertToRgb(uniform(2, 2, 1, row.codes), options);
     const uint8_t* p = out.row(0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ((p[2 * i] << 8) | p[2 * i + 1], row.expected) << row.label;
   }
 }
 
 TEST(ColourConversion, WritesEightBitSamplesForEightBitOutput) {
-  ConversionSpec spec;
-  spec.weights = lumaWeightsFor(1);
-  spec.fullRange = true;
-  spec.outputBits = 8;
-  RgbImage out = convertToRgb(uniform(2, 1, 2, {512, 512, 512}), spec);
+  ConversionOptions options;
+  options.weights = lumaWeightsFor(1);
+  options.fullRange = true;
+  options.outputBits = 8;
+  RgbImage out = convertToRgb(uniform(2, 1, 2, {512, 512, 512}), options);
   EXPECT_EQ(out.bitDepth, 8u);
   EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()), std::vector<uint8_t>(6, 128));  // 512 / 1023 * 255 = 127.6
 }
@@ -136,11 +136,11 @@ TEST(Rotation, TurnsAnticlockwiseByQuarterTurns) {
   for (const auto& row : rows) {
     YcbcrImage img = uniform(3, 2, 1, {0, 512, 512});
     img.y = {a, b, c, d, e, f};
-    ConversionSpec spec;
-    spec.weights = lumaWeightsFor(9);
-    spec.fullRange = true;
-    spec.rotation = row.rotation;
-    RgbImage out = convertToRgb(img, spec);
+    ConversionOptions options;
+    options.weights = lumaWeightsFor(9);
+    options.fullRange = true;
+    options.rotation = row.rotation;
+    RgbImage out = convertToRgb(img, options);
     ASSERT_EQ(out.width, row.width) << "rotation " << row.rotation;
     ASSERT_EQ(out.height, row.height) << "rotation " << row.rotation;
     std::vector<uint16_t> got;
@@ -159,10 +159,10 @@ TEST(ColourConversion, MatchesAReferenceOfTapsAndMatrixAtEverySiting) {
       YcbcrImage img = YcbcrImage::blank(13, 9, format);
       for (auto* plane : {&img.y, &img.cb, &img.cr})
         for (auto& v : *plane) v = uint16_t(300 + rng() % 400);
-      ConversionSpec spec;
-      spec.weights = lumaWeightsFor(1);
-      spec.chromaLocation = location;
-      RgbImage out = convertToRgb(img, spec);
+      ConversionOptions options;
+      options.weights = lumaWeightsFor(1);
+      options.chromaLocation = location;
+      RgbImage out = convertToRgb(img, options);
       auto h = horizontalTaps(13, img.chromaWidth, location);
       auto v = format == 1 ? verticalTaps(9, img.chromaHeight, location) : std::vector<ChromaTap>{};
       auto up = [&](const std::vector<uint16_t>& plane, uint32_t x, uint32_t y) {
@@ -194,13 +194,13 @@ TEST(ColourConversion, GivesTheSameResultOnManyThreadsAsOnOne) {
   for (auto* plane : {&img.y, &img.cb, &img.cr})
     for (auto& v : *plane) v = uint16_t(rng() % 1024);
   for (uint32_t rotation = 0; rotation < 4; ++rotation) {
-    ConversionSpec spec;
-    spec.weights = lumaWeightsFor(9);
-    spec.rotation = rotation;
-    spec.chromaLocation = 2;
-    RgbImage one = convertToRgb(img, spec);
-    spec.threads = 5;
-    EXPECT_TRUE(convertToRgb(img, spec).words == one.words) << "rotation " << rotation;
+    ConversionOptions options;
+    options.weights = lumaWeightsFor(9);
+    options.rotation = rotation;
+    options.chromaLocation = 2;
+    RgbImage one = convertToRgb(img, options);
+    options.threads = 5;
+    EXPECT_TRUE(convertToRgb(img, options).words == one.words) << "rotation " << rotation;
   }
 }
 

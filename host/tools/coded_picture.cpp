@@ -108,18 +108,18 @@ CodedPicture firstCodedPicture(const Bytes& annexB) {
 }
 
 z8::testing::Item pictureItem(uint32_t id, const CodedPicture& picture, std::vector<z8::testing::PropertyRef> extra) {
-  z8::testing::HvccSpec spec;
-  spec.profileIdc = picture.profile;
-  spec.levelIdc = picture.level;
-  spec.chromaFormatIdc = picture.chromaFormat;
-  spec.bitDepthLuma = picture.bitDepth;
-  spec.bitDepthChroma = picture.bitDepth;
-  spec.nalLengthSize = 4;
-  spec.arrays = std::vector<z8::testing::HvccArray>{{32, picture.vps}, {33, picture.sps}, {34, picture.pps}};
+  z8::testing::HvccSpec config;
+  config.profileIdc = picture.profile;
+  config.levelIdc = picture.level;
+  config.chromaFormatIdc = picture.chromaFormat;
+  config.bitDepthLuma = picture.bitDepth;
+  config.bitDepthChroma = picture.bitDepth;
+  config.nalLengthSize = 4;
+  config.arrays = std::vector<z8::testing::HvccArray>{{32, picture.vps}, {33, picture.sps}, {34, picture.pps}};
   z8::testing::Item item;
   item.id = id;
   item.type = "hvc1";
-  item.properties = {{z8::testing::hvcC(spec)}, {z8::testing::ispe(picture.width, picture.height)}};
+  item.properties = {{z8::testing::hvcC(config)}, {z8::testing::ispe(picture.width, picture.height)}};
   for (auto& p : extra) item.properties.push_back(std::move(p));
   item.payload = z8::testing::lengthPrefixed(picture.slices, 4);
   return item;
