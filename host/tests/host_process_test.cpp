@@ -221,6 +221,31 @@ TEST_F(HostProcess, ReportsWhatPreflightSaidAndWhereThePngIs) {
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"image.png"});
 }
 
+TEST_F(HostProcess, ConvertsTheBundledSamplesAsTheirNamesSay) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  struct Row {
+    const char* sample;
+    int status;
+    int bitDepth;
+    std::vector<uint8_t> cicp;
+  } rows[] = {
+      {"hdr-pq-grid", 0, 16, {9, 16, 0, 1}},  {"hdr-hlg-422-rotated", 0, 16, {9, 18, 0, 1}},
+      {"sdr-bt709-10bit", 0, 8, {1, 13, 0, 1}}, {"sdr-bt709-8bit", 5, 0, {}},
+      {"sdr-p3-refused", 4, 0, {}},
+  };
+  for (const auto& row : rows) {
+    std::string out = (dir_ / "out" / (std::string(row.sample) + ".png")).string();
+    auto r = runHost({"--tools", tools.string(), std::string(Z8_HOST_SAMPLES) + "/" + row.sample + ".heic", out});
+    EXPECT_EQ(r.exitStatus, row.status) << row.sample << ": " << r.err;
+    if (row.status != 0) continue;
+    PngContents png = readPng(out);
+    EXPECT_EQ(png.bitDepth, row.bitDepth) << row.sample;
+    ASSERT_TRUE(png.cicp) << row.sample;
+    EXPECT_EQ(*png.cicp, row.cicp) << row.sample;
+  }
+}
+
 TEST_F(HostProcess, FindsTheProgramsNextToItselfByDefault) {
   fs::path own = fs::path(Z8_HOST_PATH).parent_path();
   if (!allProgramsBuilt() || !fs::exists(own / "preflight") || !fs::exists(own / "z8_hevc_decode"))
