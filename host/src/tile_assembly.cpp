@@ -18,8 +18,7 @@ TiledPlanes::TiledPlanes(const TileStream& s, const std::vector<DecodedTile>& ti
       rows_(s.rows),
       tileWidth_(s.tileWidth),
       tileHeight_(s.tileHeight),
-      tileChromaWidth_((s.tileWidth + 1) / 2),
-      tileChromaHeight_(s.chromaFormat == 1 ? (s.tileHeight + 1) / 2 : s.tileHeight) {
+      tileChromaWidth_((s.tileWidth + 1) / 2) {
   setSize(s.width, s.height, s.chromaFormat);
 }
 

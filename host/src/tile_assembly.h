@@ -20,7 +20,7 @@ class TiledPlanes : public PlaneSource {
 
  private:
   const std::vector<DecodedTile>& tiles_;
-  uint32_t cols_, rows_, tileWidth_, tileHeight_, tileChromaWidth_, tileChromaHeight_;
+  uint32_t cols_, rows_, tileWidth_, tileHeight_, tileChromaWidth_;
 };
 
 }  // namespace z8::host

@@ -1,0 +1,53 @@
+// The readers of everything the programs send back to the host: plan lines, both packet
+// streams, and decoder replies (checked against a packet stream, then assembled and converted).
+// First byte: 0 plan line, 1 Z8HIFPK2, 2 Z8SDRPK2, 3 a 4-byte stream length, that packet
+// stream, then a decoder reply to it.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "colour_conversion.h"
+#include "decode_exchange.h"
+#include "plan_line.h"
+#include "tile_assembly.h"
+#include "tile_stream.h"
+#include "z8/bytes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::span<const uint8_t> rest(data + 1, size - 1);
+  using namespace z8::host;
+  switch (data[0]) {
+    case 0:
+      parsePreflightAnswer(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+      break;
+    case 1:
+      parseHifStream(rest);
+      break;
+    case 2:
+      parseSdrStream(rest);
+      break;
+    case 3: {
+      if (rest.size() < 4) return 0;
+      uint32_t length = z8::loadBe32(rest.data());
+      if (length > rest.size() - 4) return 0;
+      std::span<const uint8_t> packets = rest.subspan(4, length), reply = rest.subspan(4 + length);
+      StreamParse stream = parseHifStream(packets);
+      if (!stream.ok) stream = parseSdrStream(packets);
+      if (!stream.ok || !decodeObstacle(stream.stream).empty()) return 0;
+      DecodeReply decoded = parseDecodeReply(reply, stream.stream);
+      if (!decoded.ok) return 0;
+      ConversionOptions options;
+      options.weights = lumaWeightsFor(stream.stream.matrix);
+      options.chromaLocation = decoded.tiles[0].chromaLocation;
+      options.rotation = stream.stream.rotation;
+      options.outputBits = stream.stream.kind == StreamKind::hdr ? 16 : 8;
+      convertToRgb(TiledPlanes(stream.stream, decoded.tiles), options);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
