@@ -108,6 +108,22 @@ TEST_F(PngOutput, LeavesNothingBehindWhenTheFileCannotBeWritten) {
   EXPECT_EQ(content, "old");
 }
 
+// libpng refuses a picture of width 0 after the temporary file exists: the error path must
+// remove it and leave the target as it was.
+TEST_F(PngOutput, RemovesTheTemporaryFileWhenEncodingFails) {
+  std::string path = (dir_ / "out.png").string();
+  std::ofstream(path) << "old";
+  RgbImage empty;
+  empty.allocate(0, 2, 16);
+  std::string error = writePngAtomically(path, empty, {});
+  EXPECT_NE(error.find("cannot write the PNG"), std::string::npos) << error;
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.png"});
+  std::ifstream in(path);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "old");
+}
+
 TEST_F(PngOutput, FailsWithoutATemporaryFileWhenTheTargetIsADirectory) {
   fs::create_directory(dir_ / "taken");
   EXPECT_NE(writePngAtomically((dir_ / "taken").string(), gradient(2, 2, 16), {}), "");
