@@ -80,8 +80,7 @@ class Run {
     options.rotation = stream.rotation;
     options.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
     options.threads = opt_.threads;
-    RgbImage rgb;
-    rgb = convertToRgb(TiledPlanes(stream, reply.tiles), options);
+    RgbImage rgb = convertToRgb(TiledPlanes(stream, reply.tiles), options);
     replyBytes = {};
     result_.times.conversion = since(convertStart);
 
