@@ -7,7 +7,8 @@
 namespace z8::testing {
 
 ByteWriter& ByteWriter::be(uint64_t v, unsigned width) {
-  for (unsigned i = width; i-- > 0;) bytes_.push_back(uint8_t(v >> (8 * i)));
+  // Widths past 8 bytes (malformed fields) are zero-extended.
+  for (unsigned i = width; i-- > 0;) bytes_.push_back(i >= 8 ? 0 : uint8_t(v >> (8 * i)));
   return *this;
 }
 
