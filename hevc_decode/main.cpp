@@ -42,5 +42,10 @@ int main(int argc, char**) {
   keepFreedBlocksForReuse();
   z8::hevc::StdioSource in(stdin);
   z8::hevc::StdioSink out(stdout);
-  return z8::hevc::runDecoder(argc, in, out);
+  // Every outcome is an exit status: an allocation failure is a decode failure, not an abort.
+  try {
+    return z8::hevc::runDecoder(argc, in, out);
+  } catch (...) {
+    return z8::hevc::kExitDecodeFailure;
+  }
 }

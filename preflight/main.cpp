@@ -1,5 +1,6 @@
 // preflight: judges a HEIF file as an HDR still image and prints its plan or reject line.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ int finish(const std::string& line, bool refused) {
   return refused ? kRefused : kAccepted;
 }
 
-int runPlan(const std::string& path) {
+using Path = std::filesystem::path;
+
+int runPlan(const Path& path) {
   std::vector<uint8_t> file;
   if (readWholeFile(path, file) != InputStatus::ok) return kInputError;
   Plan plan;
@@ -33,20 +36,18 @@ int runPlan(const std::string& path) {
   return finish(refusal ? rejectLine(refusal) : planLine(plan), refusal != nullptr);
 }
 
-int runHeadersOnly(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kInputError;
-  in.seekg(0, std::ios::end);
-  std::streamoff end = in.tellg();
-  if (!in || end <= 0) return kInputError;
+int runHeadersOnly(const Path& path) {
+  std::ifstream in;
+  uint64_t size = 0;
+  if (!openMeasured(path, in, size)) return kInputError;
   Plan plan;
   uint64_t bytesRead = 0;
-  Reason refusal = headerFile(in, uint64_t(end), plan, bytesRead);
+  Reason refusal = headerFile(in, size, plan, bytesRead);
   return finish(refusal ? headersOnlyRejectLine(refusal, bytesRead) : headersOnlyPlanLine(plan, bytesRead),
                 refusal != nullptr);
 }
 
-int runPackets(const std::string& operand) {
+int runPackets(const Path& operand) {
   std::vector<uint8_t> file;
   if (operand == "-") {
     if (!setBinaryMode(stdin) || readWholeStream(stdin, file) != InputStatus::ok) return kInputError;
@@ -64,8 +65,10 @@ int runPackets(const std::string& operand) {
   return writePacketStream(stdout, plan, packets) ? kAccepted : kWriteError;
 }
 
-int run(int argc, char** argv) {
-  Invocation inv = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+int run(const std::vector<Path>& args) {
+  Invocation inv = parseArguments(args);
+  // Lines end in a bare line feed and the packet stream passes untranslated.
+  if (inv.mode != Mode::usage && !setBinaryMode(stdout)) return kWriteError;
   switch (inv.mode) {
     case Mode::usage:
       std::fputs(kUsage, stderr);
@@ -78,12 +81,20 @@ int run(int argc, char** argv) {
   return kInputError;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+template <typename Char>
+int guardedRun(int argc, Char** argv) {
   try {
-    return run(argc, argv);
+    return run(std::vector<Path>(argv + 1, argv + argc));
   } catch (...) {
     return kInputError;
   }
 }
+
+}  // namespace
+
+// Windows hands over the arguments as wide strings, so paths outside the code page survive.
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return guardedRun(argc, argv); }
+#else
+int main(int argc, char** argv) { return guardedRun(argc, argv); }
+#endif

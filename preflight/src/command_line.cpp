@@ -9,9 +9,10 @@
 namespace z8::preflight {
 namespace {
 
-constexpr char kHeadersOnly[] = "--headers-only";
-constexpr char kPackets[] = "--packets";
-constexpr char kEnumOnly[] = "--enum-only";
+// Compared as path names, which for these strings is exact, case-sensitive equality.
+const std::filesystem::path kHeadersOnly{"--headers-only"};
+const std::filesystem::path kPackets{"--packets"};
+const std::filesystem::path kEnumOnly{"--enum-only"};
 
 const char* colourSource(const Plan& plan) { return plan.colorFromTiles ? "UNANIMOUS_TILES" : "PRIMARY"; }
 
@@ -29,7 +30,7 @@ std::string planFields(const Plan& plan) {
 
 }  // namespace
 
-Invocation parseArguments(const std::vector<std::string>& args) {
+Invocation parseArguments(const std::vector<std::filesystem::path>& args) {
   Invocation inv;
   if (args.size() == 1) {
     inv = {Mode::plan, args[0]};
@@ -44,19 +45,26 @@ Invocation parseArguments(const std::vector<std::string>& args) {
   return inv;
 }
 
-InputStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return InputStatus::failed;
-  InputStatus status = InputStatus::failed;
-  if (fseeko(f, 0, SEEK_END) == 0) {
-    off_t size = ftello(f);
-    if (size > 0 && uint64_t(size) <= kMaxInputBytes && fseeko(f, 0, SEEK_SET) == 0) {
-      out.resize(size_t(size));
-      if (std::fread(out.data(), 1, out.size(), f) == out.size()) status = InputStatus::ok;
-    }
-  }
-  std::fclose(f);
-  return status;
+bool openMeasured(const std::filesystem::path& path, std::ifstream& in, uint64_t& size) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  in.open(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::streamoff end = in.tellg();  // 64-bit on every target, unlike off_t on some
+  if (!in || end <= 0) return false;
+  size = uint64_t(end);
+  return true;
+}
+
+InputStatus readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+  std::ifstream in;
+  uint64_t size = 0;
+  if (!openMeasured(path, in, size) || size > kMaxInputBytes) return InputStatus::failed;
+  in.seekg(0, std::ios::beg);
+  out.resize(size_t(size));
+  in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
+  return in && uint64_t(in.gcount()) == size ? InputStatus::ok : InputStatus::failed;
 }
 
 InputStatus readWholeStream(std::FILE* in, std::vector<uint8_t>& out) {

@@ -86,6 +86,10 @@ const std::vector<RejectCase>& rejectCases() {
        "GRID_TOPOLOGY"},
       {"dimg lists three of four tiles",
        [] { return gridWith([](HeifFile& f) { f.references[0].toItemIds.pop_back(); }); }, "GRID_TOPOLOGY"},
+      {"wide grid descriptor of 11 bytes",
+       [] { return gridWith([](HeifFile& f) { f.items[0].payload = gridDescriptor(2, 2, 1000, 600, true);
+                                              f.items[0].payload.pop_back(); }); },
+       "GRID_TOPOLOGY"},
       {"17 x 16 grid",
        [] { return gridWith([](HeifFile&) {}, {16, 17, 8500, 8000, 512, 512}); }, "GRID_TOPOLOGY"},
       {"tile of another codec",
@@ -208,6 +212,14 @@ TEST(PlanModeProcess, AcceptedImagesPrintTheirPlanLine) {
        [] { return gridImage({16, 16, 8000, 8000, 512, 512}).build(); },
        "HDR_HEADER_PLAN_ONLY primary=1 width=8000 height=8000 cols=16 rows=16 tiles=256 nclx=9,16,9,0 "
        "color_source=PRIMARY chroma_idc=1 hevc_profile=2 tile_width=512 tile_height=512 native_decode=0\n"},
+      {"wide grid descriptor past 65,535 pixels",
+       [] {
+         HeifFile f = gridImage({1, 16, 70000, 900, 4400, 900});
+         f.items[0].payload = gridDescriptor(1, 16, 70000, 900, true);
+         return f.build();
+       },
+       "HDR_HEADER_PLAN_ONLY primary=1 width=70000 height=900 cols=16 rows=1 tiles=16 nclx=9,16,9,0 "
+       "color_source=PRIMARY chroma_idc=1 hevc_profile=2 tile_width=4400 tile_height=900 native_decode=0\n"},
       {"tile of 8192 x 1952", [] { return singleImage(8192, 1952).build(); },
        "HDR_HEADER_PLAN_ONLY primary=1 width=8192 height=1952 cols=1 rows=1 tiles=1 nclx=9,16,9,0 "
        "color_source=PRIMARY chroma_idc=1 hevc_profile=2 tile_width=8192 tile_height=1952 native_decode=0\n"},
@@ -241,7 +253,6 @@ TEST(PlanModeProcess, InputErrorsExitTwoWithoutOutput) {
   const std::vector<Case> cases = {
       {"missing file", {dir.path("absent.heic")}},
       {"empty file", {dir.file("empty.heic", {})}},
-      {"a directory", {dir.path("")}},
       {"file one byte over 64 MiB", {oneByteMore}},
       {"--headers-only alone names a file", {"--headers-only"}},
   };
@@ -255,6 +266,18 @@ TEST(PlanModeProcess, InputErrorsExitTwoWithoutOutput) {
   auto r = runOn({exactly64MiB});
   EXPECT_EQ(r.exitStatus, 0) << "exactly 64 MiB is read";
   EXPECT_EQ(r.out.substr(0, 20), "HDR_HEADER_PLAN_ONLY");
+}
+
+TEST(PlanModeProcess, ADirectoryIsAnInputErrorInEveryFileMode) {
+  TempDir dir;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {dir.path("")}, {"--headers-only", dir.path("")}, {"--packets", dir.path("")}}) {
+    SCOPED_TRACE(args[0]);
+    auto r = runOn(args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitStatus, 2);
+  }
 }
 
 TEST(PlanModeProcess, ArgumentsThatDoNotFitPrintTheUsageLine) {

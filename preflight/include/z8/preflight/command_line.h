@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,20 +18,25 @@ inline constexpr size_t kStdinChunk = 65536;
 
 enum class Mode { usage, plan, headersOnly, packets, enumerate };
 
+// Arguments are paths: wide strings on Windows, byte strings elsewhere.
 struct Invocation {
   Mode mode = Mode::usage;
-  std::string operand;
+  std::filesystem::path operand;
 };
 
 // The operand "--enum-only" selects the enumeration whatever option came before it.
-Invocation parseArguments(const std::vector<std::string>& args);
+Invocation parseArguments(const std::vector<std::filesystem::path>& args);
 
 // Exit-status classes of reading the input; `ok` means the bytes are in the buffer.
 enum class InputStatus { ok, failed };
 
+// Opens a regular file for binary reading and measures it from its end; false when it is not
+// a regular file, cannot be opened or is empty.
+bool openMeasured(const std::filesystem::path& path, std::ifstream& in, uint64_t& size);
+
 // Opens the path, measures it and reads it whole: empty, unopenable, over 64 MiB or short
 // reads fail.
-InputStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+InputStatus readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
 
 // Reads a stream in 64 KiB chunks until one comes back short; empty, erroring or over-64 MiB
 // input fails.
