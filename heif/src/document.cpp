@@ -1,21 +1,13 @@
 #include "z8/hif/document.h"
 
 #include "z8/bytes.h"
+#include "z8/hif/codes.h"
 #include "z8/hif/box.h"
 
 namespace z8::hif {
 namespace {
 
-constexpr uint32_t kMeta = fourcc("meta");
-constexpr uint32_t kPitm = fourcc("pitm");
-constexpr uint32_t kIdat = fourcc("idat");
-constexpr uint32_t kIloc = fourcc("iloc");
-constexpr uint32_t kIinf = fourcc("iinf");
-constexpr uint32_t kInfe = fourcc("infe");
-constexpr uint32_t kIref = fourcc("iref");
-constexpr uint32_t kIprp = fourcc("iprp");
-constexpr uint32_t kIpco = fourcc("ipco");
-constexpr uint32_t kIpma = fourcc("ipma");
+using namespace code;
 
 class Parser {
  public:

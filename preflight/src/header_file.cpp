@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "z8/bytes.h"
+#include "z8/hif/codes.h"
 #include "z8/hif/box.h"
 #include "z8/hif/payload.h"
 
 namespace z8::preflight {
 namespace {
 
-constexpr uint32_t kMeta = fourcc("meta");
+using namespace hif::code;
+
 constexpr uint64_t kShortHeaderBytes = 8;
 constexpr uint64_t kLargeHeaderBytes = 16;
 constexpr uint64_t kVersionAndFlagsBytes = 4;

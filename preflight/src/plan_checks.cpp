@@ -1,27 +1,16 @@
 #include <algorithm>
 
 #include "z8/bytes.h"
+#include "z8/hif/codes.h"
 #include "z8/hif/hevc.h"
 #include "z8/preflight/plan.h"
 
 namespace z8::preflight {
 namespace {
 
-using hif::PropertyLookup;
+using namespace hif::code;
 
-constexpr uint32_t kGrid = fourcc("grid");
-constexpr uint32_t kHvc1 = fourcc("hvc1");
-constexpr uint32_t kHev1 = fourcc("hev1");
-constexpr uint32_t kDimg = fourcc("dimg");
-constexpr uint32_t kAuxl = fourcc("auxl");
-constexpr uint32_t kColr = fourcc("colr");
-constexpr uint32_t kNclx = fourcc("nclx");
-constexpr uint32_t kIrot = fourcc("irot");
-constexpr uint32_t kImir = fourcc("imir");
-constexpr uint32_t kClap = fourcc("clap");
-constexpr uint32_t kAuxC = fourcc("auxC");
-constexpr uint32_t kHvcC = fourcc("hvcC");
-constexpr uint32_t kIspe = fourcc("ispe");
+using hif::PropertyLookup;
 
 constexpr uint16_t kBt2020 = 9;
 constexpr uint16_t kPq = 16;
@@ -150,7 +139,7 @@ Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& re
   for (size_t i = 0; i < tileIds.size(); ++i) {
     const uint32_t tile = tileIds[i];
     const uint32_t tileType = hif::itemTypeOf(doc, tile);
-    if (tileType != kHvc1 && tileType != kHev1) return reason::kNotHevcTile;
+    if (!isHevcItem(tileType)) return reason::kNotHevcTile;
     if (std::find(tileIds.begin(), tileIds.begin() + i, tile) != tileIds.begin() + i)
       return reason::kTileMetaConflict;
     if (!isFreeOfTransformOrAux(doc, span, tile, primary, plan)) return reason::kTileMetaConflict;

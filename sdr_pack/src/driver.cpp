@@ -7,6 +7,7 @@
 #include <set>
 
 #include "z8/bytes.h"
+#include "z8/hif/codes.h"
 #include "z8/hif/document.h"
 #include "z8/hif/hevc.h"
 #include "z8/hif/payload.h"
@@ -17,22 +18,13 @@
 namespace z8::sdr {
 namespace {
 
-constexpr uint32_t kGrid = fourcc("grid");
-constexpr uint32_t kHvc1 = fourcc("hvc1");
-constexpr uint32_t kHev1 = fourcc("hev1");
-constexpr uint32_t kTmap = fourcc("tmap");
-constexpr uint32_t kAuxl = fourcc("auxl");
-constexpr uint32_t kDimg = fourcc("dimg");
-constexpr uint32_t kIspe = fourcc("ispe");
-constexpr uint32_t kHvcC = fourcc("hvcC");
+using namespace hif::code;
 
 constexpr uint32_t kMaxGridCells = 4096;
 constexpr size_t kMaxTiles = 256;
 constexpr uint64_t kMaxTilePixels = 16000000;
 constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint64_t kMaxImagePixels = 64000000;
-
-bool isHevcItem(uint32_t type) { return type == kHvc1 || type == kHev1; }
 
 // Content of a property, checked against the buffer; null when it lies outside.
 struct Content {

@@ -3,20 +3,13 @@
 #include <set>
 
 #include "z8/bytes.h"
+#include "z8/hif/codes.h"
 #include "z8/sdr_pack/reject.h"
 
 namespace z8::sdr {
 namespace {
 
-constexpr uint32_t kImir = fourcc("imir");
-constexpr uint32_t kClap = fourcc("clap");
-constexpr uint32_t kAuxC = fourcc("auxC");
-constexpr uint32_t kColr = fourcc("colr");
-constexpr uint32_t kHvcC = fourcc("hvcC");
-constexpr uint32_t kIrot = fourcc("irot");
-constexpr uint32_t kIspe = fourcc("ispe");
-constexpr uint32_t kPixi = fourcc("pixi");
-constexpr uint32_t kNclx = fourcc("nclx");
+using namespace hif::code;
 
 constexpr uint64_t kNclxLength = 11;
 constexpr uint64_t kPixiLength = 8;  // version, flags, a channel count of 3 and three depths
