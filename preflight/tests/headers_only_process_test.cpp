@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "headers_only_files.h"
+#include "preflight_process.h"
 #include "temp_files.h"
 #include "z8/testing/process.h"
 
@@ -14,13 +15,6 @@ namespace {
 using namespace fixtures;
 using z8::testing::runProcess;
 
-constexpr char kPreflight[] = PREFLIGHT_PATH;
-
-z8::testing::ProcessResult runOn(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{kPreflight};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProcess(argv, std::string());
-}
 
 z8::testing::ProcessResult headersOnly(const std::string& path) { return runOn({"--headers-only", path}); }
 
