@@ -11,7 +11,7 @@ namespace {
 std::FILE* streamOf(size_t size) {
   std::FILE* f = std::tmpfile();
   std::vector<uint8_t> bytes(size, 0x5A);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (size > 0) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   return f;
 }
