@@ -14,6 +14,10 @@ constexpr uint32_t kFrameHeader = 52;
 constexpr uint32_t kMaxSide = 8192;
 constexpr uint64_t kMaxPixels = 16'000'000;
 constexpr uint32_t kMaxRecords = 256;
+// Decoded tiles are held whole before assembly. A real image's tiles overhang it by less than
+// a tile each way, so even 64,000,000 pixels in 4:2:2 stay under this; a grid of tall tiles
+// over a one-pixel-high image would not.
+constexpr uint64_t kMaxReplyBytes = uint64_t(1) << 30;
 
 uint32_t chromaWidth(const TileStream& s) { return (s.tileWidth + 1) / 2; }
 uint32_t chromaHeight(const TileStream& s) { return s.chromaFormat == 1 ? (s.tileHeight + 1) / 2 : s.tileHeight; }
@@ -38,6 +42,8 @@ std::string decodeObstacle(const TileStream& s) {
   if (s.tiles.size() > kMaxRecords) return "it has more tiles than one decode run takes (256)";
   for (const auto& t : s.tiles)
     if (t.bytes.size() < 5) return "a tile bitstream is shorter than any coded picture";
+  if (expectedReplySize(s) > kMaxReplyBytes)
+    return "its tiles hold more than 1 GiB of decoded samples, far more than the image shows";
   return {};
 }
 

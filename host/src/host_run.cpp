@@ -70,12 +70,13 @@ class Run {
     auto convertStart = Clock::now();
     const DecodedTile& first = reply.tiles.front();
     for (const auto& t : reply.tiles)
-      if (t.range != first.range || t.chromaLocation != first.chromaLocation)
-        return fail(ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different colour range or chroma siting.");
+      if (t.chromaLocation != first.chromaLocation)
+        return fail(ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different chroma siting.");
     ConversionOptions options;
     options.weights = lumaWeightsFor(stream.matrix);
-    // The decoded picture's own range decides; an unsignalled one falls back to the container's.
-    options.fullRange = first.range == 0 ? stream.fullRange == 1 : first.range == 2;
+    // The container's colour property governs the range: FFmpeg reports limited range for a
+    // bitstream that does not signal one, so the decoded record cannot tell the two apart.
+    options.fullRange = stream.fullRange == 1;
     options.chromaLocation = first.chromaLocation;
     options.rotation = stream.rotation;
     options.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
@@ -181,6 +182,10 @@ class Run {
       return failed(ExitStatus::refused,
                     opt_.input + " cannot be converted: preflight accepted its plan but refused its tiles (" + token + ").");
     }
+    if (r.exitStatus == 2)
+      return failed(ExitStatus::inputUnreadable, "preflight --packets could not read " + opt_.input + " (exit status 2).");
+    if (r.exitStatus == 1)
+      return failed(ExitStatus::protocolError, "preflight --packets refused without a reject line (\"" + firstLine(r.err) + "\").");
     if (r.exitStatus != 0) {
       std::string said = r.err.empty() ? "" : " (\"" + firstLine(r.err) + "\")";
       return failed(ExitStatus::programFailed,

@@ -48,6 +48,8 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, PngFailu
   // 12-megapixel 16-bit picture at level 1); higher levels cost seconds more and save little.
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  // libpng refuses sides over 1,000,000 by default; PNG itself allows 2^31 - 1.
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_IHDR(png, info, image.width, image.height, int(image.bitDepth), PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   if (colour.srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);

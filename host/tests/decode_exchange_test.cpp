@@ -67,6 +67,20 @@ TEST(DecodeRequest, NamesWhatTheDecoderCannotTake) {
   EXPECT_NE(decodeObstacle(s).find("8192"), std::string::npos);
 }
 
+TEST(DecodeRequest, RefusesTilesWhoseDecodedSamplesWouldDwarfTheImage) {
+  Bytes storage;
+  TileStream s = twoTiles(storage);
+  s.tiles.resize(256, s.tiles[0]);
+  s.chromaFormat = 2;
+  // A 16 x 16 grid of 512 x 512 4:2:2 tiles, 8000 x 8000 pixels: 268 MB of samples.
+  s.tileWidth = s.tileHeight = 512;
+  EXPECT_EQ(decodeObstacle(s), "");
+  // 256 tiles of 4000 x 4000 over a one-pixel-high strip: 12 GB for 1,020,001 pixels.
+  s.chromaFormat = 1;
+  s.tileWidth = s.tileHeight = 4000;
+  EXPECT_NE(decodeObstacle(s).find("1 GiB"), std::string::npos);
+}
+
 TEST(DecodeReply, PointsAtThePlanesOfEveryRecord) {
   Bytes storage;
   TileStream s = twoTiles(storage);

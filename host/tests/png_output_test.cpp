@@ -84,6 +84,16 @@ TEST_F(PngOutput, WritesEightBitSamplesWithAnSrgbChunkWhenAsked) {
   for (uint32_t i = 0; i < 48; ++i) ASSERT_EQ(png.samples[i], sample(i, 8)) << "sample " << i;
 }
 
+TEST_F(PngOutput, WritesSidesBeyondLibpngsDefaultLimitOfOneMillion) {
+  // A one-row grid can make an accepted image this wide.
+  std::string path = (dir_ / "strip.png").string();
+  ASSERT_EQ(writePngAtomically(path, gradient(1000001, 1, 8), {1, 1, 0, 1, false}), "");
+  auto png = testing::readPng(path);
+  EXPECT_EQ(png.width, 1000001u);
+  EXPECT_EQ(png.height, 1u);
+  EXPECT_EQ(png.samples[3000002], sample(3000002, 8));
+}
+
 TEST_F(PngOutput, ReplacesAnExistingFileWholeWithTheUsualPermissions) {
   std::string path = (dir_ / "out.png").string();
   std::ofstream(path) << "old";

@@ -64,6 +64,7 @@ PngContents readPng(const std::string& path) {
   PngContents c;
   std::vector<uint8_t> row;
   png_init_io(png, f);
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);  // read what the writer may write
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);

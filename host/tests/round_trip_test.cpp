@@ -2,6 +2,7 @@
 // R'G'B' values come back out of z8_host as those values, within one 8-bit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host_test_support.h"
@@ -104,6 +105,35 @@ TEST(RoundTrip, TenBitSdrPicturesComeBackAsTheirKnownValuesInEightBits) {
              {1, 13, 0, 1}, true, 8};
   checkRoundTrip(bt709, dir, tools);
   checkRoundTrip(bt601, dir, tools);
+}
+
+// The same planes read as full range: what a limited-range picture shows when its container
+// says full. Every R'G'B' minus Y' is linear in Cb and Cr, so it scales with the chroma scale.
+double asFullRange(const fixtures::Rgb8& known, int channel) {
+  const double r = known[0] / 255.0, g = known[1] / 255.0, b = known[2] / 255.0;
+  const double y = 0.2627 * r + 0.6780 * g + 0.0593 * b;
+  const double value = known[size_t(channel)] / 255.0;
+  const double full = (64.0 + 876.0 * y) / 1023.0 + 896.0 / 1023.0 * (value - y);
+  return std::clamp(full, 0.0, 1.0) * 255.0;
+}
+
+TEST(RoundTrip, TheContainerRangeGovernsOverTheBitstreamSignal) {
+  if (!kPreflightPath || !kDecoderPath) GTEST_SKIP() << "preflight or z8_hevc_decode is not built";
+  fs::path dir = scratch("round_trip_range");
+  fs::path tools = toolsWith(dir / "tools", {"preflight", "z8_hevc_decode"});
+  // Coded as limited range and signalled so in the bitstream, declared full range by nclx.
+  fs::path in = dir / "declared_full.heic", out = dir / "declared_full.png";
+  t::writeFile(in.string(), singleImage("hdr_420_limited_single", {9, 16, 9, true}));
+  auto r = runHost({"--tools", tools.string(), in.string(), out.string()});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  PngContents png = readPng(out.string());
+  ASSERT_EQ(png.width, 46u);
+  for (uint32_t y = 0; y < png.height; ++y)
+    for (uint32_t x = 0; x < png.width; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        double got = png.samples[(size_t(y) * png.width + x) * 3 + size_t(ch)] * 255.0 / 65535.0;
+        ASSERT_NEAR(got, asFullRange(fixtures::knownRgb(x, y, 1), ch), 1.5) << x << "," << y << " channel " << ch;
+      }
 }
 
 }  // namespace
