@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "z8/bytes.h"
@@ -11,7 +13,13 @@ namespace z8::host::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void text(Bytes& b, const char* s) { b.insert(b.end(), s, s + std::strlen(s)); }
+// Grows the vector first and then copies: g++ 12 at -O2 misreads a ranged insert into a
+// freshly allocated vector as an overflow (-Wstringop-overflow).
+inline void text(Bytes& b, std::string_view s) {
+  const size_t at = b.size();
+  b.resize(at + s.size());
+  std::copy(s.begin(), s.end(), b.begin() + std::ptrdiff_t(at));
+}
 
 struct HifHeader {
   uint32_t primary = 1, width = 53, height = 37, cols = 2, rows = 2, tileWidth = 32, tileHeight = 24, tiles = 4,
