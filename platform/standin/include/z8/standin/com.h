@@ -2,6 +2,7 @@
 // Every seam header of the stand-in builds on this one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Calling conventions mean nothing on Linux.
@@ -16,6 +17,35 @@ using WCHAR = wchar_t;  // 4 bytes on Linux; -fshort-wchar would break the C lib
 using OLECHAR = WCHAR;
 using LPOLESTR = OLECHAR*;
 using LPVOID = void*;
+using UINT = std::uint32_t;
+using INT = std::int32_t;
+using LONG = std::int32_t;  // 4 bytes as on Windows
+using BOOL = std::int32_t;
+using BYTE = std::uint8_t;
+using FLOAT = float;
+using UINT64 = std::uint64_t;
+using INT64 = std::int64_t;
+using SIZE_T = std::size_t;
+using HMODULE = void*;
+using HANDLE = void*;
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+struct LUID {
+  DWORD LowPart;
+  LONG HighPart;
+};
+static_assert(sizeof(LUID) == 8);
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  INT64 QuadPart;
+};
+static_assert(sizeof(LARGE_INTEGER) == 8);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -23,6 +53,7 @@ constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 // Windows writes these as unsigned hexadecimal; the cast keeps their bits.
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
