@@ -1,5 +1,6 @@
 # Headers-only reading: in-process and process tests, the fuzz target with its seed tool, and the
 # benchmark.
+if(NOT WIN32)
 add_executable(headers_only_tests
   header_file_test.cpp
   headers_only_process_test.cpp
@@ -9,6 +10,7 @@ target_compile_definitions(headers_only_tests PRIVATE PREFLIGHT_PATH="$<TARGET_F
 add_dependencies(headers_only_tests preflight)
 z8_warnings(headers_only_tests)
 gtest_discover_tests(headers_only_tests)
+endif()
 
 z8_fuzz_target(fuzz_header_file
   SOURCES fuzz_header_file.cpp
