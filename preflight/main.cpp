@@ -67,7 +67,9 @@ int runPackets(const Path& operand) {
 
 int run(const std::vector<Path>& args) {
   Invocation inv = parseArguments(args);
-  // Lines end in a bare line feed and the packet stream passes untranslated.
+  // Lines end in a bare line feed on both streams and the packet stream passes untranslated.
+  // Standard error only carries a line, so a failure to switch it changes nothing else.
+  setBinaryMode(stderr);
   if (inv.mode != Mode::usage && !setBinaryMode(stdout)) return kWriteError;
   switch (inv.mode) {
     case Mode::usage:

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "z8/testing/fixture_dump.h"
+
 namespace z8::testing {
 
 ByteWriter& ByteWriter::be(uint64_t v, unsigned width) {
@@ -325,6 +327,7 @@ void writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+  dumpFixture(bytes.data(), bytes.size());
 }
 
 }  // namespace z8::testing

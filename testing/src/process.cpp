@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "z8/testing/fixture_dump.h"
+
 extern char** environ;
 
 namespace z8::testing {
@@ -62,6 +64,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   ProcessResult result;
   size_t written = 0;
   bool inputUsed = options.stdinPath.empty() && !options.closeStdin;
+  if (inputUsed) dumpFixture(options.stdinBytes.data(), options.stdinBytes.size());
   int inFd = inPipe[1];
   if (!inputUsed || options.stdinBytes.empty()) {
     close(inFd);

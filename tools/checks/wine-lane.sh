@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The Windows lane: builds every deliverable with the windows preset, runs its tests under Wine,
+# then runs the Windows programs under Wine on the same inputs as the Linux builds and requires
+# byte-identical standard output, identical standard error and the same exit status.
+# Inputs: the bundled samples, every HEIF fixture the Linux tests write, and the lane's own files
+# (a path outside ASCII, exactly 64 MiB and one byte more).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+started=$(date +%s)
+linux=$root/build/default
+win=$root/build/windows
+lane=$win/lane
+export LC_ALL=C.UTF-8  # Wine turns the UTF-8 command line into the wide one
+
+# The Linux builds to compare with: tools/test-all has made them already.
+if [ ! -x "$linux/preflight/preflight" ] || [ ! -x "$linux/sdr_pack/z8_sdr_pack" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$(nproc)" >/dev/null
+fi
+
+echo "== windows build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)"
+echo "== windows tests under Wine"
+tools/wine/run cmd /c exit 0  # boots the prefix once, before the parallel tests
+ctest --preset windows -j "$(nproc)"
+
+rm -rf "$lane"
+mkdir -p "$lane/files" "$lane/runs"
+files=$lane/files
+
+# Every HEIF file the Linux tests write or feed to a program, kept once by content.
+for t in preflight/tests/preflight_tests preflight/tests/headers_only_tests \
+         sdr_pack/tests/z8_sdr_pack_process_tests sdr_pack/tests/z8_sdr_pack_tests; do
+  Z8_FIXTURE_DUMP_DIR=$files "$linux/$t" >"$lane/fixture-run.log" 2>&1 \
+    || { cat "$lane/fixture-run.log"; echo "wine lane: $t failed while writing fixtures"; exit 1; }
+done
+cp samples/*.heic "$files/"
+cp samples/hdr-pq-grid.heic "$files/übergröße-画像 ü.heic"
+# A valid file padded with a free box to exactly 64 MiB, and the same with one byte more.
+be32() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255)))"; }
+pad() {
+  local size=$(($2 - $(stat -c %s samples/hdr-pq-grid.heic)))
+  { cat samples/hdr-pq-grid.heic; be32 "$size"; printf free; head -c $((size - 8)) /dev/zero; } >"$files/$1"
+}
+pad exactly-64MiB.heic 67108864
+pad 64MiB-and-1.heic 67108865
+
+modes=(plan headers-only packets packets-stdin sdr-pack)
+mapfile -t names < <(cd "$files" && ls | LC_ALL=C sort)
+echo "== Linux and Wine on ${#names[@]} files x ${#modes[@]} modes"
+
+# One cell: both builds on one file in one mode; outputs kept under runs/ROW.MODE.{linux,wine}.
+cell() {
+  local row=$1 mode=$2 name=${names[$1]} side
+  for side in linux wine; do
+    local pre=() exe_pf exe_sp stem=$lane/runs/$row.$mode.$side
+    if [ "$side" = linux ]; then
+      exe_pf=$linux/preflight/preflight exe_sp=$linux/sdr_pack/z8_sdr_pack
+    else
+      pre=("$root/tools/wine/run") exe_pf=$win/preflight/preflight.exe exe_sp=$win/sdr_pack/z8_sdr_pack.exe
+    fi
+    local cmd=() input=/dev/null
+    case $mode in
+      plan) cmd=("$exe_pf" "$name") ;;
+      headers-only) cmd=("$exe_pf" --headers-only "$name") ;;
+      packets) cmd=("$exe_pf" --packets "$name") ;;
+      packets-stdin) cmd=("$exe_pf" --packets -) input=$name ;;
+      sdr-pack) cmd=("$exe_sp") input=$name ;;
+    esac
+    local status=0
+    (cd "$files" && "${pre[@]}" "${cmd[@]}" <"$input" >"$stem.out" 2>"$stem.err") || status=$?
+    echo "$status" >"$stem.status"
+  done
+}
+export -f cell
+export lane files linux win root
+jobs=()
+for row in "${!names[@]}"; do for mode in "${modes[@]}"; do jobs+=("$row $mode"); done; done
+# Bash arrays do not cross into the workers: they get the names from a file.
+printf '%s\n' "${names[@]}" >"$lane/names"
+printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc)" -L 1 bash -c \
+  'mapfile -t names <"$lane/names"; cell "$0" "$1"'
+
+# The table, in file order; the first difference stops the lane and is shown.
+show_difference() {
+  local a=$1 b=$2 what=$3 offset
+  offset=$(cmp "$a" "$b" 2>/dev/null | grep -o 'byte [0-9]*' | grep -o '[0-9]*' || true)
+  if [ -z "$offset" ]; then
+    echo "  $what: one is a prefix of the other ($(stat -c %s "$a") bytes on Linux, $(stat -c %s "$b") under Wine)"
+    offset=$(( $(stat -c %s "$a") < $(stat -c %s "$b") ? $(stat -c %s "$a") : $(stat -c %s "$b") ))
+    offset=$((offset + 1))
+  else
+    echo "  $what: first difference at byte $offset"
+  fi
+  local from=$(( offset > 33 ? offset - 33 : 0 ))
+  echo "  Linux:"; xxd -s "$from" -l 64 "$a" | sed 's/^/    /'
+  echo "  Wine:";  xxd -s "$from" -l 64 "$b" | sed 's/^/    /'
+}
+printf '%-40s %10s' file bytes; printf ' %13s' "${modes[@]}"; echo
+for row in "${!names[@]}"; do
+  line=$(printf '%-40s %10s' "${names[$row]}" "$(stat -c %s "$files/${names[$row]}")")
+  for mode in "${modes[@]}"; do
+    l=$lane/runs/$row.$mode.linux w=$lane/runs/$row.$mode.wine
+    ls_=$(cat "$l.status") ws=$(cat "$w.status")
+    if [ "$ls_" != "$ws" ] || ! cmp -s "$l.out" "$w.out" || ! cmp -s "$l.err" "$w.err"; then
+      echo "$line"
+      echo "wine lane: DIFFERENCE on ${names[$row]} in mode $mode"
+      echo "  exit status: Linux $ls_, Wine $ws"
+      cmp -s "$l.out" "$w.out" || show_difference "$l.out" "$w.out" "standard output"
+      cmp -s "$l.err" "$w.err" || show_difference "$l.err" "$w.err" "standard error"
+      exit 1
+    fi
+    line+=$(printf ' %13s' "status=$ls_")
+  done
+  echo "$line"
+done
+# Command lines that never reach a file: usage, missing and empty operands (standard error and
+# exit status only).
+: >"$files/empty.heic"
+argument_cases=("" "--bogus x" "a b c" "--headers-only" "missing.heic" "--packets missing.heic" "empty.heic"
+                "--headers-only empty.heic")
+for case in "${argument_cases[@]}"; do
+  read -r -a args <<<"$case"
+  for side in linux wine; do
+    if [ "$side" = linux ]; then run=("$linux/preflight/preflight"); else run=("$root/tools/wine/run" "$win/preflight/preflight.exe"); fi
+    status=0
+    (cd "$files" && "${run[@]}" "${args[@]}" </dev/null >"$lane/args.$side.out" 2>"$lane/args.$side.err") || status=$?
+    echo "$status" >"$lane/args.$side.status"
+  done
+  if ! cmp -s "$lane/args.linux.status" "$lane/args.wine.status" || ! cmp -s "$lane/args.linux.out" "$lane/args.wine.out" \
+      || ! cmp -s "$lane/args.linux.err" "$lane/args.wine.err"; then
+    echo "wine lane: DIFFERENCE for preflight $case"
+    echo "  exit status: Linux $(cat "$lane/args.linux.status"), Wine $(cat "$lane/args.wine.status")"
+    cmp -s "$lane/args.linux.out" "$lane/args.wine.out" || show_difference "$lane/args.linux.out" "$lane/args.wine.out" "standard output"
+    cmp -s "$lane/args.linux.err" "$lane/args.wine.err" || show_difference "$lane/args.linux.err" "$lane/args.wine.err" "standard error"
+    exit 1
+  fi
+  printf '%-40s status=%s\n' "preflight $case" "$(cat "$lane/args.linux.status")"
+done
+
+# Binary standard output: at least one compared packet stream holds line-feed bytes that came
+# through untranslated.
+lf_streams=$(grep -l $'\n' "$lane"/runs/*.packets*.wine.out 2>/dev/null | wc -l)
+[ "$lf_streams" -gt 0 ] || { echo "wine lane: no packet stream with a line-feed byte was compared"; exit 1; }
+echo "wine lane: every cell identical; $lf_streams packet streams with line-feed bytes passed untranslated"
+
+echo "== preflight.exe --enum-only: Media Foundation of Wine"
+status=0
+tools/wine/run "$win/preflight/preflight.exe" --enum-only >"$lane/enum.out" 2>"$lane/enum.err" || status=$?
+cat "$lane/enum.out"
+bash tools/wine/check-enumeration "$lane/enum.out" "$lane/enum.err" "$status"
+
+rm -rf "$lane/runs"
+echo "wine lane passed in $(( $(date +%s) - started ))s"
