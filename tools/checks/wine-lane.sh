@@ -116,35 +116,54 @@ for row in "${!names[@]}"; do
   done
   echo "$line"
 done
-# Command lines that never reach a file: usage, missing and empty operands (standard error and
-# exit status only).
-: >"$files/empty.heic"
-argument_cases=("" "--bogus x" "a b c" "--headers-only" "missing.heic" "--packets missing.heic" "empty.heic"
-                "--headers-only empty.heic")
-for case in "${argument_cases[@]}"; do
-  read -r -a args <<<"$case"
+# One comparison outside the table: both builds with the same arguments and standard input, run
+# in folder DIR. Usage: lane_compare LABEL DIR STDIN LINUX_PROGRAM WINDOWS_PROGRAM [ARGUMENT...]
+lane_compare() {
+  local label=$1 dir=$2 input=$3 linux_program=$4 windows_program=$5 side status
+  shift 5
   for side in linux wine; do
-    if [ "$side" = linux ]; then run=("$linux/preflight/preflight"); else run=("$root/tools/wine/run" "$win/preflight/preflight.exe"); fi
+    local run=("$linux_program")
+    [ "$side" = linux ] || run=("$root/tools/wine/run" "$windows_program")
     status=0
-    (cd "$files" && "${run[@]}" "${args[@]}" </dev/null >"$lane/args.$side.out" 2>"$lane/args.$side.err") || status=$?
-    echo "$status" >"$lane/args.$side.status"
+    (cd "$dir" && "${run[@]}" "$@" <"$input" >"$lane/one.$side.out" 2>"$lane/one.$side.err") || status=$?
+    echo "$status" >"$lane/one.$side.status"
   done
-  if ! cmp -s "$lane/args.linux.status" "$lane/args.wine.status" || ! cmp -s "$lane/args.linux.out" "$lane/args.wine.out" \
-      || ! cmp -s "$lane/args.linux.err" "$lane/args.wine.err"; then
-    echo "wine lane: DIFFERENCE for preflight $case"
-    echo "  exit status: Linux $(cat "$lane/args.linux.status"), Wine $(cat "$lane/args.wine.status")"
-    cmp -s "$lane/args.linux.out" "$lane/args.wine.out" || show_difference "$lane/args.linux.out" "$lane/args.wine.out" "standard output"
-    cmp -s "$lane/args.linux.err" "$lane/args.wine.err" || show_difference "$lane/args.linux.err" "$lane/args.wine.err" "standard error"
+  if ! cmp -s "$lane/one.linux.status" "$lane/one.wine.status" || ! cmp -s "$lane/one.linux.out" "$lane/one.wine.out" \
+      || ! cmp -s "$lane/one.linux.err" "$lane/one.wine.err"; then
+    echo "wine lane: DIFFERENCE for $label"
+    echo "  exit status: Linux $(cat "$lane/one.linux.status"), Wine $(cat "$lane/one.wine.status")"
+    cmp -s "$lane/one.linux.out" "$lane/one.wine.out" || show_difference "$lane/one.linux.out" "$lane/one.wine.out" "standard output"
+    cmp -s "$lane/one.linux.err" "$lane/one.wine.err" || show_difference "$lane/one.linux.err" "$lane/one.wine.err" "standard error"
     exit 1
   fi
-  printf '%-40s status=%s\n' "preflight $case" "$(cat "$lane/args.linux.status")"
-done
+  printf '%-40s status=%s, %s bytes out\n' "$label" "$(cat "$lane/one.linux.status")" "$(stat -c %s "$lane/one.linux.out")"
+}
 
-# Binary standard output: at least one compared packet stream holds line-feed bytes that came
-# through untranslated.
-lf_streams=$(grep -l $'\n' "$lane"/runs/*.packets*.wine.out 2>/dev/null | wc -l)
+# Command lines that never reach a file: usage, missing and empty operands.
+: >"$files/empty.heic"
+for case in "" "--bogus x" "a b c" "--headers-only" "missing.heic" "--packets missing.heic" "empty.heic" \
+            "--headers-only empty.heic" "--packets -"; do
+  read -r -a args <<<"$case"
+  lane_compare "preflight $case" "$files" /dev/null "$linux/preflight/preflight" "$win/preflight/preflight.exe" "${args[@]}"
+done
+lane_compare "z8_sdr_pack (empty input)" "$files" /dev/null "$linux/sdr_pack/z8_sdr_pack" "$win/sdr_pack/z8_sdr_pack.exe"
+
+# Binary standard output: compared packet streams held line-feed bytes that came through untranslated.
+lf_streams=0
+for f in "$lane"/runs/*.packets*.wine.out; do
+  [ "$(tr -dc '\n' <"$f" | wc -c)" -eq 0 ] || lf_streams=$((lf_streams + 1))
+done
 [ "$lf_streams" -gt 0 ] || { echo "wine lane: no packet stream with a line-feed byte was compared"; exit 1; }
 echo "wine lane: every cell identical; $lf_streams packet streams with line-feed bytes passed untranslated"
+
+# Further programs: each tools/wine/lane.d/*.sh is sourced here and may call lane_compare, using
+# $linux and $win (the two build folders) and $lane (a scratch folder).
+for plugin in tools/wine/lane.d/*.sh; do
+  [ -e "$plugin" ] || continue
+  echo "== $plugin"
+  # shellcheck source=/dev/null
+  source "$plugin"
+done
 
 echo "== preflight.exe --enum-only: Media Foundation of Wine"
 status=0
