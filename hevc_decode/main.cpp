@@ -10,7 +10,7 @@
 #include <malloc.h>
 #endif
 
-#include "z8/hevc/byte_stream.h"
+#include "z8/base/byte_io.h"
 #include "z8/hevc/exit_status.h"
 #include "z8/hevc/request_stream.h"
 
@@ -40,8 +40,8 @@ void keepFreedBlocksForReuse() {
 int main(int argc, char**) {
   if (!makeBinary(stdin) || !makeBinary(stdout)) return z8::hevc::kExitStreams;
   keepFreedBlocksForReuse();
-  z8::hevc::StdioSource in(stdin);
-  z8::hevc::StdioSink out(stdout);
+  z8::StdioSource in(stdin);
+  z8::StdioSink out(stdout);
   // Every outcome is an exit status: an allocation failure is a decode failure, not an abort.
   try {
     return z8::hevc::runDecoder(argc, in, out);

@@ -10,15 +10,17 @@
 #include "z8/preflight/header_file.h"
 #include "z8/preflight/packet_stream.h"
 #include "z8/preflight/plan.h"
+#include "z8/base/standard_streams.h"
+#include "z8/wire/hif_packets.h"
 
 namespace {
 
 using namespace z8::preflight;
 
-constexpr int kAccepted = 0;
-constexpr int kRefused = 1;
-constexpr int kInputError = 2;
-constexpr int kWriteError = 3;
+constexpr int kAccepted = z8::wire::kPreflightAccepted;
+constexpr int kRefused = z8::wire::kPreflightRefused;
+constexpr int kInputError = z8::wire::kPreflightInputError;
+constexpr int kWriteError = z8::wire::kPreflightWriteError;
 
 // A line that could not be written is not reported as success.
 int finish(const std::string& line, bool refused) {
@@ -50,7 +52,7 @@ int runHeadersOnly(const Path& path) {
 int runPackets(const Path& operand) {
   std::vector<uint8_t> file;
   if (operand == "-") {
-    if (!setBinaryMode(stdin) || readWholeStream(stdin, file) != InputStatus::ok) return kInputError;
+    if (!z8::setBinaryMode(stdin) || readWholeStream(stdin, file) != InputStatus::ok) return kInputError;
   } else if (readWholeFile(operand, file) != InputStatus::ok) {
     return kInputError;
   }
@@ -69,8 +71,8 @@ int run(const std::vector<Path>& args) {
   Invocation inv = parseArguments(args);
   // Lines end in a bare line feed on both streams and the packet stream passes untranslated.
   // Standard error only carries a line, so a failure to switch it changes nothing else.
-  setBinaryMode(stderr);
-  if (inv.mode != Mode::usage && !setBinaryMode(stdout)) return kWriteError;
+  z8::setBinaryMode(stderr);
+  if (inv.mode != Mode::usage && !z8::setBinaryMode(stdout)) return kWriteError;
   switch (inv.mode) {
     case Mode::usage:
       std::fputs(kUsage, stderr);

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "z8/bytes.h"
+#include "z8/wire/decode_request.h"
 
 extern char** environ;
 
@@ -48,11 +48,8 @@ Bytes firstAccessUnit(const Bytes& s) {
   throw std::runtime_error("no second picture");
 }
 
-void appendRequest(Bytes& out, const char* magic, uint32_t w, uint32_t h, const Bytes& payload) {
-  out.insert(out.end(), magic, magic + 8);
-  z8::appendBe32(out, w);
-  z8::appendBe32(out, h);
-  z8::appendBe32(out, uint32_t(payload.size()));
+void appendRequest(Bytes& out, const z8::wire::Magic& magic, uint32_t w, uint32_t h, const Bytes& payload) {
+  z8::wire::appendRequestRecord(out, magic, {w, h, uint32_t(payload.size())});
   out.insert(out.end(), payload.begin(), payload.end());
 }
 
@@ -69,7 +66,7 @@ const Inputs& inputs() {
     Bytes large = firstAccessUnit(readFile(kDir + "/large.two.hevc"));
     r.largePayload = large.size();
     Bytes request;
-    appendRequest(request, "Z8HEVC01", 4000, 4000, large);
+    appendRequest(request, z8::wire::kSingleRequestMagic, 4000, 4000, large);
     r.largeHevc = kDir + "/large.hevc";
     r.largeRequest = kDir + "/large.request";
     writeFile(r.largeHevc, large);
@@ -79,10 +76,10 @@ const Inputs& inputs() {
     for (int i = 0; i < 8; ++i) tiles.push_back(firstAccessUnit(readFile(kDir + "/tile" + std::to_string(i) + ".two.hevc")));
     Bytes stream, concatenated;
     for (int i = 0; i < 256; ++i) {
-      appendRequest(stream, "Z8HEVC02", 512, 512, tiles[i % 8]);
+      appendRequest(stream, z8::wire::kRequestRecordMagic, 512, 512, tiles[i % 8]);
       concatenated.insert(concatenated.end(), tiles[i % 8].begin(), tiles[i % 8].end());
     }
-    stream.insert(stream.end(), {'Z', '8', 'E', 'N', 'D', '0', '0', '2'});
+    z8::wire::appendMagic(stream, z8::wire::kRequestEndMarker);
     r.tilesHevc = kDir + "/tiles.hevc";
     r.tilesRequest = kDir + "/tiles.request";
     writeFile(r.tilesHevc, concatenated);

@@ -6,7 +6,7 @@
 #include "ffmpeg_compat.h"
 #include "z8/bytes.h"
 #include "z8/hevc/exit_status.h"
-#include "z8/hevc/frame_record.h"
+#include "z8/wire/yuv_frame.h"
 
 namespace z8::hevc {
 namespace {
@@ -16,20 +16,20 @@ namespace {
 constexpr int kErrRecognition = AV_EF_EXPLODE | AV_EF_CAREFUL;
 constexpr int64_t kDecoderMaxPixels = 17'052'672;
 
-struct Request {
-  uint32_t width;
-  uint32_t height;
-  uint32_t payloadLength;
-};
+using Request = wire::DecodeRequestHeader;
 
 Request requestOf(const RequestRecord& record) {
-  return {loadBe32(record.data() + 8), loadBe32(record.data() + 12), loadBe32(record.data() + 16)};
+  ByteCursor cursor(record.data(), wire::kMagicBytes, record.size());
+  Request request;
+  wire::readFields(cursor, wire::kRequestFields, request);  // the record holds every field
+  return request;
 }
 
 bool headerInBounds(const Request& r) {
-  return r.width >= 1 && r.width <= kMaxSide && r.height >= 1 && r.height <= kMaxSide &&
-         uint64_t(r.width) * r.height <= kMaxPixels && r.payloadLength >= kMinPayload &&
-         r.payloadLength <= kMaxPayload;
+  using namespace wire;
+  return r.width >= 1 && r.width <= kRequestMaxSide && r.height >= 1 && r.height <= kRequestMaxSide &&
+         uint64_t(r.width) * r.height <= kRequestMaxPixels && r.payloadLength >= kRequestMinPayload &&
+         r.payloadLength <= kRequestMaxPayload;
 }
 
 struct ContextFree {
@@ -161,12 +161,12 @@ class Session {
         uint32_t(f.height) != request_.height)
       return false;
     if (f.format == AV_PIX_FMT_YUV420P10LE && profile_ == AV_PROFILE_HEVC_MAIN_10)
-      chroma_ = kChroma420;
+      chroma_ = wire::kChroma420;
     else if (f.format == AV_PIX_FMT_YUV422P10LE && profile_ == AV_PROFILE_HEVC_REXT)
-      chroma_ = kChroma422;
+      chroma_ = wire::kChroma422;
     else
       return false;
-    layout_ = planeLayout(request_.width, request_.height, chroma_);
+    layout_ = wire::planeLayout(request_.width, request_.height, chroma_);
     return true;
   }
 
@@ -180,7 +180,7 @@ class Session {
 
   bool writeRecord() {
     const AVFrame& f = *kept_;
-    FrameHeader h;
+    wire::FrameHeader h;
     h.width = request_.width;
     h.height = request_.height;
     h.chroma = chroma_;
@@ -192,7 +192,7 @@ class Session {
     h.chromaLocation = static_cast<uint32_t>(f.chroma_location);
     h.pictType = static_cast<uint32_t>(f.pict_type);
     h.sampleBytes = layout_.sampleBytes;
-    auto header = encodeFrameHeader(h);
+    auto header = wire::encodeFrameHeader(h);
     if (out_.write(header.data(), header.size()) != header.size()) return false;
     const uint32_t rows[3] = {layout_.lumaRows, layout_.chromaRows, layout_.chromaRows};
     const uint32_t rowBytes[3] = {layout_.lumaRowBytes, layout_.chromaRowBytes, layout_.chromaRowBytes};
@@ -218,7 +218,7 @@ class Session {
   int frames_ = 0;
   int profile_ = 0;
   uint32_t chroma_ = 0;
-  PlaneLayout layout_;
+  wire::PlaneLayout layout_;
 };
 
 }  // namespace

@@ -22,27 +22,25 @@ extern "C" {
 namespace z8::hevc {
 namespace {
 
-constexpr size_t kMagicSize = 8;
-constexpr uint8_t kSingleMagic[] = {'Z', '8', 'H', 'E', 'V', 'C', '0', '1'};
-constexpr uint8_t kMultiMagic[] = {'Z', '8', 'H', 'E', 'V', 'C', '0', '2'};
-constexpr uint8_t kEndMarker[] = {'Z', '8', 'E', 'N', 'D', '0', '0', '2'};
-constexpr size_t kHeaderSize = kRequestRecordSize - kMagicSize;
+using wire::kMagicBytes;
+constexpr size_t kHeaderSize = kRequestRecordSize - kMagicBytes;
 
 bool readMagic(ByteSource& in, RequestRecord& record) {
-  return in.read(record.data(), kMagicSize) == kMagicSize;
+  return in.read(record.data(), kMagicBytes) == kMagicBytes;
 }
 bool readHeader(ByteSource& in, RequestRecord& record) {
-  return in.read(record.data() + kMagicSize, kHeaderSize) == kHeaderSize;
+  return in.read(record.data() + kMagicBytes, kHeaderSize) == kHeaderSize;
 }
-bool magicIs(const RequestRecord& record, const uint8_t (&magic)[kMagicSize]) {
-  return std::memcmp(record.data(), magic, kMagicSize) == 0;
+bool magicIs(const RequestRecord& record, const wire::Magic& magic) {
+  return std::memcmp(record.data(), magic.data(), kMagicBytes) == 0;
 }
 
 int finishAtEndMarker(ByteSource& in, ByteSink& out) {
   uint8_t extra;
   if (in.read(&extra, 1) != 0) return kExitMalformedRequest;
   if (in.failed()) return kExitMalformedRequest;
-  if (out.write(kEndMarker, sizeof kEndMarker) != sizeof kEndMarker) return kExitDecodeFailure;
+  const auto* marker = reinterpret_cast<const uint8_t*>(wire::kRequestEndMarker.data());
+  if (out.write(marker, kMagicBytes) != kMagicBytes) return kExitDecodeFailure;
   if (!out.flush()) return kExitDecodeFailure;
   return kExitSuccess;
 }
@@ -50,11 +48,11 @@ int finishAtEndMarker(ByteSource& in, ByteSink& out) {
 int decodeMultiRecordStream(RequestRecord& record, ByteSource& in, ByteSink& out) {
   unsigned records = 0;
   for (;;) {
-    if (magicIs(record, kEndMarker))
+    if (magicIs(record, wire::kRequestEndMarker))
       return records == 0 ? kExitMalformedRequest : finishAtEndMarker(in, out);
-    if (!magicIs(record, kMultiMagic)) return kExitMalformedRequest;
+    if (!magicIs(record, wire::kRequestRecordMagic)) return kExitMalformedRequest;
     // Counted before the header is read, so a 257th record is refused unread.
-    if (++records > kMaxRecords) return kExitMalformedRequest;
+    if (++records > wire::kRequestMaxRecords) return kExitMalformedRequest;
     if (!readHeader(in, record)) return kExitMalformedRequest;
     int status = decodeRecord(record, true, in, out);
     if (status != kExitSuccess) return status;
@@ -70,7 +68,7 @@ uint32_t requiredAvutilVersion() { return Z8_REQUIRED_AVUTIL_VERSION; }
 int decodeRequestStream(ByteSource& in, ByteSink& out) {
   RequestRecord record{};
   if (!readMagic(in, record)) return kExitMalformedRequest;
-  if (magicIs(record, kSingleMagic)) {
+  if (magicIs(record, wire::kSingleRequestMagic)) {
     if (!readHeader(in, record)) return kExitMalformedRequest;
     return decodeRecord(record, false, in, out);
   }

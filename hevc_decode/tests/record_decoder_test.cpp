@@ -1,3 +1,4 @@
+#include "z8/base/byte_io.h"
 #include "z8/hevc/record_decoder.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@ extern "C" {
 
 #include "request_builder.h"
 #include "z8/bytes.h"
-#include "z8/hevc/frame_record.h"
-#include "z8/hevc/memory_stream.h"
+#include "z8/wire/yuv_frame.h"
 #include "z8/testing/hevc_fixtures.h"
 
 namespace z8::hevc {

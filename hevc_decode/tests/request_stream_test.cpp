@@ -1,3 +1,4 @@
+#include "z8/base/byte_io.h"
 #include "z8/hevc/request_stream.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@ extern "C" {
 }
 
 #include "request_builder.h"
-#include "z8/hevc/memory_stream.h"
 #include "z8/testing/hevc_fixtures.h"
 
 namespace z8::hevc {

@@ -17,6 +17,9 @@
 #include "png_output.h"
 #include "tile_assembly.h"
 #include "tile_stream.h"
+#include "z8/wire/decode_request.h"
+#include "z8/wire/hif_packets.h"
+#include "z8/wire/sdr_packets.h"
 
 namespace z8::host {
 namespace {
@@ -25,10 +28,10 @@ constexpr char kPreflight[] = "preflight";
 constexpr char kSdrPack[] = "z8_sdr_pack";
 constexpr char kDecoder[] = "z8_hevc_decode";
 
-// Output caps: what each program can legitimately write, plus room for a header.
+// Output caps: what each program can legitimately write.
 constexpr size_t kPlanLineCap = 64 * 1024;
-constexpr size_t kHifStreamCap = 60 + 256 * 8 + 75'497'472;
-constexpr size_t kSdrStreamCap = 56 + 67'108'864;
+constexpr size_t kHifStreamCap = wire::kHifMaxStreamBytes;
+constexpr size_t kSdrStreamCap = wire::kSdrMaxStreamBytes;
 
 using Clock = std::chrono::steady_clock;
 
@@ -153,13 +156,13 @@ class Run {
     ChildResult r = runChild(path, {opt_.input}, {}, kPlanLineCap);
     if (!checkRun(r, kPreflight, path)) return false;
     std::string text(r.out.begin(), r.out.end());
-    if (r.exitStatus == 2)
+    if (r.exitStatus == wire::kPreflightInputError)
       return failed(ExitStatus::inputUnreadable,
                     "preflight could not read " + opt_.input + " (exit status 2; it reads files of up to 64 MiB).");
-    if (r.exitStatus != 0 && r.exitStatus != 1)
+    if (r.exitStatus != wire::kPreflightAccepted && r.exitStatus != wire::kPreflightRefused)
       return failed(ExitStatus::programFailed, "preflight failed with exit status " + std::to_string(r.exitStatus) + ".");
     PreflightAnswer answer = parsePreflightAnswer(text);
-    if (!answer.error.empty() || (r.exitStatus == 0) != answer.plan.has_value())
+    if (!answer.error.empty() || (r.exitStatus == wire::kPreflightAccepted) != answer.plan.has_value())
       return failed(ExitStatus::protocolError, "preflight gave an answer z8_host does not understand (exit status " +
                                                    std::to_string(r.exitStatus) + ", \"" + firstLine(text) + "\").");
     result_.report.push_back("preflight: " + text.substr(0, text.size() - 1));
@@ -174,19 +177,19 @@ class Run {
     if (!checkRun(r, kPreflight, path)) return false;
     // Packets mode alone checks the size of all tile bitstreams together, so it may refuse
     // what plan mode accepted; its reject line then comes on standard error.
-    static constexpr std::string_view kReject = "REJECT reason=";
-    if (r.exitStatus == 1 && r.err.rfind(kReject, 0) == 0 && r.err.back() == '\n' &&
+    constexpr std::string_view kReject = wire::kPreflightRejectPrefix;
+    if (r.exitStatus == wire::kPreflightRefused && r.err.rfind(kReject, 0) == 0 && r.err.back() == '\n' &&
         r.err.find('\n') == r.err.size() - 1) {
       std::string token = r.err.substr(kReject.size(), r.err.size() - kReject.size() - 1);
       result_.report.push_back("preflight --packets: " + r.err.substr(0, r.err.size() - 1));
       return failed(ExitStatus::refused,
                     opt_.input + " cannot be converted: preflight accepted its plan but refused its tiles (" + token + ").");
     }
-    if (r.exitStatus == 2)
+    if (r.exitStatus == wire::kPreflightInputError)
       return failed(ExitStatus::inputUnreadable, "preflight --packets could not read " + opt_.input + " (exit status 2).");
-    if (r.exitStatus == 1)
+    if (r.exitStatus == wire::kPreflightRefused)
       return failed(ExitStatus::protocolError, "preflight --packets refused without a reject line (\"" + firstLine(r.err) + "\").");
-    if (r.exitStatus != 0) {
+    if (r.exitStatus != wire::kPreflightAccepted) {
       std::string said = r.err.empty() ? "" : " (\"" + firstLine(r.err) + "\")";
       return failed(ExitStatus::programFailed,
                     "preflight --packets failed with exit status " + std::to_string(r.exitStatus) + said + ".");
@@ -212,9 +215,9 @@ class Run {
     ChildResult r = runChild(path, {}, in, kSdrStreamCap);
     ::close(fd);
     if (!checkRun(r, kSdrPack, path)) return false;
-    if (r.exitStatus != 0)
+    if (r.exitStatus != wire::kSdrDone)
       return failed(ExitStatus::programFailed, "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
-    static constexpr std::string_view kReject = "Z8SDRREJ:";
+    constexpr std::string_view kReject = wire::kSdrRejectPrefix;
     std::string_view head(reinterpret_cast<const char*>(r.out.data()), std::min<size_t>(r.out.size(), 200));
     if (head.substr(0, kReject.size()) == kReject) {
       std::string_view rest = head.substr(kReject.size());
@@ -224,7 +227,7 @@ class Run {
         if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) wellFormed = false;
       if (!wellFormed || token.empty())
         return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a malformed reject line.");
-      result_.report.push_back("z8_sdr_pack: Z8SDRREJ:" + token);
+      result_.report.push_back("z8_sdr_pack: " + std::string(kReject) + token);
       return failed(ExitStatus::refused, opt_.input + " cannot be converted: preflight refused it as an HDR image (" +
                                              preflightReason + ") and z8_sdr_pack refused it as an SDR image (" +
                                              token + ").");
@@ -241,16 +244,6 @@ class Run {
     return true;
   }
 
-  static std::string decoderStatusMeaning(int status) {
-    switch (status) {
-      case 2: return "standard streams";
-      case 3: return "arguments or FFmpeg version";
-      case 4: return "malformed request";
-      case 5: return "decode or output failure";
-      default: return "unknown status";
-    }
-  }
-
   bool decode(const TileStream& stream, std::vector<uint8_t>& replyBytes, DecodeReply& reply) {
     const std::string path = tool(kDecoder);
     std::vector<uint8_t> request = buildDecodeRequest(stream);
@@ -260,9 +253,9 @@ class Run {
     ChildResult r = runChild(path, {}, in, size_t(expected), size_t(expected));
     request = {};
     if (!checkRun(r, kDecoder, path)) return false;
-    if (r.exitStatus != 0)
+    if (r.exitStatus != wire::kDecoderSuccess)
       return failed(ExitStatus::programFailed, "z8_hevc_decode failed with exit status " + std::to_string(r.exitStatus) +
-                                                   " (" + decoderStatusMeaning(r.exitStatus) + ").");
+                                                   " (" + std::string(wire::decoderStatusMeaning(r.exitStatus)) + ").");
     replyBytes = std::move(r.out);
     reply = parseDecodeReply(replyBytes, stream);
     if (!reply.ok) return failed(ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + reply.error + ".");

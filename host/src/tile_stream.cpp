@@ -1,23 +1,18 @@
 #include "tile_stream.h"
 
-#include <cstring>
-
 #include "z8/bytes.h"
+#include "z8/wire/hif_packets.h"
+#include "z8/wire/sdr_packets.h"
 
 namespace z8::host {
 namespace {
 
-constexpr uint32_t kMaxTiles = 256;
-constexpr uint32_t kMaxBitstream = 33'554'432;
+using wire::kMaxTiles;
 
 StreamParse fail(std::string why) {
   StreamParse p;
   p.error = std::move(why);
   return p;
-}
-
-bool hasMagic(std::span<const uint8_t> bytes, const char (&magic)[9]) {
-  return bytes.size() >= 8 && std::memcmp(bytes.data(), magic, 8) == 0;
 }
 
 // The grid must cover the image with its last column and row at least partly used.
@@ -32,7 +27,7 @@ std::string checkLayout(const TileStream& s, uint32_t maxSide, uint64_t maxPixel
   if (s.cols == 0 || s.rows == 0 || uint64_t(s.cols) * s.rows > kMaxTiles) return "grid size out of range";
   if (!gridCovers(s.width, s.tileWidth, s.cols) || !gridCovers(s.height, s.tileHeight, s.rows))
     return "tile grid does not cover the image";
-  if (uint64_t(s.tileWidth) * s.tileHeight > 16'000'000) return "tile size out of range";
+  if (uint64_t(s.tileWidth) * s.tileHeight > wire::kMaxTilePixels) return "tile size out of range";
   if (s.chromaFormat != 1 && s.chromaFormat != 2) return "chroma format not 4:2:0 or 4:2:2";
   if (s.fullRange > 1) return "full-range flag not 0 or 1";
   if (s.rotation > 3) return "rotation not 0 to 3";
@@ -48,7 +43,7 @@ std::string readRecords(ByteCursor& cursor, const uint8_t* base, uint32_t count,
     if (withIds) t.itemId = cursor.u32();
     uint32_t length = cursor.u32();
     if (!cursor.ok()) return "stream ends inside tile record " + std::to_string(i + 1);
-    if (length == 0 || length > kMaxBitstream) return "tile record " + std::to_string(i + 1) + " has a bad length";
+    if (length == 0 || length > wire::kMaxTileBitstreamBytes) return "tile record " + std::to_string(i + 1) + " has a bad length";
     uint64_t at = cursor.position();
     if (!cursor.skip(length)) return "stream ends inside tile record " + std::to_string(i + 1);
     t.bytes = {base + at, length};
@@ -61,29 +56,31 @@ std::string readRecords(ByteCursor& cursor, const uint8_t* base, uint32_t count,
 }  // namespace
 
 StreamParse parseHifStream(std::span<const uint8_t> bytes) {
-  if (!hasMagic(bytes, "Z8HIFPK2")) return fail("stream does not start with Z8HIFPK2");
-  ByteCursor c(bytes.data(), 8, bytes.size());
+  if (!wire::startsWith(bytes, wire::kHifMagic)) return fail("stream does not start with Z8HIFPK2");
+  ByteCursor c(bytes.data(), wire::kMagicBytes, bytes.size());
+  wire::HifPacketHeader h;
+  if (!wire::readFields(c, wire::kHifHeaderFields, h)) return fail("stream header is short");
   TileStream s;
   s.kind = StreamKind::hdr;
-  s.primary = c.u32();
-  s.width = c.u32();
-  s.height = c.u32();
-  s.cols = c.u32();
-  s.rows = c.u32();
-  s.tileWidth = c.u32();
-  s.tileHeight = c.u32();
-  uint32_t tileCount = c.u32();
-  s.chromaFormat = c.u32();
-  s.profile = c.u32();
-  s.transfer = c.u32();
-  s.fullRange = c.u32();
-  s.rotation = c.u32();
-  if (!c.ok()) return fail("stream header is short");
+  s.primary = h.primary;
+  s.width = h.width;
+  s.height = h.height;
+  s.cols = h.cols;
+  s.rows = h.rows;
+  s.tileWidth = h.tileWidth;
+  s.tileHeight = h.tileHeight;
+  const uint32_t tileCount = h.tiles;
+  s.chromaFormat = h.chromaIdc;
+  s.profile = h.hevcProfile;
+  s.transfer = h.transfer;
+  s.fullRange = h.fullRange;
+  s.rotation = h.rotation;
   s.matrix = 9;
   s.bitDepth = 10;
-  if (std::string e = checkLayout(s, 0xFFFFFFFFu, 64'000'000); !e.empty()) return fail(e);
+  if (std::string e = checkLayout(s, 0xFFFFFFFFu, wire::kMaxImagePixels); !e.empty()) return fail(e);
   if (uint64_t(s.cols) * s.rows != tileCount) return fail("tile count differs from columns times rows");
-  if (s.tileWidth > 8192 || s.tileHeight > 8192 || s.tileWidth % 2 || s.tileHeight % 2)
+  if (s.tileWidth > wire::kHifMaxTileSide || s.tileHeight > wire::kHifMaxTileSide || s.tileWidth % 2 ||
+      s.tileHeight % 2)
     return fail("tile size out of range");
   if (!((s.profile == 2 && s.chromaFormat == 1) || (s.profile == 4 && s.chromaFormat == 2)))
     return fail("profile and chroma format are not Main 10 4:2:0 or range extensions 4:2:2");
@@ -96,24 +93,25 @@ StreamParse parseHifStream(std::span<const uint8_t> bytes) {
 }
 
 StreamParse parseSdrStream(std::span<const uint8_t> bytes) {
-  if (!hasMagic(bytes, "Z8SDRPK2")) return fail("stream does not start with Z8SDRPK2");
-  ByteCursor c(bytes.data(), 8, bytes.size());
+  if (!wire::startsWith(bytes, wire::kSdrMagic)) return fail("stream does not start with Z8SDRPK2");
+  ByteCursor c(bytes.data(), wire::kMagicBytes, bytes.size());
+  wire::SdrPacketHeader h;
+  if (!wire::readFields(c, wire::kSdrHeaderFields, h)) return fail("stream header is short");
   TileStream s;
   s.kind = StreamKind::sdr;
-  s.width = c.u32();
-  s.height = c.u32();
-  s.tileWidth = c.u32();
-  s.tileHeight = c.u32();
-  s.cols = c.u32();
-  s.rows = c.u32();
-  s.transfer = c.u32();
-  s.fullRange = c.u32();
-  s.rotation = c.u32();
-  s.chromaFormat = c.u32();
-  s.bitDepth = c.u32();
-  s.matrix = c.u32();
-  if (!c.ok()) return fail("stream header is short");
-  if (std::string e = checkLayout(s, 16'384, 64'000'000); !e.empty()) return fail(e);
+  s.width = h.imageWidth;
+  s.height = h.imageHeight;
+  s.tileWidth = h.tileWidth;
+  s.tileHeight = h.tileHeight;
+  s.cols = h.columns;
+  s.rows = h.rows;
+  s.transfer = h.transferCharacteristics;
+  s.fullRange = h.fullRange;
+  s.rotation = h.rotation;
+  s.chromaFormat = h.chromaFormatIdc;
+  s.bitDepth = h.bitDepth;
+  s.matrix = h.matrixCoefficients;
+  if (std::string e = checkLayout(s, wire::kSdrMaxImageSide, wire::kMaxImagePixels); !e.empty()) return fail(e);
   if (s.transfer != 1 && s.transfer != 13) return fail("transfer not BT.709 or sRGB");
   if (s.bitDepth != 8 && s.bitDepth != 10) return fail("bit depth not 8 or 10");
   if (s.matrix != 1 && s.matrix != 5) return fail("matrix not BT.709 or BT.601");

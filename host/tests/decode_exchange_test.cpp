@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "stream_bytes.h"
+#include "sample_streams.h"
 
 namespace z8::host {
 namespace {
@@ -29,9 +29,9 @@ Bytes frameRecord(const Fields& f, size_t sampleBytes) {
 
 // A 2 x 1 grid of 6 x 3 tiles over 11 x 3, 4:2:0: chroma 3 x 2, 2 * (18 + 2 * 6) = 60 sample bytes.
 TileStream twoTiles(Bytes& storage, uint32_t chroma = 1, uint32_t profile = 2) {
-  testing::HifHeader h;
+  wire::HifPacketHeader h = testing::hifHeader();
   h.width = 11, h.height = 3, h.cols = 2, h.rows = 1, h.tileWidth = 6, h.tileHeight = 4, h.tiles = 2;
-  h.chroma = chroma, h.profile = profile;
+  h.chromaIdc = chroma, h.hevcProfile = profile;
   storage = testing::hifStream(h, {testing::fakeBitstream(7, 9), testing::fakeBitstream(8, 5)});
   StreamParse p = parseHifStream(storage);
   EXPECT_TRUE(p.ok) << p.error;

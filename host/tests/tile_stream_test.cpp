@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "stream_bytes.h"
+#include "sample_streams.h"
 
 namespace z8::host {
 namespace {
@@ -15,7 +15,7 @@ using testing::fakeBitstream;
 std::vector<Bytes> fourTiles() { return {fakeBitstream(1), fakeBitstream(2, 20), fakeBitstream(3), fakeBitstream(4)}; }
 
 TEST(HifStream, ReadsHeaderAndTilesInStreamOrder) {
-  testing::HifHeader h;
+  wire::HifPacketHeader h = testing::hifHeader();
   h.transfer = 18, h.fullRange = 1, h.rotation = 3;
   Bytes bytes = testing::hifStream(h, fourTiles(), 40);
   StreamParse p = parseHifStream(bytes);
@@ -41,7 +41,7 @@ TEST(HifStream, ReadsHeaderAndTilesInStreamOrder) {
 }
 
 TEST(HifStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
-  using Edit = std::function<void(testing::HifHeader&, std::vector<Bytes>&)>;
+  using Edit = std::function<void(wire::HifPacketHeader&, std::vector<Bytes>&)>;
   using ByteEdit = std::function<void(Bytes&)>;
   struct Row {
     const char* label;
@@ -54,7 +54,7 @@ TEST(HifStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
       {"grid leaves last column empty", [](auto& h, auto&) { h.width = 32; }, {}},
       {"grid does not reach the edge", [](auto& h, auto&) { h.height = 49; }, {}},
       {"odd tile width", [](auto& h, auto&) { h.tileWidth = 31, h.width = 50; }, {}},
-      {"main 10 with 4:2:2", [](auto& h, auto&) { h.chroma = 2; }, {}},
+      {"main 10 with 4:2:2", [](auto& h, auto&) { h.chromaIdc = 2; }, {}},
       {"transfer SDR", [](auto& h, auto&) { h.transfer = 1; }, {}},
       {"range flag 2", [](auto& h, auto&) { h.fullRange = 2; }, {}},
       {"rotation 4", [](auto& h, auto&) { h.rotation = 4; }, {}},
@@ -69,7 +69,7 @@ TEST(HifStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
        {}},
   };
   for (const auto& row : rows) {
-    testing::HifHeader h;
+    wire::HifPacketHeader h = testing::hifHeader();
     std::vector<Bytes> tiles = fourTiles();
     if (row.edit) row.edit(h, tiles);
     Bytes bytes = testing::hifStream(h, tiles);
@@ -81,9 +81,9 @@ TEST(HifStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
 }
 
 TEST(SdrStream, ReadsHeaderWordsInTheirOwnOrder) {
-  testing::SdrHeader h;
-  h.width = 1000, h.height = 600, h.tileWidth = 512, h.tileHeight = 512, h.cols = 2, h.rows = 2;
-  h.transfer = 13, h.fullRange = 1, h.rotation = 1, h.chroma = 2, h.bitDepth = 8, h.matrix = 5;
+  wire::SdrPacketHeader h = testing::sdrHeader();
+  h.imageWidth = 1000, h.imageHeight = 600, h.tileWidth = 512, h.tileHeight = 512, h.columns = 2, h.rows = 2;
+  h.transferCharacteristics = 13, h.fullRange = 1, h.rotation = 1, h.chromaFormatIdc = 2, h.bitDepth = 8, h.matrixCoefficients = 5;
   StreamParse p = parseSdrStream(testing::sdrStream(h, fourTiles()));
   ASSERT_TRUE(p.ok) << p.error;
   const TileStream& s = p.stream;
@@ -105,30 +105,30 @@ TEST(SdrStream, ReadsHeaderWordsInTheirOwnOrder) {
 TEST(SdrStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
   struct Row {
     const char* label;
-    std::function<void(testing::SdrHeader&, std::vector<Bytes>&)> edit;
+    std::function<void(wire::SdrPacketHeader&, std::vector<Bytes>&)> edit;
     bool trailing = false;
   } rows[] = {
       {"one record missing", [](auto&, auto& t) { t.pop_back(); }},
       {"trailing byte", [](auto&, auto&) {}, true},
-      {"matrix 9", [](auto& h, auto&) { h.matrix = 9; }},
-      {"transfer PQ", [](auto& h, auto&) { h.transfer = 16; }},
+      {"matrix 9", [](auto& h, auto&) { h.matrixCoefficients = 9; }},
+      {"transfer PQ", [](auto& h, auto&) { h.transferCharacteristics = 16; }},
       {"bit depth 12", [](auto& h, auto&) { h.bitDepth = 12; }},
-      {"image wider than 16384", [](auto& h, auto&) { h.width = 16385, h.tileWidth = 8193; }},
-      {"odd tile width with two columns", [](auto& h, auto&) { h.tileWidth = 511, h.width = 1000; }},
-      {"odd 4:2:0 tile height with two rows", [](auto& h, auto&) { h.tileHeight = 511, h.height = 600; }},
+      {"image wider than 16384", [](auto& h, auto&) { h.imageWidth = 16385, h.tileWidth = 8193; }},
+      {"odd tile width with two columns", [](auto& h, auto&) { h.tileWidth = 511, h.imageWidth = 1000; }},
+      {"odd 4:2:0 tile height with two rows", [](auto& h, auto&) { h.tileHeight = 511, h.imageHeight = 600; }},
   };
   for (const auto& row : rows) {
-    testing::SdrHeader h;
-    h.width = 1000, h.height = 600, h.tileWidth = 512, h.tileHeight = 512, h.cols = 2, h.rows = 2;
+    wire::SdrPacketHeader h = testing::sdrHeader();
+    h.imageWidth = 1000, h.imageHeight = 600, h.tileWidth = 512, h.tileHeight = 512, h.columns = 2, h.rows = 2;
     std::vector<Bytes> tiles = fourTiles();
     row.edit(h, tiles);
     Bytes bytes = testing::sdrStream(h, tiles);
     if (row.trailing) bytes.push_back(0);
     EXPECT_FALSE(parseSdrStream(bytes).ok) << row.label;
   }
-  testing::SdrHeader odd;
-  odd.width = 1000, odd.height = 600, odd.tileWidth = 512, odd.tileHeight = 301, odd.cols = 2, odd.rows = 2;
-  odd.chroma = 2, odd.height = 602;
+  wire::SdrPacketHeader odd = testing::sdrHeader();
+  odd.imageWidth = 1000, odd.imageHeight = 600, odd.tileWidth = 512, odd.tileHeight = 301, odd.columns = 2, odd.rows = 2;
+  odd.chromaFormatIdc = 2, odd.imageHeight = 602;
   EXPECT_TRUE(parseSdrStream(testing::sdrStream(odd, fourTiles())).ok) << "odd 4:2:2 tile height is whole";
 }
 

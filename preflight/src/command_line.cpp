@@ -1,10 +1,6 @@
 #include "z8/preflight/command_line.h"
 
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "z8/wire/hif_packets.h"
 
 namespace z8::preflight {
 namespace {
@@ -68,25 +64,8 @@ InputStatus readWholeFile(const std::filesystem::path& path, std::vector<uint8_t
 }
 
 InputStatus readWholeStream(std::FILE* in, std::vector<uint8_t>& out) {
-  out.clear();
-  std::vector<uint8_t> chunk(kStdinChunk);
-  for (;;) {
-    size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
-    if (n > kMaxInputBytes - out.size()) return InputStatus::failed;
-    out.insert(out.end(), chunk.begin(), chunk.begin() + n);
-    if (n < chunk.size()) break;
-  }
-  if (std::ferror(in) || out.empty()) return InputStatus::failed;
-  return InputStatus::ok;
-}
-
-bool setBinaryMode(std::FILE* stream) {
-#ifdef _WIN32
-  return _setmode(_fileno(stream), _O_BINARY) != -1;
-#else
-  (void)stream;
-  return true;
-#endif
+  StdioSource source(in);
+  return readWholeInput(source, kMaxInputBytes, out) == WholeInput::ok ? InputStatus::ok : InputStatus::failed;
 }
 
 std::string planLine(const Plan& plan) { return planFields(plan) + " native_decode=0\n"; }
@@ -95,14 +74,14 @@ std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead) {
   return planFields(plan) + " headers_only=1 bytes_read=" + std::to_string(bytesRead) + " native_decode=0\n";
 }
 
-std::string rejectLine(Reason reason) { return "REJECT reason=" + std::string(reason) + " native_decode=0\n"; }
+std::string rejectLine(Reason reason) { return std::string(wire::kPreflightRejectPrefix) + reason + " native_decode=0\n"; }
 
 std::string headersOnlyRejectLine(Reason reason, uint64_t bytesRead) {
-  return "REJECT reason=" + std::string(reason) + " headers_only=1 bytes_read=" + std::to_string(bytesRead) +
+  return std::string(wire::kPreflightRejectPrefix) + reason + " headers_only=1 bytes_read=" + std::to_string(bytesRead) +
          " native_decode=0\n";
 }
 
-std::string packetsRejectLine(Reason reason) { return "REJECT reason=" + std::string(reason) + "\n"; }
+std::string packetsRejectLine(Reason reason) { return std::string(wire::kPreflightRejectPrefix) + reason + "\n"; }
 
 bool writeAll(std::FILE* out, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;

@@ -4,6 +4,7 @@
 #include "z8/hif/codes.h"
 #include "z8/hif/hevc.h"
 #include "z8/preflight/plan.h"
+#include "z8/wire/hif_packets.h"
 
 namespace z8::preflight {
 namespace {
@@ -124,7 +125,7 @@ Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& re
     GridLayout grid;
     if (!fetched || !readGridDescriptor(descriptor, grid)) return reason::kGridTopology;
     uint64_t cells = uint64_t(grid.rows) * grid.cols;
-    if (cells > kMaxGridCells || dimg->toItemIds.size() != cells || cells > kMaxGridTiles)
+    if (cells > kMaxGridCells || dimg->toItemIds.size() != cells || cells > wire::kMaxTiles)
       return reason::kGridTopology;
     plan.width = grid.width;
     plan.height = grid.height;
@@ -170,8 +171,8 @@ Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& re
     if (size.status != PropertyLookup::Status::present || size.length < 12) return reason::kTileGeometry;
     const uint32_t tileWidth = loadBe32(size.data + 4);
     const uint32_t tileHeight = loadBe32(size.data + 8);
-    if (tileWidth == 0 || tileHeight == 0 || tileWidth % 2 != 0 || tileHeight % 2 != 0 || tileWidth > kMaxTileSide ||
-        tileHeight > kMaxTileSide || uint64_t(tileWidth) * tileHeight > kMaxTilePixels)
+    if (tileWidth == 0 || tileHeight == 0 || tileWidth % 2 != 0 || tileHeight % 2 != 0 || tileWidth > wire::kHifMaxTileSide ||
+        tileHeight > wire::kHifMaxTileSide || uint64_t(tileWidth) * tileHeight > wire::kMaxTilePixels)
       return reason::kTileGeometry;
     if (i == 0) {
       plan.tileWidth = tileWidth;
@@ -185,7 +186,7 @@ Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& re
           !hif::buildTileBitstream(config, payload.data(), payload.size(), bitstream, hif::kTileBitstreamCap))
         return reason::kTileSample;
       if (packets != nullptr) {
-        if (bitstream.size() > kPacketBudget - keptBytes) return reason::kTilePacketBudget;
+        if (bitstream.size() > wire::kHifPacketBudget - keptBytes) return reason::kTilePacketBudget;
         keptBytes += bitstream.size();
         packets->push_back({tile, std::move(bitstream)});
         bitstream = {};
@@ -200,7 +201,7 @@ Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& re
     plan.width = plan.tileWidth;
     plan.height = plan.tileHeight;
   }
-  if (uint64_t(plan.width) * plan.height > kMaxOutputPixels || !coversOutput(plan.cols, plan.tileWidth, plan.width) ||
+  if (uint64_t(plan.width) * plan.height > wire::kMaxImagePixels || !coversOutput(plan.cols, plan.tileWidth, plan.width) ||
       !coversOutput(plan.rows, plan.tileHeight, plan.height))
     return reason::kOutputGeometry;
   return nullptr;

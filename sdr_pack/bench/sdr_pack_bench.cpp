@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "z8/sdr_pack/byte_io.h"
+#include "z8/base/byte_io.h"
 #include "z8/sdr_pack/driver.h"
 #include "z8/testing/heif_builder.h"
 #include "z8/testing/process.h"
@@ -22,7 +22,7 @@
 namespace {
 
 using namespace z8::testing;
-using z8::sdr::MemorySource;
+using z8::MemorySource;
 
 constexpr uint32_t kSide = 4;                     // 4 x 4 tiles
 constexpr size_t kUnitsPerTile = 64;
@@ -62,7 +62,7 @@ const Fixture& fixture() {
   return f;
 }
 
-class DiscardSink : public z8::sdr::ByteSink {
+class DiscardSink : public z8::ByteSink {
  public:
   size_t write(const uint8_t*, size_t n) override {
     written += n;

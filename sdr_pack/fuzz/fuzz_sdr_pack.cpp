@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "z8/bytes.h"
-#include "z8/sdr_pack/byte_io.h"
+#include "z8/base/byte_io.h"
 #include "z8/sdr_pack/driver.h"
 #include "z8/sdr_pack/sdr_stream.h"
 
@@ -21,11 +21,11 @@ bool wellFormedRejectLine(const std::vector<uint8_t>& out) {
 }
 
 bool wellFormedStream(const std::vector<uint8_t>& out) {
-  using namespace z8::sdr;
-  if (out.size() < kStreamHeaderSize || std::memcmp(out.data(), kStreamMagic, sizeof kStreamMagic) != 0) return false;
+  using namespace z8::wire;
+  if (!startsWith(out, kSdrMagic) || out.size() < kSdrHeaderBytes) return false;
   uint64_t tiles = uint64_t(z8::loadBe32(out.data() + 24)) * z8::loadBe32(out.data() + 28);
   if (tiles == 0 || tiles > 256) return false;
-  z8::ByteCursor c(out.data(), kStreamHeaderSize, out.size());
+  z8::ByteCursor c(out.data(), kSdrHeaderBytes, out.size());
   for (uint64_t t = 0; t < tiles; ++t) {
     uint32_t length = c.u32();
     if (length == 0 || !c.skip(length)) return false;
@@ -37,8 +37,8 @@ bool wellFormedStream(const std::vector<uint8_t>& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Short pieces exercise the chunked read as well.
-  z8::sdr::MemorySource source(data, size, size % 2 == 0 ? SIZE_MAX : 4093);
-  z8::sdr::MemorySink sink;
+  z8::MemorySource source(data, size, size % 2 == 0 ? SIZE_MAX : 4093);
+  z8::MemorySink sink;
   int status = z8::sdr::runPacketizer(source, sink);
   if (status != z8::sdr::kStatusDone || !(wellFormedRejectLine(sink.bytes) || wellFormedStream(sink.bytes)))
     std::abort();

@@ -1,7 +1,6 @@
 #include "z8/sdr_pack/driver.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -21,10 +20,6 @@ namespace {
 using namespace hif::code;
 
 constexpr uint32_t kMaxGridCells = 4096;
-constexpr size_t kMaxTiles = 256;
-constexpr uint64_t kMaxTilePixels = 16000000;
-constexpr uint32_t kMaxImageSide = 16384;
-constexpr uint64_t kMaxImagePixels = 64000000;
 
 // Content of a property, checked against the buffer; null when it lies outside.
 struct Content {
@@ -67,7 +62,7 @@ class Packetizer {
 
   std::vector<uint8_t> header() const {
     const SdrColour& colour = context_->colour;
-    return encodeStreamHeader({image_.width, image_.height, format_.tileWidth, format_.tileHeight, columns_, rows_,
+    return wire::encodeSdrHeader({image_.width, image_.height, format_.tileWidth, format_.tileHeight, columns_, rows_,
                                colour.transferCharacteristics, colour.fullRange, context_->rotation,
                                format_.chromaFormatIdc, format_.bitDepth, colour.matrixCoefficients});
   }
@@ -114,7 +109,7 @@ class Packetizer {
 
     uint32_t cells = rows_ * columns_;  // at most 256 * 256
     if (image_.width == 0 || image_.height == 0 || cells > kMaxGridCells || dimg == nullptr ||
-        dimg->toItemIds.size() != cells || dimg->toItemIds.size() > kMaxTiles)
+        dimg->toItemIds.size() != cells || dimg->toItemIds.size() > wire::kMaxTiles)
       throw Reject{reason::kGridDimg};
     tiles_ = dimg->toItemIds;
   }
@@ -156,7 +151,7 @@ class Packetizer {
   void reserveRecords(uint64_t recordLength, uint64_t tilesLeft) {
     if (recordLength <= records_.capacity() - records_.size()) return;
     uint64_t needed = records_.size() + recordLength;
-    uint64_t estimate = std::min(records_.size() + recordLength * tilesLeft, kTileRecordsBudget + 4);
+    uint64_t estimate = std::min(records_.size() + recordLength * tilesLeft, wire::kSdrRecordsBudget + 4);
     records_.reserve(std::max(needed, estimate));
   }
 
@@ -194,7 +189,7 @@ class Packetizer {
     Content hvcC = firstProperty(id, kHvcC);
     if (!readIspe(firstProperty(id, kIspe), size) || hvcC.data == nullptr ||
         !hif::parseHevcConfig(hvcC.data, hvcC.length, config) || !acceptedConfig(config) ||
-        uint64_t(size.width) * size.height > kMaxTilePixels)
+        uint64_t(size.width) * size.height > wire::kMaxTilePixels)
       throw Reject{reason::kTileCodec};
     return {size.width, size.height, config.bitDepthLuma, config.chromaFormatIdc};
   }
@@ -213,9 +208,9 @@ class Packetizer {
 
   // The tiles cover the image; the last column and row may overhang by less than a tile.
   void checkGeometry() const {
-    bool sidesInRange = image_.width >= 1 && image_.width <= kMaxImageSide && image_.height >= 1 &&
-                        image_.height <= kMaxImageSide;
-    if (!sidesInRange || uint64_t(image_.width) * image_.height > kMaxImagePixels ||
+    bool sidesInRange = image_.width >= 1 && image_.width <= wire::kSdrMaxImageSide && image_.height >= 1 &&
+                        image_.height <= wire::kSdrMaxImageSide;
+    if (!sidesInRange || uint64_t(image_.width) * image_.height > wire::kMaxImagePixels ||
         columns_ != (image_.width - 1) / format_.tileWidth + 1 || rows_ != (image_.height - 1) / format_.tileHeight + 1)
       throw Reject{reason::kGeometry};
   }
@@ -240,10 +235,8 @@ class Packetizer {
   std::vector<uint8_t> records_;
 };
 
-constexpr char kRejectPrefix[] = "Z8SDRREJ:";
-
 int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritten) {
-  std::vector<uint8_t> line(kRejectPrefix, kRejectPrefix + sizeof kRejectPrefix - 1);
+  std::vector<uint8_t> line(wire::kSdrRejectPrefix.begin(), wire::kSdrRejectPrefix.end());
   line.insert(line.end(), reject.reason, reject.reason + std::strlen(reject.reason));
   line.push_back('\n');
   if (sink.write(line.data(), line.size()) < line.size() || !sink.flush()) return kStatusRejectFailed;
@@ -256,15 +249,12 @@ int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritte
 
 std::vector<uint8_t> readInput(ByteSource& source) {
   std::vector<uint8_t> input;
-  std::array<uint8_t, kReadChunk> chunk;
-  for (;;) {
-    size_t n = source.read(chunk.data(), chunk.size());
-    if (n == 0) break;
-    if (n > kMaxInputBytes - input.size()) throw Reject{reason::kInputBounds};
-    input.insert(input.end(), chunk.data(), chunk.data() + n);
+  switch (readWholeInput(source, kMaxInputBytes, input)) {
+    case WholeInput::ok: return input;
+    case WholeInput::tooLarge: throw Reject{reason::kInputBounds};
+    case WholeInput::failed: break;
   }
-  if (source.failed() || input.empty()) throw Reject{reason::kInputRead};
-  return input;
+  throw Reject{reason::kInputRead};
 }
 
 int runPacketizer(ByteSource& source, ByteSink& sink) {

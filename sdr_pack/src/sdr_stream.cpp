@@ -5,17 +5,6 @@
 
 namespace z8::sdr {
 
-std::vector<uint8_t> encodeStreamHeader(const SdrStreamHeader& h) {
-  std::vector<uint8_t> out;
-  out.reserve(kStreamHeaderSize);
-  out.insert(out.end(), kStreamMagic, kStreamMagic + sizeof kStreamMagic);
-  for (uint32_t word : {h.imageWidth, h.imageHeight, h.tileWidth, h.tileHeight, h.columns, h.rows,
-                        h.transferCharacteristics, h.fullRange, h.rotation, h.chromaFormatIdc, h.bitDepth,
-                        h.matrixCoefficients})
-    appendBe32(out, word);
-  return out;
-}
-
 void appendTileRecord(std::vector<uint8_t>& records, const std::vector<uint8_t>& bitstream) {
   appendBe32(records, static_cast<uint32_t>(bitstream.size()));
   records.insert(records.end(), bitstream.begin(), bitstream.end());

@@ -7,7 +7,7 @@
 
 #include "sdr_fixtures.h"
 #include "z8/bytes.h"
-#include "z8/sdr_pack/byte_io.h"
+#include "z8/base/byte_io.h"
 #include "z8/sdr_pack/driver.h"
 
 namespace z8::sdr::fixtures {

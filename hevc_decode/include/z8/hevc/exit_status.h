@@ -1,12 +1,14 @@
 // The program's only result channel.
 #pragma once
 
+#include "z8/wire/decode_request.h"
+
 namespace z8::hevc {
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitStreams = 2;            // standard streams could not be made binary
-inline constexpr int kExitEnvironment = 3;        // an argument, or other FFmpeg libraries
-inline constexpr int kExitMalformedRequest = 4;   // framing or header bounds
-inline constexpr int kExitDecodeFailure = 5;      // anything after the header bounds passed
+inline constexpr int kExitSuccess = wire::kDecoderSuccess;
+inline constexpr int kExitStreams = wire::kDecoderStreams;
+inline constexpr int kExitEnvironment = wire::kDecoderEnvironment;
+inline constexpr int kExitMalformedRequest = wire::kDecoderMalformedRequest;
+inline constexpr int kExitDecodeFailure = wire::kDecoderFailure;
 
 }  // namespace z8::hevc

@@ -5,18 +5,14 @@
 #include <array>
 #include <cstdint>
 
-#include "z8/hevc/byte_stream.h"
+#include "z8/base/byte_io.h"
+#include "z8/wire/decode_request.h"
 
 namespace z8::hevc {
 
-// Magic (8 bytes) then width, height and payload length, big-endian.
-inline constexpr size_t kRequestRecordSize = 20;
+// Magic then the request header, as read from the stream.
+inline constexpr size_t kRequestRecordSize = wire::kRequestHeaderBytes;
 using RequestRecord = std::array<uint8_t, kRequestRecordSize>;
-
-inline constexpr uint32_t kMaxSide = 8192;
-inline constexpr uint64_t kMaxPixels = 16'000'000;
-inline constexpr uint32_t kMinPayload = 5;
-inline constexpr uint32_t kMaxPayload = 32u << 20;
 
 // Returns 0 when the whole record was written and flushed, 4 when the header is out of bounds
 // (nothing read or allocated then), 5 on every other failure. A single request (multi false)

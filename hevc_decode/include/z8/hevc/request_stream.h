@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-#include "z8/hevc/byte_stream.h"
+#include "z8/base/byte_io.h"
 
 namespace z8::hevc {
-
-inline constexpr unsigned kMaxRecords = 256;
 
 // The libraries the program must run against, packed as FFmpeg's *_VERSION_INT; fixed at build
 // time (see CMakeLists.txt).

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "z8/base/whole_input.h"
 #include "z8/preflight/plan.h"
 
 namespace z8::preflight {
 
 inline constexpr char kUsage[] = "usage: preflight [--headers-only|--packets] <file>|--enum-only\n";
 inline constexpr uint64_t kMaxInputBytes = 67108864;
-inline constexpr size_t kStdinChunk = 65536;
+inline constexpr size_t kStdinChunk = kInputChunk;
 
 enum class Mode { usage, plan, headersOnly, packets, enumerate };
 
@@ -41,9 +42,6 @@ InputStatus readWholeFile(const std::filesystem::path& path, std::vector<uint8_t
 // Reads a stream in 64 KiB chunks until one comes back short; empty, erroring or over-64 MiB
 // input fails.
 InputStatus readWholeStream(std::FILE* in, std::vector<uint8_t>& out);
-
-// Switches a standard stream to binary (no line-end translation); a no-op where there is none.
-bool setBinaryMode(std::FILE* stream);
 
 std::string planLine(const Plan& plan);
 std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead);

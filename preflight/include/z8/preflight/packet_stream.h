@@ -1,15 +1,15 @@
-// The Z8HIFPK2 stream: the plan's 13 header words, then each tile's id, length and bitstream.
+// The Z8HIFPK2 stream written from a plan and its tile packets.
 #pragma once
 
 #include <cstdio>
 #include <vector>
 
 #include "z8/preflight/plan.h"
+#include "z8/wire/hif_packets.h"
 
 namespace z8::preflight {
 
-inline constexpr char kPacketMagic[8] = {'Z', '8', 'H', 'I', 'F', 'P', 'K', '2'};
-inline constexpr size_t kPacketHeaderBytes = 60;
+inline constexpr size_t kPacketHeaderBytes = wire::kHifHeaderBytes;
 
 // The 60-byte header; its word order differs from the plan line's.
 std::vector<uint8_t> packetStreamHeader(const Plan& plan);

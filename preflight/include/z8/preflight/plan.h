@@ -42,12 +42,7 @@ enum ColourCode : int {
   kPqFull = 5,
 };
 
-inline constexpr uint32_t kMaxGridTiles = 256;
 inline constexpr uint32_t kMaxGridCells = 4096;
-inline constexpr uint32_t kMaxTileSide = 8192;
-inline constexpr uint64_t kMaxTilePixels = 16000000;
-inline constexpr uint64_t kMaxOutputPixels = 64000000;
-inline constexpr uint64_t kPacketBudget = 75497472;
 
 int classifyNclx(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId);
 

@@ -4,18 +4,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "z8/sdr_pack/byte_io.h"
+#include "z8/base/byte_io.h"
+#include "z8/base/whole_input.h"
+#include "z8/wire/sdr_packets.h"
 
 namespace z8::sdr {
 
 inline constexpr uint64_t kMaxInputBytes = 67108864;
-inline constexpr size_t kReadChunk = 65536;
+inline constexpr size_t kReadChunk = kInputChunk;
 
 // Exit statuses of the program.
-inline constexpr int kStatusDone = 0;           // stream or reject line written and flushed
-inline constexpr int kStatusStreamFailed = 1;   // stream written but not flushed, or cut short
-inline constexpr int kStatusRejectFailed = 2;   // reject line not written or not flushed
-inline constexpr int kStatusOtherError = 3;     // any exception other than Reject; nothing printed
+inline constexpr int kStatusDone = wire::kSdrDone;
+inline constexpr int kStatusStreamFailed = wire::kSdrStreamFailed;
+inline constexpr int kStatusRejectFailed = wire::kSdrRejectFailed;
+inline constexpr int kStatusOtherError = wire::kSdrOtherError;  // any exception other than Reject
 
 // Reads the whole source in chunks under the input cap; throws Reject SDR_INPUT_BOUNDS or
 // SDR_INPUT_READ.

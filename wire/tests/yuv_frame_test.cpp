@@ -1,8 +1,8 @@
-#include "z8/hevc/frame_record.h"
+#include "z8/wire/yuv_frame.h"
 
 #include <gtest/gtest.h>
 
-namespace z8::hevc {
+namespace z8::wire {
 namespace {
 
 TEST(PlaneLayout, FollowsTheSizeTableForEvenAndOddSides) {
@@ -54,4 +54,4 @@ TEST(FrameHeader, WritesFieldsBigEndianWithColourInRangeMatrixPrimariesTransferO
 }
 
 }  // namespace
-}  // namespace z8::hevc
+}  // namespace z8::wire

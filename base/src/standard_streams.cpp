@@ -1,0 +1,19 @@
+#include "z8/base/standard_streams.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace z8 {
+
+bool setBinaryMode(std::FILE* stream) {
+#ifdef _WIN32
+  return _setmode(_fileno(stream), _O_BINARY) != -1;
+#else
+  (void)stream;
+  return true;
+#endif
+}
+
+}  // namespace z8
