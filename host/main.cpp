@@ -1,46 +1,78 @@
-// z8_host: converts a HEIF image to a PNG through preflight, z8_sdr_pack and z8_hevc_decode.
+// z8_host: converts a HEIF image to a PNG or JPEG through preflight, z8_sdr_pack,
+// z8_hevc_decode and z8_hdr_compute; or every HEIF image of a folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "compute_library.h"
 #include "exit_status.h"
+#include "folder_run.h"
 #include "host_run.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: z8_host [--tools DIR] INPUT.heic OUTPUT.png\n";
+constexpr char kUsage[] =
+    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
 constexpr char kHelp[] =
-    "Converts a HEIF image to a PNG through the toolkit's programs.\n"
+    "Converts a HEIF image to a PNG or JPEG through the toolkit's programs and libraries.\n"
     "\n"
     "An HDR image (BT.2020, PQ or HLG, 10-bit) becomes a 16-bit RGB PNG with a cICP chunk;\n"
     "a 10-bit SDR image (BT.709) becomes an 8-bit RGB PNG with its colour signalled.\n"
     "\n"
+    "  --sdr         an 8-bit SDR rendition of an HDR image (sRGB), through z8_hdr_compute\n"
+    "  --gainmap     an Ultra HDR JPEG: the SDR rendition with a gain map that restores the HDR\n"
+    "  --p3          the SDR rendition in Display P3 (with --sdr or --gainmap)\n"
+    "  --compute FILE  the z8_hdr_compute library (default: beside z8_host)\n"
     "  --tools DIR   where preflight, z8_sdr_pack and z8_hevc_decode are\n"
     "                (default: the directory of z8_host)\n"
+    "  --jobs N      folders: files converted at once (default: the number of cores)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
+    "When INPUT is a folder, every *.heic, *.heif and *.hif file in it is converted into the\n"
+    "folder OUTPUT (made if missing), one line per file and a summary on standard output.\n"
+    "\n"
     "Exit status: 0 written, 1 internal error, 2 usage, 3 input unreadable, 4 refused by\n"
     "preflight and z8_sdr_pack, 5 accepted but not decodable (8-bit), 6 a program is missing,\n"
-    "7 a program failed, 8 a program's output is malformed, 9 the PNG could not be written.\n";
+    "7 a program failed, 8 a program's output is malformed, 9 the output could not be written,\n"
+    "10 z8_hdr_compute cannot be loaded or failed, 11 folders: a file failed.\n";
 
-std::string ownDirectory() {
+// Folders: at most this many workers, whatever --jobs says.
+constexpr unsigned kMostJobs = 256;
+
+std::string ownPath() {
   std::vector<char> buf(PATH_MAX + 1, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), PATH_MAX);
-  if (n <= 0) return ".";
-  std::string path(buf.data(), size_t(n));
+  return n <= 0 ? std::string() : std::string(buf.data(), size_t(n));
+}
+
+std::string directoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool parseJobs(const std::string& text, unsigned& jobs) {
+  if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
+  jobs = unsigned(std::stoul(text));
+  return jobs >= 1 && jobs <= kMostJobs;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using z8::host::ExitStatus;
+  using z8::host::OutputMode;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--help") {
     std::fputs(kUsage, stdout);
@@ -51,22 +83,55 @@ int main(int argc, char** argv) {
     std::printf("z8_host %s\n", Z8_HOST_VERSION);
     return 0;
   }
+  const std::string self = ownPath();
+  const std::string home = self.empty() ? "." : directoryOf(self);
   z8::host::HostOptions options;
+  bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  bool usable = true;
   size_t next = 0;
-  if (args.size() == 4 && args[0] == "--tools") {
-    options.toolsDir = args[1];
-    next = 2;
-  } else {
-    options.toolsDir = ownDirectory();
+  for (; next < args.size() && args[next].size() > 2 && args[next].rfind("--", 0) == 0 && usable; ++next) {
+    const std::string& a = args[next];
+    const bool hasValue = next + 1 < args.size();
+    if (a == "--tools" && hasValue && !haveTools) haveTools = true, options.toolsDir = args[++next];
+    else if (a == "--compute" && hasValue && !haveCompute) haveCompute = true, options.computeLibrary = args[++next];
+    else if (a == "--jobs" && hasValue && !haveJobs) haveJobs = true, usable = parseJobs(args[++next], jobs);
+    else if (a == "--sdr" && !sdr) sdr = true;
+    else if (a == "--gainmap" && !gainMap) gainMap = true;
+    else if (a == "--p3" && !options.p3) options.p3 = true;
+    else usable = false;
   }
-  if (args.size() != next + 2 || args[next].empty() || args[next + 1].empty() || args[next][0] == '-' ||
-      args[next + 1][0] == '-' || options.toolsDir.empty()) {
+  if (!haveTools) options.toolsDir = home;
+  if (!haveCompute) options.computeLibrary = home + "/" + z8::host::ComputeLibrary::kFileName;
+  if (!usable || (sdr && gainMap) || (options.p3 && !sdr && !gainMap) || args.size() != next + 2 ||
+      args[next].empty() || args[next + 1].empty() || args[next][0] == '-' || args[next + 1][0] == '-' ||
+      options.toolsDir.empty() || options.computeLibrary.empty()) {
     std::fputs(kUsage, stderr);
     return z8::host::code(ExitStatus::usage);
   }
+  options.mode = sdr ? OutputMode::sdrPng : gainMap ? OutputMode::gainMapJpeg : OutputMode::hdrPng;
   options.input = args[next];
   options.output = args[next + 1];
   options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+
+  if (isDirectory(options.input)) {
+    z8::host::FolderOptions folder;
+    folder.inputDir = options.input;
+    folder.outputDir = options.output;
+    folder.worker = self;
+    folder.mode = options.mode;
+    folder.jobs = jobs;
+    folder.progress = ::isatty(2) == 1;
+    folder.workerFlags = {"--tools", options.toolsDir, "--compute", options.computeLibrary};
+    if (sdr) folder.workerFlags.push_back("--sdr");
+    if (gainMap) folder.workerFlags.push_back("--gainmap");
+    if (options.p3) folder.workerFlags.push_back("--p3");
+    if (self.empty()) {
+      std::fputs("z8_host: cannot find its own program file to start workers.\n", stderr);
+      return z8::host::code(ExitStatus::internalError);
+    }
+    return z8::host::code(z8::host::convertFolder(folder, stdout, stderr));
+  }
 
   z8::host::HostResult result = z8::host::convertHeifToPng(options);
   for (const auto& line : result.report) std::printf("%s\n", line.c_str());

@@ -104,10 +104,9 @@ struct Converter {
     }
   }
 
-  // One source row as R'G'B' output codes in the planar rows s.r, s.g, s.b. Each pass is a
-  // plain loop over arrays so that the compiler can vectorise it.
-  void row(uint32_t y, Scratch& s) const {
-    const uint32_t w = img.width, cw = img.chromaWidth;
+  // One source row's luma codes and centred, scaled chroma in s.luma, s.cb and s.cr.
+  void upsampledRow(uint32_t y, Scratch& s) const {
+    const uint32_t cw = img.chromaWidth;
     // Vertical pass in quarters.
     ChromaTap v = img.chromaFormat == 1 ? vTaps[y] : ChromaTap{y, y, 0};
     img.chromaRows(v.near, s.cbNear.data(), s.crNear.data());
@@ -127,6 +126,13 @@ struct Converter {
     upsampleRow(crP, s.cr.data());
 
     img.lumaRow(y, s.luma.data());
+  }
+
+  // One source row as R'G'B' output codes in the planar rows s.r, s.g, s.b. Each pass is a
+  // plain loop over arrays so that the compiler can vectorise it.
+  void row(uint32_t y, Scratch& s) const {
+    const uint32_t w = img.width;
+    upsampledRow(y, s);
     const float* __restrict cb = s.cb.data();
     const float* __restrict cr = s.cr.data();
     const uint16_t* __restrict luma = s.luma.data();
@@ -236,6 +242,41 @@ RgbImage convertToRgb(const PlaneSource& img, const ConversionOptions& options) 
   work(0);
   for (auto& t : pool) t.join();
   return out;
+}
+
+struct SignalRows::State {
+  RgbImage unused;
+  Converter conv;
+  Converter::Scratch scratch;
+  State(const PlaneSource& img, const ConversionOptions& options)
+      : conv{img, options, coefficientsFor(options), verticalTaps(img.height, img.chromaHeight, options.chromaLocation),
+             leftSited(options.chromaLocation), unused},
+        scratch(img) {}
+};
+
+SignalRows::SignalRows(const PlaneSource& image, const ConversionOptions& options)
+    : state_(std::make_unique<State>(image, options)) {}
+
+SignalRows::~SignalRows() = default;
+
+void SignalRows::row(uint32_t y, float* rgb) {
+  const Converter& conv = state_->conv;
+  Converter::Scratch& s = state_->scratch;
+  conv.upsampledRow(y, s);
+  const float* __restrict cb = s.cb.data();
+  const float* __restrict cr = s.cr.data();
+  const uint16_t* __restrict luma = s.luma.data();
+  float* __restrict out = rgb;
+  const Coefficients c = conv.k;
+  for (uint32_t x = 0, w = conv.img.width; x < w; ++x) {
+    float yy = (float(std::min<uint16_t>(luma[x], 1023)) - c.yOffset) * c.yScale;
+    float r = yy + c.crToR * cr[x];
+    float g = yy - c.cbToG * cb[x] - c.crToG * cr[x];
+    float b = yy + c.cbToB * cb[x];
+    out[3 * x] = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+    out[3 * x + 1] = g < 0.0f ? 0.0f : (g > 1.0f ? 1.0f : g);
+    out[3 * x + 2] = b < 0.0f ? 0.0f : (b > 1.0f ? 1.0f : b);
+  }
 }
 
 }  // namespace z8::host

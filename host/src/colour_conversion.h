@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image.h"
@@ -37,5 +38,19 @@ struct ConversionOptions {
 };
 
 RgbImage convertToRgb(const PlaneSource& image, const ConversionOptions& options);
+
+// The same conversion as non-linear R'G'B' floats in [0, 1], one source row at a time, before
+// rotation (`rotation`, `outputBits` and `threads` are not used). One reader per thread.
+class SignalRows {
+ public:
+  SignalRows(const PlaneSource& image, const ConversionOptions& options);
+  ~SignalRows();
+  // `rgb` receives three floats per pixel, R', G', B', for `image.width` pixels.
+  void row(uint32_t y, float* rgb);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace z8::host

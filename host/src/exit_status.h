@@ -14,6 +14,8 @@ enum class ExitStatus : int {
   programFailed = 7,     // a program ended with an unexpected exit status or a signal
   protocolError = 8,     // a program's output does not follow its format or disagrees with the request
   outputFailed = 9,      // the PNG could not be written or renamed into place
+  computeFailed = 10,    // z8_hdr_compute cannot be loaded, opens no device, or fails a call
+  someFilesFailed = 11,  // folder mode: a file failed for another reason than a refusal
 };
 
 constexpr int code(ExitStatus s) { return static_cast<int>(s); }

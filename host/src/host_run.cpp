@@ -15,6 +15,7 @@
 #include "decode_exchange.h"
 #include "plan_line.h"
 #include "png_output.h"
+#include "sdr_output.h"
 #include "tile_assembly.h"
 #include "tile_stream.h"
 #include "z8/wire/decode_request.h"
@@ -84,10 +85,13 @@ class Run {
     options.rotation = stream.rotation;
     options.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
     options.threads = opt_.threads;
+    if (opt_.mode != OutputMode::hdrPng && stream.kind == StreamKind::hdr)
+      return writeSdrRendition(opt_, stream, TiledPlanes(stream, reply.tiles), options, std::move(result_));
     RgbImage rgb = convertToRgb(TiledPlanes(stream, reply.tiles), options);
     replyBytes = {};
     result_.times.conversion = since(convertStart);
 
+    if (opt_.mode == OutputMode::gainMapJpeg) return writePlainJpeg(opt_, stream, rgb, std::move(result_));
     auto pngStart = Clock::now();
     PngColour colour;
     if (stream.kind == StreamKind::hdr) {

@@ -8,11 +8,20 @@
 
 namespace z8::host {
 
+enum class OutputMode {
+  hdrPng,       // 16-bit PNG of the HDR signal
+  sdrPng,       // 8-bit SDR rendition through z8_hdr_compute
+  gainMapJpeg,  // the SDR rendition with the library's ratio as an Ultra HDR gain map
+};
+
 struct HostOptions {
   std::string input;
   std::string output;
   std::string toolsDir;  // holds preflight, z8_sdr_pack and z8_hevc_decode
   unsigned threads = 1;  // for the colour conversion
+  OutputMode mode = OutputMode::hdrPng;
+  bool p3 = false;             // the SDR rendition in Display P3 instead of BT.709
+  std::string computeLibrary;  // the z8_hdr_compute file, for the SDR modes
 };
 
 // Seconds spent in each stage; 0 for a stage that did not run.
@@ -22,6 +31,10 @@ struct StageTimes {
   double decode = 0;
   double conversion = 0;   // tile assembly, crop, upsampling, matrix, rotation
   double pngWrite = 0;
+  double toFloats = 0;        // SDR modes: decoded samples to R'G'B' floats, both passes
+  double peakPass = 0;        // SDR modes: the library's peak pass (PQ)
+  double conversionPass = 0;  // SDR modes: the library's conversion pass and its results
+  double jpegWrite = 0;       // gain-map mode
 };
 
 struct HostResult {

@@ -53,6 +53,9 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, PngFailu
   png_set_IHDR(png, info, image.width, image.height, int(image.bitDepth), PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   if (colour.srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (colour.iccProfile)
+    png_set_iCCP(png, info, colour.iccName, PNG_COMPRESSION_TYPE_BASE, colour.iccProfile->data(),
+                 png_uint_32(colour.iccProfile->size()));
   png_write_info(png, info);
   // libpng 1.6.39 has no cICP support; the chunk must come before IDAT, so write it by hand
   // between the header chunks and the image data.

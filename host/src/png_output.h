@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image.h"
 
@@ -16,6 +17,9 @@ struct PngColour {
   uint8_t matrix = 0;
   uint8_t fullRange = 1;
   bool srgbChunk = false;  // also write sRGB (perceptual intent)
+  // Also write iCCP with this profile, for viewers that do not read cICP.
+  const std::vector<uint8_t>* iccProfile = nullptr;
+  const char* iccName = "";
 };
 
 // Returns an empty string on success, else what failed; on failure the target is untouched

@@ -7,7 +7,8 @@
 namespace z8::host::testing {
 namespace {
 
-constexpr char kUsage[] = "usage: z8_host [--tools DIR] INPUT.heic OUTPUT.png\n";
+constexpr char kUsage[] =
+    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
 
 bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
 
@@ -64,7 +65,7 @@ TEST_F(HostProcess, SaysWhenTheInputCannotBeRead) {
   } rows[] = {
       {"missing", (dir_ / "nothing.heic").string(), "cannot open " + (dir_ / "nothing.heic").string() + ": No such file or directory."},
       {"empty", input("empty.heic", {}), input("empty.heic", {}) + " is empty."},
-      {"directory", dir_.string(), dir_.string() + " is not a regular file."},
+      {"device", "/dev/null", "/dev/null is not a regular file."},
   };
   for (const auto& row : rows) {
     auto r = runHost({"--tools", (dir_ / "no-tools").string(), row.path, out_});

@@ -25,6 +25,14 @@ void readBody(png_structp png, png_infop info, PngContents& c, std::vector<uint8
   c.colourType = png_get_color_type(png, info);
   int intent = 0;
   c.srgb = png_get_sRGB(png, info, &intent) != 0;
+  png_charp iccName = nullptr;
+  png_bytep icc = nullptr;
+  png_uint_32 iccSize = 0;
+  int compression = 0;
+  if (png_get_iCCP(png, info, &iccName, &compression, &icc, &iccSize) != 0) {
+    c.iccName = iccName;
+    c.icc.assign(icc, icc + iccSize);
+  }
   row.resize(png_get_rowbytes(png, info));
   size_t channels = png_get_channels(png, info);
   c.samples.reserve(size_t(c.width) * c.height * channels);

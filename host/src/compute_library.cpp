@@ -1,0 +1,106 @@
+#include "compute_library.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace z8::host {
+namespace {
+
+// The four exports' C signatures; the context is opaque to the host.
+using OpenFn = void* (*)(ComputeDeviceInfo*);
+using DispatchFn = int32_t (*)(void*, const float*, uint32_t, uint32_t, uint32_t, float, void*, ComputeTimings*);
+using CloseFn = void (*)(void*);
+
+void* openModule(const std::string& path, std::string& error) {
+#ifdef _WIN32
+  HMODULE m = ::LoadLibraryA(path.c_str());
+  if (!m) error = "LoadLibrary failed with error " + std::to_string(::GetLastError());
+  return reinterpret_cast<void*>(m);
+#else
+  void* m = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!m) {
+    const char* why = ::dlerror();
+    error = why ? why : "dlopen failed";
+  }
+  return m;
+#endif
+}
+
+void* symbol(void* module, const char* name) {
+#ifdef _WIN32
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));
+#else
+  return ::dlsym(module, name);
+#endif
+}
+
+void closeModule(void* module) {
+#ifdef _WIN32
+  ::FreeLibrary(static_cast<HMODULE>(module));
+#else
+  ::dlclose(module);
+#endif
+}
+
+template <class Fn>
+Fn lookUp(void* module, const char* name) {
+  return reinterpret_cast<Fn>(symbol(module, name));
+}
+
+}  // namespace
+
+#ifdef _WIN32
+const char* const ComputeLibrary::kFileName = "z8_hdr_compute.dll";
+#else
+const char* const ComputeLibrary::kFileName = "libz8_hdr_compute.so";
+#endif
+
+struct ComputeLibrary::Exports {
+  OpenFn open = nullptr;
+  DispatchFn dispatch = nullptr;
+  DispatchFn dispatchP3 = nullptr;
+  CloseFn close = nullptr;
+};
+
+std::unique_ptr<ComputeLibrary> ComputeLibrary::load(const std::string& path, std::string& error) {
+  std::unique_ptr<ComputeLibrary> lib(new ComputeLibrary);
+  lib->module_ = openModule(path, error);
+  if (!lib->module_) return nullptr;
+  lib->exports_ = std::make_unique<Exports>();
+  Exports& e = *lib->exports_;
+  e.open = lookUp<OpenFn>(lib->module_, "z8_hdr_open");
+  e.dispatch = lookUp<DispatchFn>(lib->module_, "z8_hdr_dispatch");
+  e.dispatchP3 = lookUp<DispatchFn>(lib->module_, "z8_hdr_dispatch_p3");
+  e.close = lookUp<CloseFn>(lib->module_, "z8_hdr_close");
+  const char* missing = !e.open ? "z8_hdr_open"
+                        : !e.dispatch ? "z8_hdr_dispatch"
+                        : !e.dispatchP3 ? "z8_hdr_dispatch_p3"
+                        : !e.close ? "z8_hdr_close"
+                                   : nullptr;
+  if (missing) {
+    error = std::string("it does not export ") + missing;
+    return nullptr;
+  }
+  return lib;
+}
+
+ComputeLibrary::~ComputeLibrary() {
+  if (handle_) exports_->close(handle_);
+  if (module_) closeModule(module_);
+}
+
+bool ComputeLibrary::open(ComputeDeviceInfo& info) {
+  if (!handle_) handle_ = exports_->open(&info);
+  return handle_ != nullptr;
+}
+
+DispatchCode ComputeLibrary::dispatch(bool p3, const float* codes, uint32_t count, bool pq, bool reducePeak,
+                                      float pqPeak, void* out, ComputeTimings& timings) {
+  DispatchFn fn = p3 ? exports_->dispatchP3 : exports_->dispatch;
+  return DispatchCode(fn(handle_, codes, count, pq ? 1u : 0u, reducePeak ? 1u : 0u, pqPeak, out, &timings));
+}
+
+}  // namespace z8::host

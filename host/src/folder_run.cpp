@@ -1,0 +1,205 @@
+#include "folder_run.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "atomic_file.h"
+#include "child_process.h"
+
+namespace z8::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A worker prints a few report lines; anything longer is not a worker.
+constexpr size_t kWorkerOutputCap = 1 << 20;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool heifName(const fs::path& p) {
+  std::string ext = lower(p.extension().string());
+  return ext == ".heic" || ext == ".heif" || ext == ".hif";
+}
+
+std::string firstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  constexpr std::string_view kPrefix = "z8_host: ";
+  if (line.rfind(kPrefix, 0) == 0) line = line.substr(kPrefix.size());
+  return line;
+}
+
+// After a killed worker, its half-written output may remain as a temporary file.
+void removeTemporaries(const std::string& outputPath) {
+  const std::string prefix = temporaryPrefixFor(outputPath);
+  const fs::path dir = fs::path(prefix).parent_path();
+  const std::string stem = fs::path(prefix).filename().string();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path(), ec);
+}
+
+FileOutcome judge(FileOutcome f, const ChildResult& r) {
+  if (!r.started) {
+    f.detail = "cannot run z8_host: " + r.startError;
+  } else if (r.outputOverflow) {
+    f.detail = "the worker wrote more output than z8_host does";
+  } else if (!r.exited) {
+    f.detail = "its worker was ended by signal " + std::to_string(r.signal);
+  } else if (r.exitStatus == code(ExitStatus::ok)) {
+    f.verdict = FileVerdict::converted;
+  } else if (r.exitStatus == code(ExitStatus::refused)) {
+    f.verdict = FileVerdict::refused;
+    f.detail = refusalTokens(std::string(r.out.begin(), r.out.end()));
+  } else {
+    f.detail = "status " + std::to_string(r.exitStatus) + ": " + firstLine(r.err);
+  }
+  return f;
+}
+
+std::string lineFor(const FileOutcome& f, const std::string& outputDir) {
+  switch (f.verdict) {
+    case FileVerdict::converted: return "converted " + f.input + " -> " + outputDir + "/" + f.output;
+    case FileVerdict::refused: return "refused " + f.input + ": " + f.detail;
+    default: return "failed " + f.input + ": " + f.detail;
+  }
+}
+
+}  // namespace
+
+std::vector<FileOutcome> folderFiles(const std::string& inputDir, OutputMode mode, std::string& error) {
+  std::vector<FileOutcome> files;
+  std::error_code ec;
+  fs::directory_iterator it(inputDir, ec), end;
+  if (ec) {
+    error = "cannot read the folder " + inputDir + ": " + ec.message();
+    return files;
+  }
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code typeError;
+    if (!heifName(it->path()) || !fs::is_regular_file(it->path(), typeError)) continue;
+    FileOutcome f;
+    f.input = it->path().filename().string();
+    files.push_back(std::move(f));
+  }
+  if (ec) {
+    error = "cannot read the folder " + inputDir + ": " + ec.message();
+    return {};
+  }
+  std::sort(files.begin(), files.end(), [](const FileOutcome& a, const FileOutcome& b) { return a.input < b.input; });
+  // Outputs are named after the input's stem; inputs whose stems coincide keep their whole name.
+  const std::string ext = mode == OutputMode::gainMapJpeg ? ".jpg" : ".png";
+  std::map<std::string, int> stems;
+  for (const auto& f : files) ++stems[fs::path(f.input).stem().string()];
+  for (auto& f : files) {
+    std::string stem = fs::path(f.input).stem().string();
+    f.output = (stems[stem] > 1 ? f.input : stem) + ext;
+  }
+  return files;
+}
+
+std::string refusalTokens(const std::string& text) {
+  static constexpr std::string_view kMarkers[] = {"REJECT reason=", "Z8SDRREJ:"};
+  std::string tokens;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = text.size();
+    std::string_view line(text.data() + start, stop - start);
+    for (auto marker : kMarkers) {
+      size_t at = line.find(marker);
+      if (at == std::string_view::npos) continue;
+      std::string_view token = line.substr(at + marker.size());
+      token = token.substr(0, token.find(' '));
+      if (!tokens.empty()) tokens += ", ";
+      tokens += token;
+    }
+    start = stop + 1;
+  }
+  return tokens.empty() ? "no reason given" : tokens;
+}
+
+ExitStatus convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err) {
+  std::string error;
+  std::vector<FileOutcome> files = folderFiles(options.inputDir, options.mode, error);
+  if (!error.empty()) {
+    std::fprintf(err, "z8_host: %s.\n", error.c_str());
+    return ExitStatus::inputUnreadable;
+  }
+  std::error_code ec;
+  fs::create_directories(options.outputDir, ec);
+  if (!fs::is_directory(options.outputDir, ec)) {
+    std::fprintf(err, "z8_host: cannot make the folder %s.\n", options.outputDir.c_str());
+    return ExitStatus::outputFailed;
+  }
+
+  std::mutex lock;
+  std::vector<bool> done(files.size(), false);
+  size_t printed = 0, finished = 0;
+  auto progress = [&] {
+    if (!options.progress) return;
+    std::fprintf(err, "\r\033[K[%zu/%zu] converting", finished, files.size());
+    std::fflush(err);
+  };
+  // Lines go out in name order as soon as every earlier file has finished.
+  auto report = [&](size_t index, FileOutcome outcome) {
+    std::lock_guard<std::mutex> guard(lock);
+    files[index] = std::move(outcome);
+    done[index] = true;
+    ++finished;
+    if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
+    for (; printed < files.size() && done[printed]; ++printed)
+      std::fprintf(out, "%s\n", lineFor(files[printed], options.outputDir).c_str());
+    std::fflush(out);
+    progress();
+  };
+
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      const std::string input = options.inputDir + "/" + files[i].input;
+      const std::string output = options.outputDir + "/" + files[i].output;
+      std::vector<std::string> args = options.workerFlags;
+      args.push_back(input);
+      args.push_back(output);
+      ChildResult r = runChild(options.worker, args, {}, kWorkerOutputCap);
+      if (r.started && !r.exited) removeTemporaries(output);
+      report(i, judge(files[i], r));
+    }
+  };
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    progress();
+  }
+  const unsigned jobs = unsigned(std::max<size_t>(1, std::min<size_t>(options.jobs, files.size())));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < jobs; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
+
+  size_t converted = 0, refused = 0, failed = 0;
+  for (const auto& f : files)
+    (f.verdict == FileVerdict::converted ? converted : f.verdict == FileVerdict::refused ? refused : failed)++;
+  std::fprintf(out, "%zu file%s: %zu converted, %zu refused, %zu failed\n", files.size(), files.size() == 1 ? "" : "s",
+               converted, refused, failed);
+  std::fflush(out);
+  if (failed) return ExitStatus::someFilesFailed;
+  if (refused) return ExitStatus::refused;
+  return ExitStatus::ok;
+}
+
+}  // namespace z8::host

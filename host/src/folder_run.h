@@ -1,0 +1,45 @@
+// Folder mode: every HEIF file of a folder converted by its own z8_host worker process, several
+// at once. A worker that fails or is killed costs only its own file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "exit_status.h"
+#include "host_run.h"
+
+namespace z8::host {
+
+struct FolderOptions {
+  std::string inputDir;
+  std::string outputDir;
+  std::string worker;                    // the z8_host program to run per file
+  std::vector<std::string> workerFlags;  // options given before a worker's two operands
+  OutputMode mode = OutputMode::hdrPng;
+  unsigned jobs = 1;
+  bool progress = false;                 // a progress line on `err`
+};
+
+enum class FileVerdict { converted, refused, failed };
+
+struct FileOutcome {
+  std::string input;   // file name inside the input folder
+  std::string output;  // file name inside the output folder
+  FileVerdict verdict = FileVerdict::failed;
+  std::string detail;  // reason tokens of a refusal, or what failed
+};
+
+// The files the folder mode converts: regular files named *.heic, *.heif or *.hif (any case),
+// in name order, each with its output name.
+std::vector<FileOutcome> folderFiles(const std::string& inputDir, OutputMode mode, std::string& error);
+
+// The reason tokens in a refused worker's report lines, joined by ", ".
+std::string refusalTokens(const std::string& workerStdout);
+
+// Converts the folder, printing one line per file in name order and a summary on `out`;
+// returns 0 when every file was written, 4 when the others were and some were refused, 11 when
+// any failed, 3 or 9 when a folder cannot be read or made.
+ExitStatus convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err);
+
+}  // namespace z8::host

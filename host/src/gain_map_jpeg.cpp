@@ -1,0 +1,231 @@
+#include "gain_map_jpeg.h"
+
+#include <charconv>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include <jpeglib.h>
+
+namespace z8::host {
+namespace {
+
+constexpr std::string_view kXmpNamespace("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr std::string_view kIccSignature("ICC_PROFILE\0", 12);
+constexpr std::string_view kMpfSignature("MPF\0", 4);
+// One APP segment holds at most 65,533 bytes after its length field.
+constexpr size_t kSegmentPayloadMax = 65'533;
+
+// MPF: the TIFF-style header, one IFD of three entries, then two 16-byte picture entries.
+constexpr size_t kMpfIfdOffset = 8;
+constexpr size_t kMpfEntriesOffset = kMpfIfdOffset + 2 + 3 * 12 + 4;
+constexpr size_t kMpfPayload = kMpfSignature.size() + kMpfEntriesOffset + 2 * 16;
+constexpr uint32_t kMpfPrimaryAttribute = 0x20030000;  // representative, baseline primary picture
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void onError(j_common_ptr info) {
+  auto* e = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+void onMessage(j_common_ptr) {}
+
+struct Segment {
+  int marker;
+  std::string payload;
+};
+
+// Kept apart from its caller so that setjmp sees no automatic variables change.
+bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
+              const std::vector<Segment>& segments, std::vector<uint8_t>& out, std::string& error) {
+  jpeg_compress_struct info{};
+  JpegError e{};
+  info.err = jpeg_std_error(&e.manager);
+  e.manager.error_exit = onError;
+  e.manager.output_message = onMessage;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(e.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    error = e.message;
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = components;
+  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  // Full-resolution chroma: the gain map restores luminance from the decoded colours, and
+  // halved chroma moves the luminance of saturated edges by more than the map's own steps.
+  for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  info.optimize_coding = TRUE;
+  jpeg_start_compress(&info, TRUE);
+  for (const Segment& s : segments)
+    jpeg_write_marker(&info, s.marker, reinterpret_cast<const JOCTET*>(s.payload.data()), unsigned(s.payload.size()));
+  const size_t stride = size_t(width) * unsigned(components);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(info.next_scanline) * stride);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  out.assign(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return true;
+}
+
+std::string number(double v) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, float(v));
+  return std::string(text, r.ptr);
+}
+
+std::string wrapXmp(const std::string& description) {
+  return std::string(kXmpNamespace) +
+         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"z8_host\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+         description +
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n"
+         "<?xpacket end=\"w\"?>";
+}
+
+bool iccSegment(const std::vector<uint8_t>* icc, std::vector<Segment>& segments, std::string& error) {
+  if (!icc) return true;
+  if (icc->size() > kSegmentPayloadMax - kIccSignature.size() - 2) {
+    error = "the ICC profile does not fit one segment";
+    return false;
+  }
+  std::string p(kIccSignature);
+  p += char(1), p += char(1);  // part 1 of 1
+  p.append(reinterpret_cast<const char*>(icc->data()), icc->size());
+  segments.push_back({JPEG_APP0 + 2, std::move(p)});
+  return true;
+}
+
+void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
+void put32(uint8_t* p, uint32_t v) { put16(p, v >> 16), put16(p + 2, v & 0xffff); }
+
+// Offset of the MPF segment's payload (just after "MPF\0") in a JPEG: its markers are walked
+// from the start of image, each segment skipped by its own length.
+size_t findMpfPayload(const std::vector<uint8_t>& jpeg) {
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const uint8_t marker = jpeg[at + 1];
+    const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    if (marker == 0xDA || length < 2 || at + 2 + length > jpeg.size()) break;
+    const size_t payload = at + 4;
+    if (marker == 0xE2 && length - 2 >= kMpfPayload &&
+        std::memcmp(jpeg.data() + payload, kMpfSignature.data(), kMpfSignature.size()) == 0)
+      return payload + kMpfSignature.size();
+    at += 2 + length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string primaryXmp(uint64_t gainMapLength) {
+  return wrapXmp(
+      "  <rdf:Description rdf:about=\"\"\n"
+      "    xmlns:Container=\"http://ns.google.com/photos/1.0/container/\"\n"
+      "    xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"\n"
+      "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
+      "    hdrgm:Version=\"1.0\">\n"
+      "   <Container:Directory>\n"
+      "    <rdf:Seq>\n"
+      "     <rdf:li rdf:parseType=\"Resource\">\n"
+      "      <Container:Item Item:Semantic=\"Primary\" Item:Mime=\"image/jpeg\"/>\n"
+      "     </rdf:li>\n"
+      "     <rdf:li rdf:parseType=\"Resource\">\n"
+      "      <Container:Item Item:Semantic=\"GainMap\" Item:Mime=\"image/jpeg\" Item:Length=\"" +
+      std::to_string(gainMapLength) +
+      "\"/>\n"
+      "     </rdf:li>\n"
+      "    </rdf:Seq>\n"
+      "   </Container:Directory>\n"
+      "  </rdf:Description>\n");
+}
+
+std::string gainMapXmp(const GainMapValues& v) {
+  return wrapXmp(
+      "  <rdf:Description rdf:about=\"\"\n"
+      "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
+      "    hdrgm:Version=\"1.0\"\n"
+      "    hdrgm:GainMapMin=\"" + number(v.minLog2) + "\"\n"
+      "    hdrgm:GainMapMax=\"" + number(v.maxLog2) + "\"\n"
+      "    hdrgm:Gamma=\"" + number(v.gamma) + "\"\n"
+      "    hdrgm:OffsetSDR=\"" + number(v.offsetSdr) + "\"\n"
+      "    hdrgm:OffsetHDR=\"" + number(v.offsetHdr) + "\"\n"
+      "    hdrgm:HDRCapacityMin=\"" + number(v.capacityMin) + "\"\n"
+      "    hdrgm:HDRCapacityMax=\"" + number(v.capacityMax) + "\"\n"
+      "    hdrgm:BaseRenditionIsHDR=\"False\"/>\n");
+}
+
+JpegOutput encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc) {
+  JpegOutput out;
+  std::vector<Segment> segments;
+  if (!iccSegment(icc, segments, out.error)) return out;
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, out.error))
+    out.error = "libjpeg: " + out.error;
+  out.primaryBytes = out.bytes.size();
+  return out;
+}
+
+JpegOutput encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
+                             const std::vector<uint8_t>* icc) {
+  JpegOutput out;
+  std::vector<uint8_t> map;
+  if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, kGainMapQuality,
+                {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, out.error)) {
+    out.error = "libjpeg (gain map): " + out.error;
+    return out;
+  }
+  std::vector<Segment> segments = {{JPEG_APP0 + 1, primaryXmp(map.size())}};
+  if (!iccSegment(icc, segments, out.error)) return out;
+  // Placeholder, filled in once the primary's size is known.
+  segments.push_back({JPEG_APP0 + 2, std::string(kMpfSignature) + std::string(kMpfPayload - kMpfSignature.size(), '\0')});
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, out.error)) {
+    out.error = "libjpeg: " + out.error;
+    return out;
+  }
+  const size_t tiff = findMpfPayload(out.bytes);
+  if (tiff == 0 || out.bytes.size() > UINT32_MAX || map.size() > UINT32_MAX - out.bytes.size()) {
+    out.error = "the picture is too large for the multi-picture index";
+    out.bytes.clear();
+    return out;
+  }
+  // Offsets of the index count from its own byte-order mark; the primary's offset is 0.
+  uint8_t* m = out.bytes.data() + tiff;
+  m[0] = 'M', m[1] = 'M', put16(m + 2, 0x002A), put32(m + 4, kMpfIfdOffset);
+  uint8_t* ifd = m + kMpfIfdOffset;
+  put16(ifd, 3);
+  put16(ifd + 2, 0xB000), put16(ifd + 4, 7), put32(ifd + 6, 4), std::memcpy(ifd + 10, "0100", 4);
+  put16(ifd + 14, 0xB001), put16(ifd + 16, 4), put32(ifd + 18, 1), put32(ifd + 22, 2);
+  put16(ifd + 26, 0xB002), put16(ifd + 28, 7), put32(ifd + 30, 32), put32(ifd + 34, kMpfEntriesOffset);
+  put32(ifd + 38, 0);  // no further IFD
+  uint8_t* entry = m + kMpfEntriesOffset;
+  put32(entry, kMpfPrimaryAttribute), put32(entry + 4, uint32_t(out.bytes.size())), put32(entry + 8, 0);
+  put32(entry + 12, 0);
+  entry += 16;
+  put32(entry, 0), put32(entry + 4, uint32_t(map.size())), put32(entry + 8, uint32_t(out.bytes.size() - tiff));
+  put32(entry + 12, 0);
+  out.primaryBytes = out.bytes.size();
+  out.bytes.insert(out.bytes.end(), map.begin(), map.end());
+  return out;
+}
+
+}  // namespace z8::host

@@ -1,0 +1,34 @@
+// JPEG files through libjpeg-turbo: a plain SDR JPEG, and the Ultra HDR layout that phones,
+// browsers and photo viewers read: the SDR picture as the primary JPEG with the gain-map XMP
+// and a multi-picture (MPF) index, followed by the gain map as a second JPEG with its own XMP.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gain_map.h"
+#include "image.h"
+#include "sdr_rendition.h"
+
+namespace z8::host {
+
+constexpr int kPrimaryQuality = 95;
+constexpr int kGainMapQuality = 95;
+
+struct JpegOutput {
+  std::string error;           // empty on success
+  std::vector<uint8_t> bytes;  // the whole file
+  uint64_t primaryBytes = 0;   // of which the primary JPEG (the rest is the gain map)
+};
+
+// `icc`: an ICC profile to embed (Display P3), or null for plain sRGB.
+JpegOutput encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc);
+JpegOutput encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
+                             const std::vector<uint8_t>* icc);
+
+// The XMP packets, exposed for the tests that read them back.
+std::string primaryXmp(uint64_t gainMapLength);
+std::string gainMapXmp(const GainMapValues& values);
+
+}  // namespace z8::host

@@ -1,0 +1,179 @@
+#include "sdr_rendition.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace z8::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Rows are converted in bands of about four batches: enough work to share among threads, and
+// 12 MB of floats at most however large the image.
+constexpr size_t kBandPixels = size_t(4) * ComputeLibrary::kMaxBatch;
+
+using Floats = std::vector<float, UninitialisedAllocator<float>>;
+
+std::string describe(DispatchCode code, bool p3) {
+  std::string entry = p3 ? "z8_hdr_dispatch_p3" : "z8_hdr_dispatch";
+  switch (code) {
+    case DispatchCode::noHandle: return entry + " returned 1 (no handle)";
+    case DispatchCode::refused: return entry + " returned 2 (refused the call)";
+    case DispatchCode::gpuFailed: return entry + " returned 3 (the GPU did not finish)";
+    default: return entry + " returned " + std::to_string(int32_t(code));
+  }
+}
+
+// Converts the image's rows band by band to floats and hands each band to `use`.
+class Bands {
+ public:
+  Bands(const PlaneSource& image, const ConversionOptions& signal, unsigned threads)
+      : image_(image),
+        rowsPerBand_(uint32_t(std::clamp<size_t>(kBandPixels / std::max<uint32_t>(image.width, 1), 1, image.height))),
+        threads_(std::max(1u, std::min(threads, rowsPerBand_))),
+        band_(size_t(rowsPerBand_) * image.width * 3) {
+    for (unsigned t = 0; t < threads_; ++t) readers_.push_back(std::make_unique<SignalRows>(image, signal));
+  }
+
+  template <class Use>
+  bool each(double& convertSeconds, Use use) {
+    for (uint32_t y0 = 0; y0 < image_.height; y0 += rowsPerBand_) {
+      const uint32_t y1 = std::min(image_.height, y0 + rowsPerBand_);
+      auto start = Clock::now();
+      convert(y0, y1);
+      convertSeconds += since(start);
+      if (!use(y0, y1, band_.data())) return false;
+    }
+    return true;
+  }
+
+ private:
+  void convert(uint32_t y0, uint32_t y1) {
+    const size_t stride = size_t(image_.width) * 3;
+    auto work = [&](unsigned index) {
+      for (uint32_t y = y0 + index; y < y1; y += threads_) readers_[index]->row(y, band_.data() + (y - y0) * stride);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads_ && y0 + t < y1; ++t) pool.emplace_back(work, t);
+    work(0);
+    for (auto& t : pool) t.join();
+  }
+
+  const PlaneSource& image_;
+  const uint32_t rowsPerBand_;
+  const unsigned threads_;
+  Floats band_;
+  std::vector<std::unique_ptr<SignalRows>> readers_;
+};
+
+// Where source pixel (x, y) of a w x h image lands after q quarter turns anticlockwise.
+struct Placement {
+  uint32_t w, h, q;
+  size_t operator()(uint32_t x, uint32_t y) const {
+    switch (q) {
+      case 1: return size_t(w - 1 - x) * h + y;
+      case 2: return size_t(h - 1 - y) * w + (w - 1 - x);
+      case 3: return size_t(x) * h + (h - 1 - y);
+      default: return size_t(y) * w + x;
+    }
+  }
+};
+
+uint8_t code8(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return uint8_t(int(v * 255.0f + 0.5f));
+}
+
+}  // namespace
+
+float whiteForPeak(float peak) {
+  if (!(peak >= kLowestWhite)) return kLowestWhite;  // also NaN
+  return std::min(peak, kHighestWhite);
+}
+
+Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
+                    const RenditionRequest& request) {
+  Rendition r;
+  const uint32_t w = image.width, h = image.height;
+  const bool turned = request.rotation == 1 || request.rotation == 3;
+  const uint32_t outW = turned ? h : w, outH = turned ? w : h;
+  Bands bands(image, signal, request.threads);
+  ComputeTimings timings;
+
+  if (request.pq) {
+    float peak = 0.0f;
+    auto measure = [&](uint32_t y0, uint32_t y1, const float* floats) {
+      const size_t pixels = size_t(y1 - y0) * w;
+      auto start = Clock::now();
+      for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
+        const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
+        float batchPeak = 0.0f;
+        DispatchCode c = compute.dispatch(false, floats + 3 * at, count, true, true, kUnreadWhite, &batchPeak, timings);
+        ++r.dispatches;
+        if (c != DispatchCode::ok) {
+          r.error = describe(c, false) + " in the peak pass";
+          return false;
+        }
+        peak = std::max(peak, batchPeak);
+      }
+      r.times.peakPass += since(start);
+      return true;
+    };
+    if (!bands.each(r.times.toFloats, measure)) return r;
+    r.measuredPeak = peak;
+    r.white = whiteForPeak(peak);
+  }
+
+  r.sdr.allocate(outW, outH, 8);
+  Floats ratios;
+  if (request.gainMap) ratios.resize(size_t(w) * h);
+  float smallest = INFINITY, largest = -INFINITY;
+  const Placement place{w, h, request.rotation};
+  std::vector<float> result(size_t(4) * ComputeLibrary::kMaxBatch);
+  auto convert = [&](uint32_t y0, uint32_t y1, const float* floats) {
+    const size_t pixels = size_t(y1 - y0) * w;
+    auto start = Clock::now();
+    for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
+      const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
+      DispatchCode c = compute.dispatch(request.p3, floats + 3 * at, count, request.pq, false, r.white, result.data(), timings);
+      ++r.dispatches;
+      if (c != DispatchCode::ok) {
+        r.error = describe(c, request.p3) + " in the conversion pass";
+        return false;
+      }
+      uint8_t* sdr = r.sdr.bytes.data();
+      const float* e = result.data();
+      for (uint32_t i = 0; i < count; ++i, e += 4) {
+        const size_t p = at + i;
+        const size_t to = place(uint32_t(p % w), y0 + uint32_t(p / w));
+        sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
+        if (request.gainMap) {
+          ratios[to] = e[3];
+          smallest = std::min(smallest, e[3]);
+          largest = std::max(largest, e[3]);
+        }
+      }
+    }
+    r.times.conversionPass += since(start);
+    return true;
+  };
+  if (!bands.each(r.times.toFloats, convert)) return r;
+
+  if (request.gainMap) {
+    auto start = Clock::now();
+    r.gainMapValues = gainMapValuesFor(smallest, largest);
+    r.gainMap.width = outW;
+    r.gainMap.height = outH;
+    r.gainMap.bytes.resize(ratios.size());
+    for (size_t i = 0; i < ratios.size(); ++i) r.gainMap.bytes[i] = gainMapCode(ratios[i], r.gainMapValues);
+    r.times.conversionPass += since(start);
+  }
+  return r;
+}
+
+}  // namespace z8::host

@@ -1,0 +1,63 @@
+// The SDR rendition of an HDR image through z8_hdr_compute: decoded samples become non-linear
+// R'G'B' floats band by band (never the whole image at once), a peak pass over the whole image
+// sets the tone-mapping white (PQ), and a conversion pass gives the 8-bit SDR picture and, when
+// asked, the gain map.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "colour_conversion.h"
+#include "compute_library.h"
+#include "gain_map.h"
+#include "image.h"
+
+namespace z8::host {
+
+// The tone-mapping white is the measured peak held inside what the library accepts.
+constexpr float kLowestWhite = 600.0f;
+constexpr float kHighestWhite = 10'000.0f;
+// What the library is given where it does not read the value (HLG, the peak pass).
+constexpr float kUnreadWhite = 1'000.0f;
+
+struct RenditionRequest {
+  bool pq = true;        // else HLG: no peak pass
+  bool p3 = false;       // the Display-P3 shader instead of the BT.709 one
+  bool gainMap = false;  // also keep the ratio channel as a gain map
+  uint32_t rotation = 0; // quarter turns anticlockwise, as the image is shown
+  unsigned threads = 1;  // for the conversion to floats
+};
+
+// Seconds.
+struct RenditionTimes {
+  double toFloats = 0;        // both passes together
+  double peakPass = 0;        // the library's calls only
+  double conversionPass = 0;  // the library's calls and the storing of their results
+};
+
+struct GreyImage {
+  uint32_t width = 0, height = 0;
+  PixelBytes bytes;
+};
+
+struct Rendition {
+  std::string error;  // empty on success: which call of the library failed and how
+  RgbImage sdr;       // 8-bit, sRGB-encoded, in the shader's primaries, turned
+  GreyImage gainMap;  // when asked: one code per pixel, turned like `sdr`
+  GainMapValues gainMapValues;
+  float measuredPeak = 0;  // cd/m², 0 for HLG
+  float white = kUnreadWhite;
+  uint64_t dispatches = 0;
+  RenditionTimes times;
+};
+
+// `signal` says how the decoded codes become R'G'B' (matrix, range, chroma siting). `compute`
+// must have an open handle.
+Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
+                    const RenditionRequest& request);
+
+// The tone-mapping white for a measured peak.
+float whiteForPeak(float peak);
+
+}  // namespace z8::host

@@ -1,0 +1,368 @@
+// z8_host's SDR renditions through z8_hdr_compute (the built library, or the CPU stand-in where
+// it is not built): the 8-bit PNG, the Ultra HDR JPEG, and folders converted in parallel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "compute_library.h"
+#include "display_p3_icc.h"
+#include "gain_map.h"
+#include "host_test_support.h"
+#include "jpeg_reader.h"
+#include "png_reader.h"
+
+namespace z8::host::testing {
+namespace {
+
+bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
+
+std::string sample(const std::string& name) { return std::string(Z8_HOST_SAMPLES) + "/" + name + ".heic"; }
+
+std::vector<uint8_t> fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The image's R'G'B' signal as z8_host's HDR PNG holds it: the independent way to the decoded
+// image, already turned as shown.
+struct Signal {
+  uint32_t width = 0, height = 0;
+  std::vector<float> rgb;
+};
+
+Signal hdrSignal(const fs::path& tools, const std::string& input, const fs::path& dir) {
+  std::string png = (dir / "signal.png").string();
+  auto r = runHost({"--tools", tools.string(), input, png});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  PngContents c = readPng(png);
+  fs::remove(png);
+  Signal s{c.width, c.height, {}};
+  for (uint16_t v : c.samples) s.rgb.push_back(float(v) / 65535.0f);
+  return s;
+}
+
+// The library called directly: peak pass, white, conversion pass.
+struct LibraryRendition {
+  float white = 1000.0f;
+  std::vector<float> out;  // R, G, B, ratio per pixel
+};
+
+LibraryRendition libraryRendition(const Signal& s, bool pq, bool p3) {
+  std::string error;
+  auto lib = ComputeLibrary::load(Z8_COMPUTE_LIBRARY, error);
+  EXPECT_TRUE(lib) << error;
+  LibraryRendition r;
+  if (!lib) return r;
+  ComputeDeviceInfo info;
+  EXPECT_TRUE(lib->open(info));
+  const size_t pixels = size_t(s.width) * s.height;
+  ComputeTimings t;
+  if (pq) {
+    float peak = 0;
+    for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
+      uint32_t n = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
+      float p = 0;
+      EXPECT_EQ(lib->dispatch(false, s.rgb.data() + 3 * at, n, true, true, 1000.0f, &p, t), DispatchCode::ok);
+      peak = std::max(peak, p);
+    }
+    r.white = std::clamp(peak, 600.0f, 10000.0f);
+  }
+  r.out.resize(4 * pixels);
+  for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
+    uint32_t n = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
+    EXPECT_EQ(lib->dispatch(p3, s.rgb.data() + 3 * at, n, pq, false, r.white, r.out.data() + 4 * at, t), DispatchCode::ok);
+  }
+  return r;
+}
+
+int largestCodeDifference(const std::vector<uint8_t>& got, const LibraryRendition& want) {
+  int worst = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    int expected = int(std::lround(std::clamp(want.out[4 * (i / 3) + i % 3], 0.0f, 1.0f) * 255.0f));
+    worst = std::max(worst, std::abs(int(got[i]) - expected));
+  }
+  return worst;
+}
+
+double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+// Luminance of the source relative to 203 cd/m², from the BT.2100 equations.
+double sourceLuminance(const float* e, bool pq) {
+  double light[3];
+  for (int c = 0; c < 3; ++c) {
+    if (pq) {
+      double p = std::pow(std::clamp<double>(e[c], 0, 1), 32.0 / 2523.0);
+      light[c] = 10000.0 * std::pow(std::max(p - 0.8359375, 0.0) / (18.8515625 - 18.6875 * p), 8192.0 / 1305.0);
+    } else {
+      double v = e[c];
+      light[c] = v <= 0.5 ? v * v / 3 : (std::exp((v - 0.55991073) / 0.17883277) + 0.28466892) / 12;
+    }
+  }
+  double y = 0.2627 * light[0] + 0.6780 * light[1] + 0.0593 * light[2];
+  if (!pq) y = 1000.0 * std::pow(y, 1.2);
+  return y / 203.0;
+}
+
+class SdrProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+    dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    tools_ = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+    fs::create_directories(dir_ / "out");
+  }
+  t::ProcessResult host(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--tools", tools_.string(), "--compute", Z8_COMPUTE_LIBRARY});
+    return runHost(args);
+  }
+  fs::path dir_, tools_;
+};
+
+TEST_F(SdrProcess, WritesThePixelsOfTheLibraryWithTheirColourSignalled) {
+  std::string grid422 = (dir_ / "grid422.heic").string();
+  t::writeFile(grid422, gridImage("hdr_422_limited", 53, 37, {9, 16, 9, false}, 1));
+  struct Row {
+    const char* label;
+    std::string input;
+    bool pq, p3;
+  } rows[] = {
+      {"PQ grid, BT.709", sample("hdr-pq-grid"), true, false},
+      {"PQ grid, Display P3", sample("hdr-pq-grid"), true, true},
+      {"HLG 4:2:2 turned, BT.709", sample("hdr-hlg-422-rotated"), false, false},
+      {"HLG 4:2:2 turned, Display P3", sample("hdr-hlg-422-rotated"), false, true},
+      {"PQ 4:2:2 grid, turned", grid422, true, false},
+  };
+  for (const auto& row : rows) {
+    std::string out = (dir_ / "out" / "sdr.png").string();
+    std::vector<std::string> args = {"--sdr"};
+    if (row.p3) args.push_back("--p3");
+    args.insert(args.end(), {row.input, out});
+    auto r = host(args);
+    ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
+    PngContents png = readPng(out);
+    Signal signal = hdrSignal(tools_, row.input, dir_);
+    ASSERT_EQ(png.width, signal.width) << row.label;
+    ASSERT_EQ(png.height, signal.height) << row.label;
+    EXPECT_EQ(png.bitDepth, 8) << row.label;
+    ASSERT_TRUE(png.cicp) << row.label;
+    EXPECT_EQ(*png.cicp, (std::vector<uint8_t>{uint8_t(row.p3 ? 12 : 1), 13, 0, 1})) << row.label;
+    EXPECT_EQ(png.srgb, !row.p3) << row.label;
+    EXPECT_EQ(png.iccName, row.p3 ? "Display P3" : "") << row.label;
+    EXPECT_EQ(png.icc, row.p3 ? displayP3IccProfile() : std::vector<uint8_t>{}) << row.label;
+    std::vector<uint8_t> got(png.samples.begin(), png.samples.end());
+    EXPECT_LE(largestCodeDifference(got, libraryRendition(signal, row.pq, row.p3)), 1) << row.label;
+    EXPECT_NE(r.out.find("SDR rendition in " + std::string(row.p3 ? "Display P3" : "BT.709")), std::string::npos)
+        << r.out;
+  }
+}
+
+TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTheHdr) {
+#ifndef Z8_DJPEG
+  GTEST_SKIP() << "djpeg or ffmpeg is not installed";
+#else
+  struct Row {
+    const char* label;
+    std::string input;
+    bool pq;
+  } rows[] = {
+      {"PQ grid", sample("hdr-pq-grid"), true},
+      {"HLG 4:2:2 turned", sample("hdr-hlg-422-rotated"), false},
+  };
+  for (const auto& row : rows) {
+    fs::path out = dir_ / "out" / "hdr.jpg";
+    auto r = host({"--gainmap", row.input, out.string()});
+    ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
+    Signal signal = hdrSignal(tools_, row.input, dir_);
+    const std::vector<uint8_t> file = fileBytes(out);
+
+    // Independent decoders read the primary picture.
+    auto djpeg = t::runProcess({Z8_DJPEG, "-pnm", out.string()});
+    ASSERT_EQ(djpeg.exitStatus, 0) << djpeg.err;
+    EXPECT_EQ(djpeg.out.rfind("P6\n" + std::to_string(signal.width) + " " + std::to_string(signal.height) + "\n", 0), 0u);
+    auto ffmpeg = t::runProcess({Z8_FFMPEG, "-v", "error", "-i", out.string(), "-frames:v", "1", "-f", "rawvideo",
+                                 "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(ffmpeg.exitStatus, 0) << ffmpeg.err;
+    EXPECT_EQ(ffmpeg.out.size(), size_t(signal.width) * signal.height * 3) << row.label;
+
+    // The multi-picture index leads to the gain map, which djpeg reads as a grey picture.
+    MpfIndex mpf = mpfOf(file);
+    ASSERT_TRUE(mpf.found) << row.label;
+    ASSERT_EQ(mpf.entries.size(), 2u);
+    EXPECT_EQ(mpf.entries[0].attribute, 0x20030000u);
+    EXPECT_EQ(mpf.entries[0].offset, 0u);
+    const uint64_t mapStart = mpf.base + mpf.entries[1].offset;
+    EXPECT_EQ(mpf.entries[0].size, mapStart) << "the primary ends where the gain map begins";
+    ASSERT_EQ(mapStart + mpf.entries[1].size, file.size());
+    std::vector<uint8_t> map(file.begin() + std::ptrdiff_t(mapStart), file.end());
+    fs::path mapFile = dir_ / "map.jpg";
+    t::writeFile(mapFile.string(), t::Bytes(map.begin(), map.end()));
+    auto mapRead = t::runProcess({Z8_DJPEG, "-pnm", mapFile.string()});
+    ASSERT_EQ(mapRead.exitStatus, 0) << mapRead.err;
+    EXPECT_EQ(mapRead.out.rfind("P5\n" + std::to_string(signal.width) + " " + std::to_string(signal.height) + "\n", 0), 0u);
+
+    // The XMP of both pictures reads back to what the image calls for.
+    auto primary = xmpAttributes(xmpOf(file));
+    EXPECT_EQ(primary["hdrgm:Version"], "1.0");
+    EXPECT_EQ(primary["Item:Length"], std::to_string(map.size()));
+    auto meta = xmpAttributes(xmpOf(map));
+    EXPECT_EQ(meta["hdrgm:Version"], "1.0");
+    EXPECT_EQ(meta["hdrgm:BaseRenditionIsHDR"], "False");
+    LibraryRendition lib = libraryRendition(signal, row.pq, false);
+    float lo = INFINITY, hi = -INFINITY;
+    for (size_t i = 3; i < lib.out.size(); i += 4) lo = std::min(lo, lib.out[i]), hi = std::max(hi, lib.out[i]);
+    GainMapValues v;
+    v.minLog2 = std::stod(meta["hdrgm:GainMapMin"]);
+    v.maxLog2 = std::stod(meta["hdrgm:GainMapMax"]);
+    v.gamma = std::stod(meta["hdrgm:Gamma"]);
+    v.offsetSdr = std::stod(meta["hdrgm:OffsetSDR"]);
+    v.offsetHdr = std::stod(meta["hdrgm:OffsetHDR"]);
+    EXPECT_NEAR(v.minLog2, lo, 1e-3) << row.label;
+    EXPECT_NEAR(v.maxLog2, hi, 1e-3) << row.label;
+    EXPECT_EQ(v.gamma, 1.0);
+    EXPECT_EQ(v.offsetSdr, 1.0 / 64);
+    EXPECT_EQ(v.offsetHdr, 1.0 / 64);
+    EXPECT_EQ(std::stod(meta["hdrgm:HDRCapacityMin"]), std::max(0.0, v.minLog2));
+    EXPECT_NEAR(std::stod(meta["hdrgm:HDRCapacityMax"]), v.maxLog2, 1e-6);
+
+    // The gain map applied to the decoded SDR picture gives back the source's luminance within
+    // the quantisation of the two stored pictures (log2 units): half a gain-map step, what JPEG
+    // coding moved the pixel's gain code by, and what 8 bits and JPEG coding moved the SDR pixel's
+    // luminance by from the library's value; 0.002 for the 16-bit signal the test starts from.
+    JpegPicture sdr = decodeJpeg(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(mapStart)));
+    JpegPicture gain = decodeJpeg(map);
+    ASSERT_EQ(gain.components, 1);
+    auto luminance = [](double r, double g, double b) {
+      return 0.2126 * srgbToLinear(r) + 0.7152 * srgbToLinear(g) + 0.0722 * srgbToLinear(b);
+    };
+    const double step = (v.maxLog2 - v.minLog2) / 255;
+    double worst = -1, sum = 0;
+    int worstCode = 0;
+    const size_t pixels = size_t(signal.width) * signal.height;
+    for (size_t p = 0; p < pixels; ++p) {
+      const uint8_t* s = &sdr.samples[3 * p];
+      const float* want = &lib.out[4 * p];
+      double y = luminance(s[0] / 255.0, s[1] / 255.0, s[2] / 255.0);
+      double exact = luminance(want[0], want[1], want[2]);
+      double sdrCoding = std::abs(std::log2((y + v.offsetSdr) / (exact + v.offsetSdr)));
+      const int codeMoved = std::abs(int(gain.samples[p]) - int(gainMapCode(want[3], v)));
+      worstCode = std::max(worstCode, codeMoved);
+      double restored = applyGainMap(y, gain.samples[p], v);
+      double error = std::abs(std::log2((restored + v.offsetHdr) / (sourceLuminance(&signal.rgb[3 * p], row.pq) + v.offsetHdr)));
+      worst = std::max(worst, error - (step / 2 + codeMoved * step + sdrCoding + 0.002));
+      sum += error;
+    }
+    EXPECT_LE(worst, 0.0) << row.label;
+    EXPECT_LE(worstCode, 12) << row.label << ": gain codes moved by coding";
+    EXPECT_LE(sum / double(pixels), 0.05) << row.label << ": mean error in log2 units";
+  }
+#endif
+}
+
+TEST_F(SdrProcess, RefusesTheDisplayP3SwitchWithoutASdrMode) {
+  auto r = host({"--p3", sample("hdr-pq-grid"), (dir_ / "out" / "x.png").string()});
+  EXPECT_EQ(r.exitStatus, 2);
+  auto both = host({"--sdr", "--gainmap", sample("hdr-pq-grid"), (dir_ / "out" / "x.png").string()});
+  EXPECT_EQ(both.exitStatus, 2);
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
+}
+
+TEST_F(SdrProcess, SaysWhenTheComputeLibraryCannotBeUsedAndWritesNothing) {
+  fs::path notALibrary = dir_ / "libz8_hdr_compute.so";
+  t::writeFile(notALibrary.string(), {'n', 'o'});
+  struct Row {
+    const char* label;
+    std::string library;
+    std::string message;
+  } rows[] = {
+      {"missing", (dir_ / "none.so").string(), "cannot load z8_hdr_compute (" + (dir_ / "none.so").string() + "): "},
+      {"not a library", notALibrary.string(), "cannot load z8_hdr_compute (" + notALibrary.string() + "): "},
+      {"GPU never finishes", Z8_FAILING_COMPUTE_LIBRARY,
+       "z8_hdr_compute: z8_hdr_dispatch returned 3 (the GPU did not finish) in the conversion pass."},
+  };
+  for (const auto& row : rows) {
+    auto r = runHost({"--tools", tools_.string(), "--compute", row.library, "--gainmap", sample("hdr-pq-grid"),
+                      (dir_ / "out" / "x.jpg").string()});
+    EXPECT_EQ(r.exitStatus, 10) << row.label;
+    EXPECT_EQ(r.err.rfind("z8_host: " + row.message, 0), 0u) << row.label << ": " << r.err;
+  }
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
+}
+
+TEST_F(SdrProcess, WritesAnSdrSourceAsAPlainJpegInTheGainMapMode) {
+  fs::path out = dir_ / "out" / "sdr.jpg";
+  auto r = host({"--gainmap", sample("sdr-bt709-10bit"), out.string()});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find("JPEG without gain map: SDR source"), std::string::npos) << r.out;
+  std::vector<uint8_t> file = fileBytes(out);
+  EXPECT_FALSE(mpfOf(file).found);
+  EXPECT_EQ(decodeJpeg(file).components, 3);
+}
+
+// A folder of the bundled samples and a damaged (cut short) file, in every mode.
+TEST_F(SdrProcess, ConvertsAFolderWithEachFilesStatus) {
+  fs::path in = dir_ / "in";
+  fs::create_directories(in);
+  for (const char* name : {"hdr-pq-grid", "hdr-hlg-422-rotated", "sdr-bt709-10bit", "sdr-bt709-8bit", "sdr-p3-refused"})
+    fs::copy_file(sample(name), in / (std::string(name) + ".heic"));
+  t::Bytes whole = t::readFile(sample("hdr-pq-grid"));
+  t::writeFile((in / "damaged.HIF").string(), t::Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+  t::writeFile((in / "notes.txt").string(), {'h', 'i'});
+  struct Row {
+    const char* mode;
+    const char* ext;
+  } rows[] = {{"", ".png"}, {"--sdr", ".png"}, {"--gainmap", ".jpg"}};
+  for (const auto& row : rows) {
+    fs::path out = dir_ / (std::string("out") + row.mode);
+    std::vector<std::string> args = {"--jobs", "3"};
+    if (*row.mode) args.push_back(row.mode);
+    args.insert(args.end(), {in.string(), out.string()});
+    auto r = host(args);
+    EXPECT_EQ(r.exitStatus, 11) << row.mode;
+    const std::string o = out.string() + "/";
+    EXPECT_EQ(r.out,
+              "refused damaged.HIF: PARSE, SDR_HEIF_PARSE\n"
+              "converted hdr-hlg-422-rotated.heic -> " + o + "hdr-hlg-422-rotated" + row.ext + "\n"
+              "converted hdr-pq-grid.heic -> " + o + "hdr-pq-grid" + row.ext + "\n"
+              "converted sdr-bt709-10bit.heic -> " + o + "sdr-bt709-10bit" + row.ext + "\n"
+              "failed sdr-bt709-8bit.heic: status 5: " + in.string() + "/sdr-bt709-8bit.heic cannot be converted: "
+              "it is an 8-bit image and z8_hevc_decode decodes only 10-bit pictures.\n"
+              "refused sdr-p3-refused.heic: PRIMARY_NOT_EXPLICIT_HDR, SDR_COLOR_NOT_PROVEN\n"
+              "6 files: 3 converted, 2 refused, 1 failed\n")
+        << row.mode;
+    EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
+    EXPECT_EQ(entries(out), (std::vector<std::string>{std::string("hdr-hlg-422-rotated") + row.ext,
+                                                      std::string("hdr-pq-grid") + row.ext,
+                                                      std::string("sdr-bt709-10bit") + row.ext}));
+  }
+}
+
+TEST_F(SdrProcess, KeepsGoingWhenAWorkersProgramOrTheWorkerIsKilled) {
+  fs::path in = dir_ / "in";
+  fs::create_directories(in);
+  for (const char* name : {"a", "b", "victim", "c", "d"}) fs::copy_file(sample("hdr-pq-grid"), in / (std::string(name) + ".heic"));
+  struct Row {
+    const char* label;
+    const char* kill;
+    std::string line;
+  } rows[] = {
+      {"the program", "kill -9 $$", "failed victim.heic: status 7: preflight was ended by signal 9."},
+      {"the worker", "kill -9 $PPID", "failed victim.heic: its worker was ended by signal 9"},
+  };
+  for (const auto& row : rows) {
+    fs::path tools = dir_ / (std::string("tools-") + (row.kill[8] == '$' && row.kill[9] == '$' ? "self" : "worker"));
+    toolsWith(tools, {"z8_sdr_pack", "z8_hevc_decode"});
+    writeScript(tools / "preflight", std::string("case \"$*\" in *victim*) ") + row.kill + ";; esac\nexec " +
+                                         kPreflightPath + " \"$@\"");
+    fs::path out = dir_ / ("out-" + tools.filename().string());
+    auto r = runHost({"--tools", tools.string(), "--compute", Z8_COMPUTE_LIBRARY, "--sdr", "--jobs", "4", in.string(),
+                      out.string()});
+    EXPECT_EQ(r.exitStatus, 11) << row.label;
+    EXPECT_NE(r.out.find(row.line + "\n"), std::string::npos) << row.label << ": " << r.out;
+    EXPECT_NE(r.out.find("5 files: 4 converted, 0 refused, 1 failed\n"), std::string::npos) << r.out;
+    EXPECT_EQ(entries(out), (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png"})) << row.label;
+  }
+}
+
+}  // namespace
+}  // namespace z8::host::testing

@@ -1,0 +1,135 @@
+// The SDR rendition against the library the tests load (z8_hdr_compute where it is built,
+// else its CPU stand-in).
+#include "sdr_rendition.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace z8::host {
+namespace {
+
+std::unique_ptr<ComputeLibrary> openLibrary() {
+  std::string error;
+  auto lib = ComputeLibrary::load(Z8_COMPUTE_LIBRARY, error);
+  EXPECT_TRUE(lib) << error;
+  ComputeDeviceInfo info;
+  if (lib) {
+    EXPECT_TRUE(lib->open(info));
+  }
+  return lib;
+}
+
+// A full-range BT.2020 image, 4:2:2, of luma codes that rise along both axes, grey chroma except
+// for a red corner; `brightest` is the top luma code.
+YcbcrImage ramp(uint32_t w, uint32_t h, uint16_t brightest) {
+  YcbcrImage img = YcbcrImage::blank(w, h, 2);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) img.y[size_t(y) * w + x] = uint16_t(brightest * (x + y) / (w + h - 2));
+  for (size_t i = 0; i < img.cb.size(); ++i) img.cb[i] = img.cr[i] = 512;
+  img.cr[0] = 900;
+  return img;
+}
+
+ConversionOptions fullRange2020() {
+  ConversionOptions o;
+  o.weights = lumaWeightsFor(9);
+  o.fullRange = true;
+  return o;
+}
+
+TEST(SdrRendition, TurnsThePictureAsTheImageIsShown) {
+  auto lib = openLibrary();
+  if (!lib) return;
+  YcbcrImage img = ramp(9, 5, 900);
+  RenditionRequest request;
+  request.gainMap = true;
+  Rendition upright = renderSdr(img, fullRange2020(), *lib, request);
+  ASSERT_EQ(upright.error, "");
+  for (uint32_t q = 1; q < 4; ++q) {
+    request.rotation = q;
+    Rendition turned = renderSdr(img, fullRange2020(), *lib, request);
+    ASSERT_EQ(turned.error, "");
+    const uint32_t tw = turned.sdr.width;
+    EXPECT_EQ(tw, q == 2 ? 9u : 5u);
+    // q quarter turns anticlockwise move source (x, y) to q=1: (y, w-1-x); 2: (w-1-x, h-1-y); 3: (h-1-y, x).
+    for (uint32_t y = 0; y < 5; ++y)
+      for (uint32_t x = 0; x < 9; ++x) {
+        uint32_t dx = q == 1 ? y : q == 2 ? 8 - x : 4 - y;
+        uint32_t dy = q == 1 ? 8 - x : q == 2 ? 4 - y : x;
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(turned.sdr.bytes[3 * (size_t(dy) * tw + dx) + c], upright.sdr.bytes[3 * (size_t(y) * 9 + x) + c]) << q;
+        ASSERT_EQ(turned.gainMap.bytes[size_t(dy) * tw + dx], upright.gainMap.bytes[size_t(y) * 9 + x]) << q;
+      }
+  }
+}
+
+TEST(SdrRendition, CoversImagesOfManyBatchesWhoseRowsStraddleThem) {
+  auto lib = openLibrary();
+  if (!lib) return;
+  // 1,003 x 700 = 702,100 pixels: three batches, none of them ending on a row.
+  YcbcrImage img = ramp(1003, 700, 1000);
+  RenditionRequest request;
+  request.threads = 3;
+  Rendition r = renderSdr(img, fullRange2020(), *lib, request);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.dispatches, 2u * 3u);
+  // (Away from the red corner.) A one-row image of every pixel's own signal converts each pixel alone: the same codes.
+  const uint32_t probes[][2] = {{4, 0}, {1002, 0}, {500, 261}, {1002, 699}, {3, 699}};
+  for (const auto& p : probes) {
+    YcbcrImage one = YcbcrImage::blank(2, 1, 2);
+    one.y = {img.y[size_t(p[1]) * 1003 + p[0]], img.y[size_t(p[1]) * 1003 + p[0]]};
+    one.cb = {512}, one.cr = {512};
+    // Same white as the whole image, so that the tone map matches.
+    ComputeTimings t;
+    SignalRows rows(one, fullRange2020());
+    float rgb[6], out[8];
+    rows.row(0, rgb);
+    ASSERT_EQ(lib->dispatch(false, rgb, 1, true, false, r.white, out, t), DispatchCode::ok);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(r.sdr.bytes[3 * (size_t(p[1]) * 1003 + p[0]) + c], std::lround(out[c] * 255), 1) << p[0] << "," << p[1];
+  }
+}
+
+TEST(SdrRendition, TakesTheWhiteFromTheMeasuredPeakWithinItsLimits) {
+  auto lib = openLibrary();
+  if (!lib) return;
+  struct Row {
+    const char* label;
+    uint16_t brightest;
+    bool pq;
+    float white;  // 0: the measured peak
+    uint64_t dispatches;
+  } rows[] = {
+      {"dim PQ: the lowest white", 500, true, 600.0f, 2},
+      {"bright PQ: the peak", 900, true, 0.0f, 2},
+      {"PQ at the signal's top: the highest white", 1023, true, 10000.0f, 2},
+      {"HLG: no peak pass", 900, false, 1000.0f, 1},
+  };
+  for (const auto& row : rows) {
+    RenditionRequest request;
+    request.pq = row.pq;
+    Rendition r = renderSdr(ramp(64, 32, row.brightest), fullRange2020(), *lib, request);
+    ASSERT_EQ(r.error, "") << row.label;
+    EXPECT_EQ(r.dispatches, row.dispatches) << row.label;
+    EXPECT_FLOAT_EQ(r.white, row.white > 0 ? row.white : r.measuredPeak) << row.label;
+    EXPECT_EQ(r.measuredPeak > 0.0f, row.pq) << row.label;
+  }
+  EXPECT_FLOAT_EQ(whiteForPeak(NAN), 600.0f);
+  EXPECT_FLOAT_EQ(whiteForPeak(12000.0f), 10000.0f);
+}
+
+TEST(SdrRendition, ReportsTheCallThatFailed) {
+  std::string error;
+  auto lib = ComputeLibrary::load(Z8_FAILING_COMPUTE_LIBRARY, error);
+  ASSERT_TRUE(lib) << error;
+  ComputeDeviceInfo info;
+  ASSERT_TRUE(lib->open(info));
+  Rendition r = renderSdr(ramp(8, 8, 700), fullRange2020(), *lib, RenditionRequest{});
+  EXPECT_EQ(r.error, "z8_hdr_dispatch returned 3 (the GPU did not finish) in the conversion pass");
+  EXPECT_EQ(ComputeLibrary::load("/nonexistent/libz8_hdr_compute.so", error), nullptr);
+  EXPECT_NE(error, "");
+}
+
+}  // namespace
+}  // namespace z8::host
