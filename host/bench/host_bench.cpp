@@ -86,6 +86,94 @@ const std::string& benchGrid() {
   return path;
 }
 
+// A camera's file: 6000 x 4000, 4:2:2, HLG, 12 x 8 tiles of 512 x 512 (the last row and column
+// cropped). Tiles repeat one coded picture per column so that x265 runs 12 times, not 96.
+const std::string& cameraGrid() {
+  static const std::string path = [] {
+    constexpr uint32_t kW = 6000, kH = 4000, kC = 12, kR = 8;
+    fs::path dir = fs::path(Z8_BENCH_TMP);
+    fs::create_directories(dir);
+    fs::path heic = dir / "camera-6000x4000-422-hlg.heic";
+    if (fs::exists(heic)) return heic.string();
+    t::HeifFile file;
+    file.items.push_back(t::gridItem(1, kR, kC, kW, kH, {{t::ispe(kW, kH)}, {t::colrNclx(9, 18, 9, false)}}));
+    t::Reference dimg{"dimg", 1, {}};
+    std::vector<z8::host::fixtures::CodedPicture> columns;
+    for (uint32_t c = 0; c < kC; ++c) {
+      std::vector<uint16_t> y(kTile * kTile), cb(kTile * kTile / 2), cr(kTile * kTile / 2);
+      for (uint32_t j = 0; j < kTile; ++j)
+        for (uint32_t i = 0; i < kTile; ++i) {
+          uint32_t hash = (c * kTile + i) * 73856093u ^ j * 19349663u;
+          hash ^= hash >> 13, hash *= 0x5bd1e995u, hash ^= hash >> 15;
+          double luma = 0.15 + 0.7 * (c * kTile + i) / double(kW) + (double(hash % 41) - 20) / 876.0;
+          y[j * kTile + i] = uint16_t(std::lround(64 + 876 * std::clamp(luma, 0.0, 1.0)));
+          if (i % 2 == 0) {
+            cb[j * kTile / 2 + i / 2] = uint16_t(512 + int(hash % 9) - 4 + int(100 * std::sin(j / 40.0)));
+            cr[j * kTile / 2 + i / 2] = uint16_t(512 + int((hash >> 8) % 9) - 4 + int(80 * std::cos(i / 50.0)));
+          }
+        }
+      std::string yuv = (dir / "camera.yuv").string(), hevc = (dir / "camera.hevc").string();
+      FILE* f = std::fopen(yuv.c_str(), "wb");
+      if (!f) throw std::runtime_error("cannot write " + yuv);
+      for (int frame = 0; frame < 2; ++frame)
+        for (const auto* plane : {&y, &cb, &cr}) std::fwrite(plane->data(), 2, plane->size(), f);
+      std::fclose(f);
+      auto r = z8::host::runChild(Z8_X265,
+                                  {"--log-level", "error", "--no-progress", "--no-info", "--input", yuv, "--input-res",
+                                   "512x512", "--input-depth", "10", "--output-depth", "10", "--input-csp", "i422",
+                                   "--profile", "main422-10", "--fps", "1", "--frames", "2", "--keyint", "1000",
+                                   "--min-keyint", "1000", "--bframes", "0", "--preset", "fast", "--crf", "22",
+                                   "--colorprim", "bt2020", "--transfer", "arib-std-b67", "--colormatrix", "bt2020nc",
+                                   "--range", "limited", "-o", hevc},
+                                  {}, 1 << 20);
+      if (!r.exited || r.exitStatus != 0) throw std::runtime_error("x265 failed: " + r.err);
+      columns.push_back(z8::host::fixtures::firstCodedPicture(t::readFile(hevc)));
+    }
+    for (uint32_t i = 0; i < kC * kR; ++i) {
+      file.items.push_back(z8::host::fixtures::pictureItem(i + 2, columns[i % kC]));
+      dimg.toItemIds.push_back(i + 2);
+    }
+    file.references.push_back(dimg);
+    t::writeFile(heic.string(), file.build());
+    return heic.string();
+  }();
+  return path;
+}
+
+// The SDR renditions through z8_hdr_compute, stage by stage, next to the HDR PNG above.
+void SdrRenditionOfHdrGrid4000x3000(benchmark::State& state) {
+  z8::host::HostOptions options;
+  options.input = benchGrid();
+  options.mode = state.range(0) ? z8::host::OutputMode::gainMapJpeg : z8::host::OutputMode::sdrPng;
+  options.output = (fs::path(Z8_BENCH_TMP) / (state.range(0) ? "grid-4000x3000.jpg" : "grid-4000x3000-sdr.png")).string();
+  options.toolsDir = Z8_HOST_TOOLS;
+  options.computeLibrary = Z8_COMPUTE_LIBRARY;
+  options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  z8::host::StageTimes sum;
+  for (auto _ : state) {
+    z8::host::HostResult r = z8::host::convertHeifToPng(options);
+    if (r.status != z8::host::ExitStatus::ok) {
+      state.SkipWithError(r.error.c_str());
+      return;
+    }
+    sum.preflight += r.times.preflight;
+    sum.decode += r.times.decode;
+    sum.toFloats += r.times.toFloats;
+    sum.peakPass += r.times.peakPass;
+    sum.conversionPass += r.times.conversionPass;
+    sum.pngWrite += r.times.pngWrite;
+    sum.jpegWrite += r.times.jpegWrite;
+  }
+  double n = double(state.iterations());
+  state.counters["programs_ms"] = 1000 * (sum.preflight + sum.decode) / n;
+  state.counters["to_floats_ms"] = 1000 * sum.toFloats / n;
+  state.counters["peak_pass_ms"] = 1000 * sum.peakPass / n;
+  state.counters["conversion_pass_ms"] = 1000 * sum.conversionPass / n;
+  state.counters["write_ms"] = 1000 * (sum.pngWrite + sum.jpegWrite) / n;
+  state.counters["out_MiB"] = double(fs::file_size(options.output)) / (1 << 20);
+}
+BENCHMARK(SdrRenditionOfHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(2)->ArgName("gainmap")->Arg(0)->Arg(1);
+
 void ConvertHdrGrid4000x3000(benchmark::State& state) {
   z8::host::HostOptions options;
   options.input = benchGrid();
@@ -151,6 +239,32 @@ void PeakMemoryOfEachProcess(benchmark::State& state) {
   state.counters["preflight_packets_peak_MiB"] = double(packets) / 1024;
   state.counters["z8_hevc_decode_peak_MiB"] = double(decoder) / 1024;
 }
+
+// Peak memory of whole z8_host processes against the bound of twice the decoded image's size as
+// three floats per pixel: HDR PNG, SDR PNG and gain-map JPEG of the 4000 x 3000 grid, and the
+// gain-map JPEG of the 6000 x 4000 4:2:2 HLG camera grid.
+void PeakMemoryOfZ8HostPerMode(benchmark::State& state) {
+  const std::string tools = Z8_HOST_TOOLS;
+  const std::string tmp = Z8_BENCH_TMP;
+  const std::string compute = Z8_COMPUTE_LIBRARY;
+  long hdr = 0, sdr = 0, gain = 0, camera = 0;
+  for (auto _ : state) {
+    hdr = peakKiB({tools + "/z8_host", benchGrid(), tmp + "/peak-hdr.png"});
+    sdr = peakKiB({tools + "/z8_host", "--compute", compute, "--sdr", benchGrid(), tmp + "/peak-sdr.png"});
+    gain = peakKiB({tools + "/z8_host", "--compute", compute, "--gainmap", benchGrid(), tmp + "/peak.jpg"});
+    camera = peakKiB({tools + "/z8_host", "--compute", compute, "--gainmap", cameraGrid(), tmp + "/camera.jpg"});
+  }
+  const double grid = 4000.0 * 3000 * 12 / (1 << 20), cam = 6000.0 * 4000 * 12 / (1 << 20);
+  state.counters["float_image_MiB"] = grid;
+  state.counters["hdr_png_peak_MiB"] = double(hdr) / 1024;
+  state.counters["sdr_png_peak_MiB"] = double(sdr) / 1024;
+  state.counters["gainmap_peak_MiB"] = double(gain) / 1024;
+  state.counters["gainmap_peak_per_float_image"] = double(gain) / 1024 / grid;
+  state.counters["camera_float_image_MiB"] = cam;
+  state.counters["camera_gainmap_peak_MiB"] = double(camera) / 1024;
+  state.counters["camera_peak_per_float_image"] = double(camera) / 1024 / cam;
+}
+BENCHMARK(PeakMemoryOfZ8HostPerMode)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PeakMemoryOfEachProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -53,7 +53,7 @@ Matrix rgbToXyz(const std::array<std::array<double, 2>, 3>& primaries, const Vec
   return p;
 }
 
-// The connection space's white, as the ICC specification fixes it (s15Fixed16 exact values).
+// The connection space's white as ICC.1 fixes it (exact s15Fixed16 values).
 constexpr Vector kD50 = {0x0000F6D6 / 65536.0, 1.0, 0x0000D32D / 65536.0};
 
 Matrix bradford(const Vector& from, const Vector& to) {

@@ -164,14 +164,18 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
   struct Row {
     const char* label;
     std::string input;
-    bool pq;
+    bool pq, p3;
   } rows[] = {
-      {"PQ grid", sample("hdr-pq-grid"), true},
-      {"HLG 4:2:2 turned", sample("hdr-hlg-422-rotated"), false},
+      {"PQ grid", sample("hdr-pq-grid"), true, false},
+      {"HLG 4:2:2 turned", sample("hdr-hlg-422-rotated"), false, false},
+      {"PQ grid, Display P3", sample("hdr-pq-grid"), true, true},
   };
   for (const auto& row : rows) {
     fs::path out = dir_ / "out" / "hdr.jpg";
-    auto r = host({"--gainmap", row.input, out.string()});
+    std::vector<std::string> args = {"--gainmap"};
+    if (row.p3) args.push_back("--p3");
+    args.insert(args.end(), {row.input, out.string()});
+    auto r = host(args);
     ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
     Signal signal = hdrSignal(tools_, row.input, dir_);
     const std::vector<uint8_t> file = fileBytes(out);
@@ -208,7 +212,7 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     auto meta = xmpAttributes(xmpOf(map));
     EXPECT_EQ(meta["hdrgm:Version"], "1.0");
     EXPECT_EQ(meta["hdrgm:BaseRenditionIsHDR"], "False");
-    LibraryRendition lib = libraryRendition(signal, row.pq, false);
+    LibraryRendition lib = libraryRendition(signal, row.pq, row.p3);
     float lo = INFINITY, hi = -INFINITY;
     for (size_t i = 3; i < lib.out.size(); i += 4) lo = std::min(lo, lib.out[i]), hi = std::max(hi, lib.out[i]);
     GainMapValues v;
@@ -220,8 +224,12 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     EXPECT_NEAR(v.minLog2, lo, 1e-3) << row.label;
     EXPECT_NEAR(v.maxLog2, hi, 1e-3) << row.label;
     EXPECT_EQ(v.gamma, 1.0);
-    EXPECT_EQ(v.offsetSdr, 1.0 / 64);
-    EXPECT_EQ(v.offsetHdr, 1.0 / 64);
+    // The Display-P3 ratio is a boost of every component without offsets.
+    EXPECT_EQ(v.offsetSdr, row.p3 ? 0.0 : 1.0 / 64);
+    EXPECT_EQ(v.offsetHdr, row.p3 ? 0.0 : 1.0 / 64);
+    bool icc = false;
+    for (const auto& [n, payload] : appSegments(file)) icc = icc || (n == 2 && payload.rfind("ICC_PROFILE", 0) == 0);
+    EXPECT_EQ(icc, row.p3) << row.label;
     EXPECT_EQ(std::stod(meta["hdrgm:HDRCapacityMin"]), std::max(0.0, v.minLog2));
     EXPECT_NEAR(std::stod(meta["hdrgm:HDRCapacityMax"]), v.maxLog2, 1e-6);
 
@@ -232,9 +240,12 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     JpegPicture sdr = decodeJpeg(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(mapStart)));
     JpegPicture gain = decodeJpeg(map);
     ASSERT_EQ(gain.components, 1);
-    auto luminance = [](double r, double g, double b) {
-      return 0.2126 * srgbToLinear(r) + 0.7152 * srgbToLinear(g) + 0.0722 * srgbToLinear(b);
+    // Luminance in the picture's own primaries; errors are compared as log2 of (Y + 1/64).
+    const double k[3] = {row.p3 ? 0.22897456 : 0.2126, row.p3 ? 0.69173855 : 0.7152, row.p3 ? 0.07928691 : 0.0722};
+    auto luminance = [&](double r, double g, double b) {
+      return k[0] * srgbToLinear(r) + k[1] * srgbToLinear(g) + k[2] * srgbToLinear(b);
     };
+    const double o = 1.0 / 64;
     const double step = (v.maxLog2 - v.minLog2) / 255;
     double worst = -1, sum = 0;
     int worstCode = 0;
@@ -244,11 +255,17 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
       const float* want = &lib.out[4 * p];
       double y = luminance(s[0] / 255.0, s[1] / 255.0, s[2] / 255.0);
       double exact = luminance(want[0], want[1], want[2]);
-      double sdrCoding = std::abs(std::log2((y + v.offsetSdr) / (exact + v.offsetSdr)));
+      // BT.709: restored + o = (y + o) 2^g and source + o = (exact + o) 2^ratio. Display P3, no
+      // offsets: restored = y 2^g and source = exact 2^ratio.
+      const double ratio = std::exp2(want[3]);
+      double sdrCoding = row.p3 ? std::abs(std::log2((y * ratio + o) / (exact * ratio + o)))
+                                : std::abs(std::log2((y + o) / (exact + o)));
       const int codeMoved = std::abs(int(gain.samples[p]) - int(gainMapCode(want[3], v)));
       worstCode = std::max(worstCode, codeMoved);
+      // Display P3: the ratio restores a pixel exactly unless a component was clipped at white.
+      if (row.p3 && std::max({want[0], want[1], want[2]}) >= 0.999f) continue;
       double restored = applyGainMap(y, gain.samples[p], v);
-      double error = std::abs(std::log2((restored + v.offsetHdr) / (sourceLuminance(&signal.rgb[3 * p], row.pq) + v.offsetHdr)));
+      double error = std::abs(std::log2((restored + o) / (sourceLuminance(&signal.rgb[3 * p], row.pq) + o)));
       worst = std::max(worst, error - (step / 2 + codeMoved * step + sdrCoding + 0.002));
       sum += error;
     }
@@ -348,13 +365,17 @@ TEST_F(SdrProcess, KeepsGoingWhenAWorkersProgramOrTheWorkerIsKilled) {
   } rows[] = {
       {"the program", "kill -9 $$", "failed victim.heic: status 7: preflight was ended by signal 9."},
       {"the worker", "kill -9 $PPID", "failed victim.heic: its worker was ended by signal 9"},
+      {"the worker amid writing", "touch \"$OUT/.victim.png.tmp-Ab12Cd\"; kill -9 $PPID",
+       "failed victim.heic: its worker was ended by signal 9"},
   };
+  int index = 0;
   for (const auto& row : rows) {
-    fs::path tools = dir_ / (std::string("tools-") + (row.kill[8] == '$' && row.kill[9] == '$' ? "self" : "worker"));
+    fs::path tools = dir_ / ("tools" + std::to_string(index));
+    fs::path out = dir_ / ("out" + std::to_string(index++));
     toolsWith(tools, {"z8_sdr_pack", "z8_hevc_decode"});
-    writeScript(tools / "preflight", std::string("case \"$*\" in *victim*) ") + row.kill + ";; esac\nexec " +
-                                         kPreflightPath + " \"$@\"");
-    fs::path out = dir_ / ("out-" + tools.filename().string());
+    // The last row leaves what a worker killed while writing leaves: its temporary file.
+    writeScript(tools / "preflight", "OUT=" + out.string() + "\ncase \"$*\" in *victim*) " + row.kill +
+                                         ";; esac\nexec " + kPreflightPath + " \"$@\"");
     auto r = runHost({"--tools", tools.string(), "--compute", Z8_COMPUTE_LIBRARY, "--sdr", "--jobs", "4", in.string(),
                       out.string()});
     EXPECT_EQ(r.exitStatus, 11) << row.label;
