@@ -57,7 +57,7 @@ void BM_PlanMode(benchmark::State& state) {
   for (auto _ : state) {
     if (z8::preflight::readWholeFile(gridFile(), file) != z8::preflight::InputStatus::ok) state.SkipWithError("read");
     z8::preflight::Plan plan;
-    if (z8::preflight::checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr) != nullptr)
+    if (z8::preflight::checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr))
       state.SkipWithError("refused");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));

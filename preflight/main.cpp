@@ -34,8 +34,8 @@ int runPlan(const Path& path) {
   std::vector<uint8_t> file;
   if (readWholeFile(path, file) != InputStatus::ok) return kInputError;
   Plan plan;
-  Reason refusal = checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr);
-  return finish(refusal ? rejectLine(refusal) : planLine(plan), refusal != nullptr);
+  Refusal refusal = checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr);
+  return finish(refusal ? rejectLine(*refusal) : planLine(plan), refusal.has_value());
 }
 
 int runHeadersOnly(const Path& path) {
@@ -44,9 +44,9 @@ int runHeadersOnly(const Path& path) {
   if (!openMeasured(path, in, size)) return kInputError;
   Plan plan;
   uint64_t bytesRead = 0;
-  Reason refusal = headerFile(in, size, plan, bytesRead);
-  return finish(refusal ? headersOnlyRejectLine(refusal, bytesRead) : headersOnlyPlanLine(plan, bytesRead),
-                refusal != nullptr);
+  Refusal refusal = headerFile(in, size, plan, bytesRead);
+  return finish(refusal ? headersOnlyRejectLine(*refusal, bytesRead) : headersOnlyPlanLine(plan, bytesRead),
+                refusal.has_value());
 }
 
 int runPackets(const Path& operand) {
@@ -58,10 +58,10 @@ int runPackets(const Path& operand) {
   }
   Plan plan;
   std::vector<TilePacket> packets;
-  Reason refusal = checkHdrPlan({file.data(), file.size()}, plan, {}, &packets);
+  Refusal refusal = checkHdrPlan({file.data(), file.size()}, plan, {}, &packets);
   if (refusal) {
     // Standard output carries nothing but the binary stream.
-    std::fputs(packetsRejectLine(refusal).c_str(), stderr);
+    std::fputs(packetsRejectLine(*refusal).c_str(), stderr);
     return kRefused;
   }
   return writePacketStream(stdout, plan, packets) ? kAccepted : kWriteError;

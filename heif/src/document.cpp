@@ -261,4 +261,14 @@ PropertyLookup findSingleProperty(const Document& doc, ByteSpan span, uint32_t i
   return found;
 }
 
+ReferenceLookup findSingleReference(const Document& doc, uint32_t type, uint32_t fromItemId) {
+  ReferenceLookup found;
+  for (const auto& ref : doc.references) {
+    if (ref.type != type || ref.fromItemId != fromItemId) continue;
+    if (found.reference != nullptr) return {ReferenceLookup::Status::duplicate, nullptr};
+    found = {ReferenceLookup::Status::single, &ref};
+  }
+  return found;
+}
+
 }  // namespace z8::hif

@@ -4,6 +4,17 @@
 
 namespace z8::hif {
 
+std::optional<ExtentStart> resolveExtent(const Document& doc, const ItemExtent& e, uint64_t parsedLength) {
+  auto relative = checkedAdd(e.baseOffset, e.extentOffset);
+  if (!relative) return std::nullopt;
+  if (e.constructionMethod == 0) return ExtentStart{*relative, false};
+  if (e.constructionMethod != 1) return std::nullopt;
+  const IdatSpan& idat = doc.idatSpan;
+  if (!fitsIn(parsedLength, idat.offset, idat.length) || !fitsIn(idat.length, *relative, e.extentLength))
+    return std::nullopt;
+  return ExtentStart{idat.offset + *relative, true};  // inside the buffer, so no wrap
+}
+
 bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out,
                         uint64_t cap) {
   out.clear();
@@ -24,19 +35,9 @@ bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std
 
   for (const auto& e : doc.extents) {
     if (e.itemId != itemId) continue;
-    auto relative = checkedAdd(e.baseOffset, e.extentOffset);
-    if (!relative) return false;
-    uint64_t position = 0;
-    if (e.constructionMethod == 0) {
-      position = *relative;
-    } else if (e.constructionMethod == 1) {
-      const IdatSpan& idat = doc.idatSpan;
-      if (!fitsIn(span.length, idat.offset, idat.length) || !fitsIn(idat.length, *relative, e.extentLength))
-        return false;
-      position = idat.offset + *relative;
-    } else {
-      return false;
-    }
+    auto start = resolveExtent(doc, e, span.length);
+    if (!start) return false;
+    const uint64_t position = start->offset;
     if (!fitsIn(span.length, position, e.extentLength)) return false;
     out.insert(out.end(), span.data + position, span.data + position + e.extentLength);
   }

@@ -48,7 +48,7 @@ void BM_HeadersOnly(benchmark::State& state) {
     const uint64_t measured = uint64_t(in.tellg());
     z8::preflight::Plan plan;
     bytesRead = 0;
-    if (z8::preflight::headerFile(in, measured, plan, bytesRead) != nullptr) state.SkipWithError("refused");
+    if (z8::preflight::headerFile(in, measured, plan, bytesRead)) state.SkipWithError("refused");
     benchmark::DoNotOptimize(plan);
   }
   state.counters["file_bytes"] = double(size);

@@ -55,7 +55,7 @@ std::optional<HeaderRead> readHeader(BoundedReader& reader, uint64_t fileOffset,
 // Copies the meta box at `metaOffset` into `copy`: its header (already read into
 // `headerBytes`), version and flags, every child header and the needed children's content, each
 // at its offset in the box.
-Reason copyMeta(BoundedReader& reader, uint64_t metaOffset, const HeaderRead& box, const uint8_t* headerBytes,
+Refusal copyMeta(BoundedReader& reader, uint64_t metaOffset, const HeaderRead& box, const uint8_t* headerBytes,
                 std::vector<uint8_t>& copy) {
   if (box.size > kMaxMetaBytes || box.size == box.headerLength) return reason::kMetaHeaderBound;
   copy.assign(box.size, 0);
@@ -86,7 +86,7 @@ Reason copyMeta(BoundedReader& reader, uint64_t metaOffset, const HeaderRead& bo
     if (!next) return reason::kMetaChildHeader;
     at = *next;
   }
-  return nullptr;
+  return {};
 }
 
 // Fetches an item's bytes from the file: construction method 1 through the idat span of the
@@ -97,19 +97,10 @@ hif::PayloadReader headersOnlyPayloads(const std::vector<uint8_t>& copy, uint64_
     for (const auto& e : doc.extents) {
       if (e.itemId != itemId) continue;
       if (e.extentLength == 0 || e.extentLength > kHeadersOnlyPayloadCap - out.size()) return false;
-      auto relative = checkedAdd(e.baseOffset, e.extentOffset);
-      if (!relative) return false;
-
-      std::optional<uint64_t> position;
-      if (e.constructionMethod == 0) {
-        position = relative;
-      } else if (e.constructionMethod == 1) {
-        const hif::IdatSpan& idat = doc.idatSpan;
-        if (!fitsIn(copy.size(), idat.offset, idat.length) || !fitsIn(idat.length, *relative, e.extentLength))
-          return false;
-        auto inCopy = checkedAdd(idat.offset, *relative);
-        if (inCopy) position = checkedAdd(metaOffset, *inCopy);
-      }
+      // An idat extent lies in the meta box, whose copy starts at metaOffset in the file.
+      auto start = hif::resolveExtent(doc, e, copy.size());
+      if (!start) return false;
+      std::optional<uint64_t> position = start->inParsedBuffer ? checkedAdd(metaOffset, start->offset) : start->offset;
       if (!position) return false;
 
       const size_t filled = out.size();
@@ -134,7 +125,7 @@ bool BoundedReader::read(uint64_t offset, uint64_t count, uint8_t* destination) 
   return !in_.fail();
 }
 
-Reason headerFile(std::istream& in, uint64_t fileSize, Plan& plan, uint64_t& bytesRead) {
+Refusal headerFile(std::istream& in, uint64_t fileSize, Plan& plan, uint64_t& bytesRead) {
   BoundedReader reader(in, fileSize, bytesRead);
   std::vector<uint8_t> copy;
   std::optional<uint64_t> metaOffset;
@@ -149,7 +140,7 @@ Reason headerFile(std::istream& in, uint64_t fileSize, Plan& plan, uint64_t& byt
     if (!box) return reason::kTopLevelHeader;
     if (box->type == kMeta) {
       if (metaOffset) return reason::kMetaHeaderBound;
-      if (Reason refusal = copyMeta(reader, position, *box, header, copy)) return refusal;
+      if (Refusal refusal = copyMeta(reader, position, *box, header, copy)) return refusal;
       metaOffset = position;
     }
     // Boxes after the meta box are scanned too, so stray bytes at the end are noticed.

@@ -3,6 +3,7 @@
 #include "z8/bytes.h"
 #include "z8/hif/codes.h"
 #include "z8/hif/hevc.h"
+#include "z8/hif/properties.h"
 #include "z8/preflight/plan.h"
 #include "z8/wire/hif_packets.h"
 
@@ -17,25 +18,6 @@ constexpr uint16_t kBt2020 = 9;
 constexpr uint16_t kPq = 16;
 constexpr uint16_t kHlg = 18;
 
-struct GridLayout {
-  uint32_t rows = 0;
-  uint32_t cols = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
-bool readGridDescriptor(const std::vector<uint8_t>& d, GridLayout& grid) {
-  ByteCursor c(d.data(), 0, d.size());
-  uint8_t version = c.u8();
-  uint8_t flags = c.u8();
-  grid.rows = uint32_t(c.u8()) + 1;
-  grid.cols = uint32_t(c.u8()) + 1;
-  bool wide = (flags & 1) != 0;
-  grid.width = wide ? c.u32() : c.u16();
-  grid.height = wide ? c.u32() : c.u16();
-  return c.ok() && version == 0 && grid.width != 0 && grid.height != 0;
-}
-
 // The tiles' 10-bit forms: Main 10 with 4:2:0, range extensions with 4:2:2.
 bool isSupportedHevc(const hif::HevcConfig& config) {
   if (config.bitDepthLuma != 10 || config.bitDepthChroma != 10 || config.parameterSets.empty()) return false;
@@ -48,38 +30,213 @@ bool coversOutput(uint64_t count, uint64_t tileSide, uint64_t outputSide) {
   return (count - 1) * tileSide < outputSide && count * tileSide >= outputSide;
 }
 
+bool isTileSide(uint32_t side) { return side != 0 && side % 2 == 0 && side <= wire::kHifMaxTileSide; }
+
+// One run of the checks over one buffer. Each check returns its refusal or nothing, and they run
+// in the order the refusals are defined, so the first failing check decides.
+class PlanChecks {
+ public:
+  PlanChecks(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader, std::vector<TilePacket>* packets)
+      : span_(span), plan_(plan), reader_(reader), packets_(packets) {}
+
+  Refusal run() {
+    if (Refusal r = parse()) return r;
+    if (Refusal r = primaryFreeOfTransformOrAux()) return r;
+    if (Refusal r = primaryColour()) return r;
+    if (primaryType_ == kGrid) {
+      if (Refusal r = gridLayout()) return r;
+    }
+    for (size_t i = 0; i < tileIds_.size(); ++i) {
+      if (Refusal r = tileItem(i)) return r;
+      if (Refusal r = tileColour()) return r;
+      hif::HevcConfig config;
+      if (Refusal r = tileCodec(i, config)) return r;
+      if (Refusal r = tileGeometry(i)) return r;
+      if (Refusal r = tileSample(config)) return r;
+      ++plan_.tiles;
+    }
+    settleColour();
+    return outputGeometry();
+  }
+
+ private:
+  Refusal parse() {
+    if (!hif::parseDocument(span_.data, span_.length, hif::ParseMode::lenient, doc_) || doc_.primaryItemId == 0)
+      return reason::kParse;
+    primary_ = doc_.primaryItemId;
+    plan_.primary = primary_;
+    primaryType_ = hif::itemTypeOf(doc_, primary_);
+    tileIds_ = {primary_};
+    return {};
+  }
+
+  Refusal primaryFreeOfTransformOrAux() {
+    if (!isFreeOfTransformOrAux(doc_, span_, primary_, primary_, plan_)) return reason::kPrimaryTransformOrAux;
+    return {};
+  }
+
+  // A grid may leave its colour to its tiles; a single image must state it.
+  Refusal primaryColour() {
+    const int colour = classifyNclx(doc_, span_, primary_);
+    if (colour == kInvalidColour) return reason::kPrimaryNotExplicitHdr;
+    if (colour == kNoColour && primaryType_ != kGrid) return reason::kPrimaryNotExplicitHdr;
+    runningColour_ = colour;
+    plan_.colorFromTiles = primaryType_ == kGrid && colour == kNoColour;
+    return {};
+  }
+
+  Refusal gridLayout() {
+    hif::ReferenceLookup dimg = hif::findSingleReference(doc_, kDimg, primary_);
+    if (dimg.status == hif::ReferenceLookup::Status::duplicate) return reason::kDuplicateGridDimg;
+    if (dimg.status == hif::ReferenceLookup::Status::absent) return reason::kGridTopology;
+
+    std::vector<uint8_t> descriptor;
+    bool fetched = reader_ ? reader_(doc_, primary_, descriptor)
+                           : hif::extractItemPayload(doc_, span_, primary_, descriptor, hif::kGridDescriptorCap);
+    if (!fetched) return reason::kGridTopology;
+    auto grid = hif::parseGridDescriptor({descriptor.data(), descriptor.size()});
+    if (!grid || grid->outputWidth == 0 || grid->outputHeight == 0) return reason::kGridTopology;
+    const std::vector<uint32_t>& tiles = dimg.reference->toItemIds;
+    uint64_t cells = uint64_t(grid->rows) * grid->columns;
+    if (cells > kMaxGridCells || tiles.size() != cells || cells > wire::kMaxTiles) return reason::kGridTopology;
+    plan_.width = grid->outputWidth;
+    plan_.height = grid->outputHeight;
+    plan_.rows = grid->rows;
+    plan_.cols = grid->columns;
+    tileIds_ = tiles;
+    return {};
+  }
+
+  Refusal tileItem(size_t i) {
+    tile_ = tileIds_[i];
+    if (!isHevcItem(hif::itemTypeOf(doc_, tile_))) return reason::kNotHevcTile;
+    if (std::find(tileIds_.begin(), tileIds_.begin() + i, tile_) != tileIds_.begin() + i)
+      return reason::kTileMetaConflict;
+    if (!isFreeOfTransformOrAux(doc_, span_, tile_, primary_, plan_)) return reason::kTileMetaConflict;
+    return {};
+  }
+
+  // Every tile that states a colour states the one the image has.
+  Refusal tileColour() {
+    const int colour = classifyNclx(doc_, span_, tile_);
+    if (colour == kInvalidColour) return reason::kTileMetaConflict;
+    if (colour == kNoColour) {
+      if (plan_.colorFromTiles) return reason::kTileNclxRequired;
+    } else if (runningColour_ == kNoColour) {
+      runningColour_ = colour;
+    } else if (colour != runningColour_) {
+      return reason::kTileMetaConflict;
+    }
+    return {};
+  }
+
+  Refusal tileCodec(size_t i, hif::HevcConfig& config) {
+    PropertyLookup hvcc = hif::findSingleProperty(doc_, span_, tile_, kHvcC);
+    if (hvcc.status != PropertyLookup::Status::present || !hif::parseHevcConfig(hvcc.data, hvcc.length, config) ||
+        !isSupportedHevc(config))
+      return reason::kHdrNotSupportedHevc10Bit;
+    if (i == 0) {
+      plan_.chromaIdc = config.chromaFormatIdc;
+      plan_.hevcProfile = config.profileIdc;
+    } else if (config.chromaFormatIdc != plan_.chromaIdc || config.profileIdc != plan_.hevcProfile) {
+      return reason::kMixedTileHevcFormat;
+    }
+    return {};
+  }
+
+  Refusal tileGeometry(size_t i) {
+    PropertyLookup size = hif::findSingleProperty(doc_, span_, tile_, kIspe);
+    if (size.status != PropertyLookup::Status::present) return reason::kTileGeometry;
+    auto extents = hif::parseIspe({size.data, size.length});
+    if (!extents || !isTileSide(extents->width) || !isTileSide(extents->height) ||
+        uint64_t(extents->width) * extents->height > wire::kMaxTilePixels)
+      return reason::kTileGeometry;
+    if (i == 0) {
+      plan_.tileWidth = extents->width;
+      plan_.tileHeight = extents->height;
+    } else if (extents->width != plan_.tileWidth || extents->height != plan_.tileHeight) {
+      return reason::kMixedTileDimensions;
+    }
+    return {};
+  }
+
+  // With a payload reader no tile data is read; with a packet list every bitstream is kept.
+  Refusal tileSample(const hif::HevcConfig& config) {
+    if (reader_) return {};
+    if (!hif::extractItemPayload(doc_, span_, tile_, payload_, hif::kTilePayloadCap) ||
+        !hif::buildTileBitstream(config, payload_.data(), payload_.size(), bitstream_, hif::kTileBitstreamCap))
+      return reason::kTileSample;
+    if (packets_ != nullptr) {
+      if (bitstream_.size() > wire::kHifPacketBudget - keptBytes_) return reason::kTilePacketBudget;
+      keptBytes_ += bitstream_.size();
+      packets_->push_back({tile_, std::move(bitstream_)});
+      bitstream_ = {};
+    }
+    return {};
+  }
+
+  void settleColour() {
+    plan_.fullRange = runningColour_ == kHlgFull || runningColour_ == kPqFull;
+    plan_.transfer = (runningColour_ == kPqLimited || runningColour_ == kPqFull) ? kPq : kHlg;
+    if (plan_.width == 0) {
+      plan_.width = plan_.tileWidth;
+      plan_.height = plan_.tileHeight;
+    }
+  }
+
+  Refusal outputGeometry() {
+    if (uint64_t(plan_.width) * plan_.height > wire::kMaxImagePixels ||
+        !coversOutput(plan_.cols, plan_.tileWidth, plan_.width) ||
+        !coversOutput(plan_.rows, plan_.tileHeight, plan_.height))
+      return reason::kOutputGeometry;
+    return {};
+  }
+
+  hif::ByteSpan span_;
+  Plan& plan_;
+  const hif::PayloadReader& reader_;
+  std::vector<TilePacket>* packets_;
+
+  hif::Document doc_;
+  uint32_t primary_ = 0;
+  uint32_t primaryType_ = 0;
+  int runningColour_ = kNoColour;
+  std::vector<uint32_t> tileIds_;
+  uint32_t tile_ = 0;
+  uint64_t keptBytes_ = 0;
+  // Reused across tiles, so their capacity is allocated once for the largest tile.
+  std::vector<uint8_t> payload_;
+  std::vector<uint8_t> bitstream_;
+};
+
 }  // namespace
 
 int classifyNclx(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId) {
   PropertyLookup colr = hif::findSingleProperty(doc, span, itemId, kColr);
   if (colr.status == PropertyLookup::Status::error) return kInvalidColour;
   if (colr.status == PropertyLookup::Status::absent) return kNoColour;
-  if (colr.length != 11) return kInvalidColour;
-  ByteCursor c(colr.data, 0, colr.length);
-  uint32_t colourType = c.u32();
-  uint16_t primaries = c.u16();
-  uint16_t transfer = c.u16();
-  uint16_t matrix = c.u16();
-  uint8_t rangeByte = c.u8();
-  if (colourType != kNclx || (rangeByte & 0x7F) != 0 || primaries != kBt2020 ||
-      (transfer != kPq && transfer != kHlg) || matrix != kBt2020)
+  auto nclx = hif::parseNclx({colr.data, colr.length});
+  if (!nclx || nclx->colourPrimaries != kBt2020 ||
+      (nclx->transferCharacteristics != kPq && nclx->transferCharacteristics != kHlg) ||
+      nclx->matrixCoefficients != kBt2020)
     return kInvalidColour;
-  int full = rangeByte >> 7;
-  return full + (transfer == kPq ? kPqLimited : kHlgLimited);
+  return nclx->fullRange + (nclx->transferCharacteristics == kPq ? kPqLimited : kHlgLimited);
 }
 
 bool isFreeOfTransformOrAux(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId, uint32_t primaryId,
                             Plan& plan) {
+  // Every association counts, so one irot associated twice is a second rotation.
   bool rotationSeen = false;
   for (const auto& a : doc.associations) {
     if (a.itemId != itemId || a.propertyIndex >= doc.properties.size()) continue;
     const hif::Property& p = doc.properties[a.propertyIndex];
     if (p.type == kIrot) {
-      if (itemId != primaryId || rotationSeen || p.length != 1 || !fitsIn(span.length, p.offset, 1)) return false;
-      uint8_t angle = span.data[p.offset];
-      if (angle > 3) return false;
+      if (itemId != primaryId || rotationSeen) return false;
+      auto content = hif::propertyContent(span, p);
+      auto angle = content ? hif::parseIrot(*content) : std::nullopt;
+      if (!angle) return false;
       rotationSeen = true;
-      plan.rotation = angle;
+      plan.rotation = *angle;
     } else if (p.type == kImir || p.type == kClap || p.type == kAuxC) {
       return false;
     }
@@ -92,119 +249,9 @@ bool isFreeOfTransformOrAux(const hif::Document& doc, hif::ByteSpan span, uint32
   return true;
 }
 
-Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader,
-                    std::vector<TilePacket>* packets) {
-  hif::Document doc;
-  if (!hif::parseDocument(span.data, span.length, hif::ParseMode::lenient, doc) || doc.primaryItemId == 0)
-    return reason::kParse;
-  const uint32_t primary = doc.primaryItemId;
-  plan.primary = primary;
-
-  if (!isFreeOfTransformOrAux(doc, span, primary, primary, plan)) return reason::kPrimaryTransformOrAux;
-
-  const uint32_t primaryType = hif::itemTypeOf(doc, primary);
-  const int primaryColour = classifyNclx(doc, span, primary);
-  if (primaryColour == kInvalidColour) return reason::kPrimaryNotExplicitHdr;
-  if (primaryColour == kNoColour && primaryType != kGrid) return reason::kPrimaryNotExplicitHdr;
-  int runningColour = primaryColour;
-  plan.colorFromTiles = primaryType == kGrid && primaryColour == kNoColour;
-
-  std::vector<uint32_t> tileIds{primary};
-  if (primaryType == kGrid) {
-    const hif::ItemReference* dimg = nullptr;
-    for (const auto& ref : doc.references) {
-      if (ref.type != kDimg || ref.fromItemId != primary) continue;
-      if (dimg != nullptr) return reason::kDuplicateGridDimg;
-      dimg = &ref;
-    }
-    if (dimg == nullptr) return reason::kGridTopology;
-
-    std::vector<uint8_t> descriptor;
-    bool fetched = reader ? reader(doc, primary, descriptor)
-                          : hif::extractItemPayload(doc, span, primary, descriptor, hif::kGridDescriptorCap);
-    GridLayout grid;
-    if (!fetched || !readGridDescriptor(descriptor, grid)) return reason::kGridTopology;
-    uint64_t cells = uint64_t(grid.rows) * grid.cols;
-    if (cells > kMaxGridCells || dimg->toItemIds.size() != cells || cells > wire::kMaxTiles)
-      return reason::kGridTopology;
-    plan.width = grid.width;
-    plan.height = grid.height;
-    plan.rows = grid.rows;
-    plan.cols = grid.cols;
-    tileIds = dimg->toItemIds;
-  }
-
-  uint64_t keptBytes = 0;
-  std::vector<uint8_t> payload;
-  std::vector<uint8_t> bitstream;
-  for (size_t i = 0; i < tileIds.size(); ++i) {
-    const uint32_t tile = tileIds[i];
-    const uint32_t tileType = hif::itemTypeOf(doc, tile);
-    if (!isHevcItem(tileType)) return reason::kNotHevcTile;
-    if (std::find(tileIds.begin(), tileIds.begin() + i, tile) != tileIds.begin() + i)
-      return reason::kTileMetaConflict;
-    if (!isFreeOfTransformOrAux(doc, span, tile, primary, plan)) return reason::kTileMetaConflict;
-
-    const int tileColour = classifyNclx(doc, span, tile);
-    if (tileColour == kInvalidColour) return reason::kTileMetaConflict;
-    if (tileColour == kNoColour) {
-      if (plan.colorFromTiles) return reason::kTileNclxRequired;
-    } else if (runningColour == kNoColour) {
-      runningColour = tileColour;
-    } else if (tileColour != runningColour) {
-      return reason::kTileMetaConflict;
-    }
-
-    PropertyLookup hvcc = hif::findSingleProperty(doc, span, tile, kHvcC);
-    hif::HevcConfig config;
-    if (hvcc.status != PropertyLookup::Status::present || !hif::parseHevcConfig(hvcc.data, hvcc.length, config) ||
-        !isSupportedHevc(config))
-      return reason::kHdrNotSupportedHevc10Bit;
-    if (i == 0) {
-      plan.chromaIdc = config.chromaFormatIdc;
-      plan.hevcProfile = config.profileIdc;
-    } else if (config.chromaFormatIdc != plan.chromaIdc || config.profileIdc != plan.hevcProfile) {
-      return reason::kMixedTileHevcFormat;
-    }
-
-    PropertyLookup size = hif::findSingleProperty(doc, span, tile, kIspe);
-    if (size.status != PropertyLookup::Status::present || size.length < 12) return reason::kTileGeometry;
-    const uint32_t tileWidth = loadBe32(size.data + 4);
-    const uint32_t tileHeight = loadBe32(size.data + 8);
-    if (tileWidth == 0 || tileHeight == 0 || tileWidth % 2 != 0 || tileHeight % 2 != 0 || tileWidth > wire::kHifMaxTileSide ||
-        tileHeight > wire::kHifMaxTileSide || uint64_t(tileWidth) * tileHeight > wire::kMaxTilePixels)
-      return reason::kTileGeometry;
-    if (i == 0) {
-      plan.tileWidth = tileWidth;
-      plan.tileHeight = tileHeight;
-    } else if (tileWidth != plan.tileWidth || tileHeight != plan.tileHeight) {
-      return reason::kMixedTileDimensions;
-    }
-
-    if (!reader) {
-      if (!hif::extractItemPayload(doc, span, tile, payload, hif::kTilePayloadCap) ||
-          !hif::buildTileBitstream(config, payload.data(), payload.size(), bitstream, hif::kTileBitstreamCap))
-        return reason::kTileSample;
-      if (packets != nullptr) {
-        if (bitstream.size() > wire::kHifPacketBudget - keptBytes) return reason::kTilePacketBudget;
-        keptBytes += bitstream.size();
-        packets->push_back({tile, std::move(bitstream)});
-        bitstream = {};
-      }
-    }
-    ++plan.tiles;
-  }
-
-  plan.fullRange = runningColour == kHlgFull || runningColour == kPqFull;
-  plan.transfer = (runningColour == kPqLimited || runningColour == kPqFull) ? kPq : kHlg;
-  if (plan.width == 0) {
-    plan.width = plan.tileWidth;
-    plan.height = plan.tileHeight;
-  }
-  if (uint64_t(plan.width) * plan.height > wire::kMaxImagePixels || !coversOutput(plan.cols, plan.tileWidth, plan.width) ||
-      !coversOutput(plan.rows, plan.tileHeight, plan.height))
-    return reason::kOutputGeometry;
-  return nullptr;
+Refusal checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader,
+                     std::vector<TilePacket>* packets) {
+  return PlanChecks(span, plan, reader, packets).run();
 }
 
 }  // namespace z8::preflight

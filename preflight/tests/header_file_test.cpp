@@ -33,15 +33,15 @@ struct Judgement {
 Judgement judge(const Bytes& file, std::optional<uint64_t> measuredSize = {}) {
   std::istringstream in = streamOf(file);
   Judgement j;
-  Reason r = headerFile(in, measuredSize.value_or(file.size()), j.plan, j.bytesRead);
-  j.reason = r ? r : kAccepted;
+  Refusal r = headerFile(in, measuredSize.value_or(file.size()), j.plan, j.bytesRead);
+  j.reason = r ? *r : kAccepted;
   return j;
 }
 
 std::string planModeLine(const Bytes& file) {
   Plan plan;
-  Reason r = checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr);
-  return r ? rejectLine(r) : planLine(plan);
+  Refusal r = checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr);
+  return r ? rejectLine(*r) : planLine(plan);
 }
 
 TEST(BoundedReader, RefusesOutOfRangeOrOverBudgetReadsWithoutChargingThem) {
@@ -151,7 +151,7 @@ TEST(HeaderFile, ChargesOnlyTheHeaderOfASkippedMediaBox) {
   std::ifstream in(path, std::ios::binary);
   Plan plan;
   uint64_t bytesRead = 0;
-  Reason r = headerFile(in, ftyp().size() + mediaBoxSize + metaBox.size(), plan, bytesRead);
+  Reason r = headerFile(in, ftyp().size() + mediaBoxSize + metaBox.size(), plan, bytesRead).value_or(nullptr);
   EXPECT_EQ(r, nullptr) << r;
   EXPECT_EQ(bytesRead, 8                               // ftyp header
                            + 8 + 8                     // mdat header: short size 1, then the 64-bit size

@@ -10,6 +10,7 @@
 #include "z8/hif/document.h"
 #include "z8/hif/hevc.h"
 #include "z8/hif/payload.h"
+#include "z8/hif/properties.h"
 #include "z8/sdr_pack/property_checks.h"
 #include "z8/sdr_pack/reject.h"
 #include "z8/sdr_pack/sdr_stream.h"
@@ -20,12 +21,6 @@ namespace {
 using namespace hif::code;
 
 constexpr uint32_t kMaxGridCells = 4096;
-
-// Content of a property, checked against the buffer; null when it lies outside.
-struct Content {
-  const uint8_t* data = nullptr;
-  uint64_t length = 0;
-};
 
 struct TileFormat {
   uint32_t tileWidth = 0;
@@ -87,31 +82,23 @@ class Packetizer {
   }
 
   void readGrid() {
-    const hif::ItemReference* dimg = nullptr;
-    for (const auto& ref : doc_.references) {
-      if (ref.type != kDimg || ref.fromItemId != doc_.primaryItemId) continue;
-      if (dimg != nullptr) throw Reject{reason::kGridDimg};
-      dimg = &ref;
-    }
+    hif::ReferenceLookup dimg = hif::findSingleReference(doc_, kDimg, doc_.primaryItemId);
+    if (dimg.status == hif::ReferenceLookup::Status::duplicate) throw Reject{reason::kGridDimg};
 
     std::vector<uint8_t> descriptor;
     if (!hif::extractItemPayload(doc_, span_, doc_.primaryItemId, descriptor, hif::kGridDescriptorCap))
       throw Reject{reason::kGridDimg};
-    ByteCursor c(descriptor.data(), 0, descriptor.size());
-    uint8_t version = c.u8();
-    uint8_t flags = c.u8();
-    rows_ = uint32_t(c.u8()) + 1;
-    columns_ = uint32_t(c.u8()) + 1;
-    bool wideSizes = (flags & 1) != 0;
-    image_.width = wideSizes ? c.u32() : c.u16();
-    image_.height = wideSizes ? c.u32() : c.u16();
-    if (!c.ok() || version != 0) throw Reject{reason::kGridDimg};
+    auto grid = hif::parseGridDescriptor({descriptor.data(), descriptor.size()});
+    if (!grid) throw Reject{reason::kGridDimg};
+    rows_ = grid->rows;
+    columns_ = grid->columns;
+    image_ = {grid->outputWidth, grid->outputHeight};
 
     uint32_t cells = rows_ * columns_;  // at most 256 * 256
-    if (image_.width == 0 || image_.height == 0 || cells > kMaxGridCells || dimg == nullptr ||
-        dimg->toItemIds.size() != cells || dimg->toItemIds.size() > wire::kMaxTiles)
+    if (image_.width == 0 || image_.height == 0 || cells > kMaxGridCells || dimg.reference == nullptr ||
+        dimg.reference->toItemIds.size() != cells || dimg.reference->toItemIds.size() > wire::kMaxTiles)
       throw Reject{reason::kGridDimg};
-    tiles_ = dimg->toItemIds;
+    tiles_ = dimg.reference->toItemIds;
   }
 
   void buildTileRecords() {
@@ -155,26 +142,20 @@ class Packetizer {
     records_.reserve(std::max(needed, estimate));
   }
 
-  // The content of the item's first association to a property of `type`.
-  Content firstProperty(uint32_t itemId, uint32_t type) const {
-    for (const auto& a : doc_.associations) {
-      if (a.itemId != itemId || a.propertyIndex == 0 || a.propertyIndex >= doc_.properties.size()) continue;
-      const hif::Property& p = doc_.properties[a.propertyIndex];
-      if (p.type != type) continue;
-      if (!fitsIn(span_.length, p.offset, p.length)) return {};
-      return {span_.data + p.offset, p.length};
-    }
-    return {};
+  // The item's one property of `type`. The property rules already refused a second one and
+  // content outside the buffer, so only an absent or empty property comes back empty here.
+  hif::ByteSpan property(uint32_t itemId, uint32_t type) const {
+    hif::PropertyLookup found = hif::findSingleProperty(doc_, span_, itemId, type);
+    if (found.status != hif::PropertyLookup::Status::present) return {};
+    return {found.data, found.length};
   }
 
-  // Width and height of an ispe content; false unless both are there and non-zero.
-  static bool readIspe(Content ispe, ImageSize& size) {
-    if (ispe.data == nullptr) return false;
-    ByteCursor c(ispe.data, 0, ispe.length);
-    c.u32();  // version and flags, not checked
-    size.width = c.u32();
-    size.height = c.u32();
-    return c.ok() && size.width != 0 && size.height != 0;
+  // Width and height of the item's ispe; false unless both are there and non-zero.
+  bool readIspe(uint32_t itemId, ImageSize& size) const {
+    auto extents = hif::parseIspe(property(itemId, kIspe));
+    if (!extents || extents->width == 0 || extents->height == 0) return false;
+    size = {extents->width, extents->height};
+    return true;
   }
 
   static bool acceptedConfig(const hif::HevcConfig& config) {
@@ -186,8 +167,8 @@ class Packetizer {
 
   TileFormat readTileCodec(uint32_t id, hif::HevcConfig& config) const {
     ImageSize size;
-    Content hvcC = firstProperty(id, kHvcC);
-    if (!readIspe(firstProperty(id, kIspe), size) || hvcC.data == nullptr ||
+    hif::ByteSpan hvcC = property(id, kHvcC);
+    if (!readIspe(id, size) || hvcC.data == nullptr ||
         !hif::parseHevcConfig(hvcC.data, hvcC.length, config) || !acceptedConfig(config) ||
         uint64_t(size.width) * size.height > wire::kMaxTilePixels)
       throw Reject{reason::kTileCodec};
@@ -201,7 +182,7 @@ class Packetizer {
 
   void checkGridPrimaryGeometry() const {
     ImageSize declared;
-    if (!readIspe(firstProperty(doc_.primaryItemId, kIspe), declared) || declared.width != image_.width ||
+    if (!readIspe(doc_.primaryItemId, declared) || declared.width != image_.width ||
         declared.height != image_.height)
       throw Reject{reason::kGridPrimaryGeometry};
   }

@@ -4,6 +4,7 @@
 
 #include "z8/bytes.h"
 #include "z8/hif/codes.h"
+#include "z8/hif/properties.h"
 #include "z8/sdr_pack/reject.h"
 
 namespace z8::sdr {
@@ -11,15 +12,18 @@ namespace {
 
 using namespace hif::code;
 
-constexpr uint64_t kNclxLength = 11;
-constexpr uint64_t kPixiLength = 8;  // version, flags, a channel count of 3 and three depths
-constexpr uint8_t kMaxRotation = 3;
+constexpr size_t kPixiChannels = 3;
 
 bool acceptedCodePoints(uint16_t primaries, uint16_t transfer, uint16_t matrix) {
   return primaries == 1 && (transfer == 1 || transfer == 13) && (matrix == 1 || matrix == 5);
 }
 
 }  // namespace
+
+// checkItemProperties refused every property outside the buffer before its rule runs.
+hif::ByteSpan SdrContext::content(const hif::Property& property) const {
+  return {span_.data + property.offset, property.length};
+}
 
 PropertySummary SdrContext::checkItemProperties(uint32_t itemId) {
   PropertySummary summary;
@@ -61,16 +65,13 @@ PropertySummary SdrContext::checkItemProperties(uint32_t itemId) {
 
 void SdrContext::checkColour(const hif::Property& property, PropertySummary& summary) {
   // A second colour property of any kind is refused, so is anything but an nclx.
-  if (summary.hasColr || property.length != kNclxLength) throw Reject{reason::kColrUnsupported};
-  ByteCursor c(span_.data, property.offset, property.offset + property.length);
-  uint32_t colourType = c.u32();
-  uint16_t primaries = c.u16();
-  uint16_t transfer = c.u16();
-  uint16_t matrix = c.u16();
-  uint8_t rangeAndReserved = c.u8();
-  if (!c.ok() || colourType != kNclx || (rangeAndReserved & 0x7F) != 0) throw Reject{reason::kColrUnsupported};
+  auto nclx = summary.hasColr ? std::nullopt : hif::parseNclx(content(property));
+  if (!nclx) throw Reject{reason::kColrUnsupported};
   summary.hasColr = 1;
-  uint8_t fullRange = rangeAndReserved >> 7;
+  const uint16_t primaries = nclx->colourPrimaries;
+  const uint16_t transfer = nclx->transferCharacteristics;
+  const uint16_t matrix = nclx->matrixCoefficients;
+  const uint8_t fullRange = nclx->fullRange;
 
   if (!acceptedCodePoints(primaries, transfer, matrix)) throw Reject{reason::kColorNotProven};
   if (colour.seen && (colour.colourPrimaries != primaries || colour.transferCharacteristics != transfer ||
@@ -81,26 +82,22 @@ void SdrContext::checkColour(const hif::Property& property, PropertySummary& sum
 
 void SdrContext::checkRotation(uint32_t itemId, const hif::Property& property, PropertySummary& summary) {
   // Only a rotation of the whole image is shown; a tile's own rotation is not.
-  if (itemId != primaryItemId_ || summary.hasRotation || property.length != 1) throw Reject{reason::kTransform};
-  uint8_t angle = span_.data[property.offset];
-  if (angle > kMaxRotation) throw Reject{reason::kTransform};  // the reserved high bits must be 0
+  if (itemId != primaryItemId_ || summary.hasRotation) throw Reject{reason::kTransform};
+  auto angle = hif::parseIrot(content(property));
+  if (!angle) throw Reject{reason::kTransform};
   summary.hasRotation = 1;
-  rotation = angle;
+  rotation = *angle;
 }
 
 void SdrContext::checkPixi(const hif::Property& property, PropertySummary& summary) const {
-  if (summary.hasPixi || property.length != kPixiLength) throw Reject{reason::kPixi};
-  ByteCursor c(span_.data, property.offset, property.offset + property.length);
-  uint32_t versionAndFlags = c.u32();
-  uint8_t channels = c.u8();
-  uint8_t depth0 = c.u8();
-  uint8_t depth1 = c.u8();
-  uint8_t depth2 = c.u8();
-  if (!c.ok() || versionAndFlags != 0 || channels != 3 || (depth0 != 8 && depth0 != 10) || depth1 != depth0 ||
-      depth2 != depth0)
+  if (summary.hasPixi) throw Reject{reason::kPixi};
+  auto pixi = hif::parsePixi(content(property));
+  if (!pixi || pixi->bitsPerChannel.size() != kPixiChannels) throw Reject{reason::kPixi};
+  const uint8_t depth = pixi->bitsPerChannel[0];
+  if ((depth != 8 && depth != 10) || pixi->bitsPerChannel[1] != depth || pixi->bitsPerChannel[2] != depth)
     throw Reject{reason::kPixi};
   summary.hasPixi = 1;
-  summary.pixiDepth = depth0;
+  summary.pixiDepth = depth;
 }
 
 }  // namespace z8::sdr

@@ -97,4 +97,13 @@ struct PropertyLookup {
 // outside the span or is empty.
 PropertyLookup findSingleProperty(const Document& doc, ByteSpan span, uint32_t itemId, uint32_t type);
 
+struct ReferenceLookup {
+  enum class Status { absent, single, duplicate };
+  Status status = Status::absent;
+  const ItemReference* reference = nullptr;  // set when single
+};
+
+// The one reference of `type` from the item; duplicate as soon as a second one is seen.
+ReferenceLookup findSingleReference(const Document& doc, uint32_t type, uint32_t fromItemId);
+
 }  // namespace z8::hif

@@ -35,6 +35,6 @@ class BoundedReader {
 
 // `in` is open in binary mode and `fileSize` was measured by the caller. `bytesRead` counts
 // every byte charged to the budget, also on a refusal.
-Reason headerFile(std::istream& in, uint64_t fileSize, Plan& plan, uint64_t& bytesRead);
+Refusal headerFile(std::istream& in, uint64_t fileSize, Plan& plan, uint64_t& bytesRead);
 
 }  // namespace z8::preflight

@@ -52,7 +52,7 @@ bool isFreeOfTransformOrAux(const hif::Document& doc, hif::ByteSpan span, uint32
 
 // With a reader set, the grid descriptor comes through it and no tile data is read; with a
 // packet list, every tile's bitstream is kept in it.
-Reason checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader,
-                    std::vector<TilePacket>* packets);
+Refusal checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader,
+                     std::vector<TilePacket>* packets);
 
 }  // namespace z8::preflight

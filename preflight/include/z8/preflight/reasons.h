@@ -1,10 +1,14 @@
 // The reason tokens of preflight's reject lines, spelled as the host expects them.
 #pragma once
 
+#include <optional>
+
 namespace z8::preflight {
 
-// A refusal's token; nullptr means accepted.
+// A refusal's token, never null.
 using Reason = const char*;
+// What a check answers: the refusal it found, or nothing when the input passes it.
+using Refusal = std::optional<Reason>;
 
 namespace reason {
 inline constexpr Reason kParse = "PARSE";

@@ -45,6 +45,7 @@ class SdrContext {
   void checkColour(const hif::Property& property, PropertySummary& summary);
   void checkRotation(uint32_t itemId, const hif::Property& property, PropertySummary& summary);
   void checkPixi(const hif::Property& property, PropertySummary& summary) const;
+  hif::ByteSpan content(const hif::Property& property) const;
 
   const hif::Document& doc_;
   hif::ByteSpan span_;
