@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -174,36 +176,76 @@ void SdrRenditionOfHdrGrid4000x3000(benchmark::State& state) {
 }
 BENCHMARK(SdrRenditionOfHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(2)->ArgName("gainmap")->Arg(0)->Arg(1);
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double secondsOf(const std::function<void()>& f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The stage table of one conversion, and the two figures it is judged by, medians of the
+// runs: the whole z8_host process against one z8_hevc_decode process decoding every tile of
+// the same file (the yardstick, timed in the same run, turn about), and the PNG write's share.
 void ConvertHdrGrid4000x3000(benchmark::State& state) {
   z8::host::HostOptions options;
   options.input = benchGrid();
   options.output = (fs::path(Z8_BENCH_TMP) / "grid-4000x3000.png").string();
   options.toolsDir = Z8_HOST_TOOLS;
-  // Argument 0: as many conversion threads as z8_host uses (up to 8); otherwise that many.
+  // Argument 0: as many threads as z8_host uses (up to 8); otherwise that many.
   options.threads = state.range(0) > 0 ? unsigned(state.range(0))
                                        : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  z8::host::StageTimes sum;
+  auto stream = z8::host::runChild(options.toolsDir + "/preflight", {"--packets", options.input}, {}, size_t(1) << 30);
+  z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
+  if (!parsed.ok) {
+    state.SkipWithError(parsed.error.c_str());
+    return;
+  }
+  const std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.stream);
+  const size_t replySize = size_t(z8::host::expectedReplySize(parsed.stream));
+
+  std::vector<double> preflight, decode, conversion, png, stages, host, oneDecoder;
   for (auto _ : state) {
     z8::host::HostResult r = z8::host::convertHeifToPng(options);
     if (r.status != z8::host::ExitStatus::ok) {
       state.SkipWithError(r.error.c_str());
       return;
     }
-    sum.preflight += r.times.preflight;
-    sum.decode += r.times.decode;
-    sum.conversion += r.times.conversion;
-    sum.pngWrite += r.times.pngWrite;
+    preflight.push_back(r.times.preflight);
+    decode.push_back(r.times.decode);
+    conversion.push_back(r.times.conversion);
+    png.push_back(r.times.pngWrite);
+    stages.push_back(r.times.preflight + r.times.decode + r.times.conversion + r.times.pngWrite);
+    // z8_host as a user runs it picks its own number of threads: compared in that case only.
+    if (state.range(0) != 0) continue;
+    host.push_back(secondsOf([&] {
+      z8::host::runChild(options.toolsDir + "/z8_host", {options.input, options.output}, {}, 1 << 20);
+    }));
+    z8::host::ChildInput in;
+    in.bytes = request;
+    oneDecoder.push_back(secondsOf([&] { z8::host::runChild(options.toolsDir + "/z8_hevc_decode", {}, in, replySize, replySize); }));
   }
-  double n = double(state.iterations());
-  state.counters["preflight_ms"] = 1000 * sum.preflight / n;
-  state.counters["decode_ms"] = 1000 * sum.decode / n;
-  state.counters["convert_assemble_ms"] = 1000 * sum.conversion / n;
-  state.counters["png_write_ms"] = 1000 * sum.pngWrite / n;
-  state.counters["convert_per_decode_pct"] = 100 * sum.conversion / sum.decode;
+  state.counters["preflight_ms"] = 1000 * median(preflight);
+  state.counters["decode_ms"] = 1000 * median(decode);
+  state.counters["convert_assemble_ms"] = 1000 * median(conversion);
+  state.counters["png_write_ms"] = 1000 * median(png);
+  state.counters["stages_ms"] = 1000 * median(stages);
+  std::vector<double> share;
+  for (size_t i = 0; i < png.size(); ++i) share.push_back(100 * png[i] / stages[i]);
+  state.counters["png_share_pct"] = median(share);
   state.counters["threads"] = options.threads;
-  state.counters["heic_MiB"] = double(fs::file_size(options.input)) / (1 << 20);
+  state.counters["png_MiB"] = double(fs::file_size(options.output)) / (1 << 20);
+  if (host.empty()) return;
+  state.counters["z8_host_process_ms"] = 1000 * median(host);
+  state.counters["one_decoder_process_ms"] = 1000 * median(oneDecoder);
+  std::vector<double> ratio;
+  for (size_t i = 0; i < host.size(); ++i) ratio.push_back(host[i] / oneDecoder[i]);
+  state.counters["z8_host_per_one_decoder"] = median(ratio);
 }
-BENCHMARK(ConvertHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(ConvertHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
 
 // Peak resident memory of each process of one conversion, measured by GNU time from a small
 // parent: a child started by a large process inherits that process's high-water mark.

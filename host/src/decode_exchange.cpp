@@ -61,14 +61,14 @@ uint64_t expectedReplySize(const TileStream& s) {
   return s.tiles.size() * (wire::kFrameHeaderSize + uint64_t(layoutOf(s).sampleBytes)) + kMagicBytes;
 }
 
-DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& s) {
+DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& s, size_t firstRecord) {
   DecodeReply reply;
   ByteCursor c(bytes.data(), 0, bytes.size());
   const uint32_t chroma = s.chromaFormat == 1 ? wire::kChroma420 : wire::kChroma422;
   const wire::PlaneLayout layout = layoutOf(s);
   reply.tiles.reserve(s.tiles.size());
   for (size_t i = 0; i < s.tiles.size(); ++i) {
-    std::string which = "record " + std::to_string(i + 1);
+    std::string which = "record " + std::to_string(firstRecord + i + 1);
     const uint8_t* magic = c.take(kMagicBytes);
     if (!magic) {
       reply.error = "reply ends before " + which;

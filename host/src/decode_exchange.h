@@ -36,7 +36,8 @@ struct DecodeReply {
 };
 
 // Checks every record against the request it answers: size, chroma format, profile,
-// picture type and sample count, and that the end marker closes the reply.
-DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& stream);
+// picture type and sample count, and that the end marker closes the reply. Messages number
+// the records from `firstRecord` + 1, for a reply to one share of an image's tiles.
+DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& stream, size_t firstRecord = 0);
 
 }  // namespace z8::host

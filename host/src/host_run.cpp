@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
+#include <thread>
 
 #include "child_process.h"
 #include "colour_conversion.h"
@@ -66,7 +68,7 @@ class Run {
       return fail(ExitStatus::notDecodable, opt_.input + " cannot be converted: " + why + ".");
 
     auto decodeStart = Clock::now();
-    std::vector<uint8_t> replyBytes;
+    std::vector<std::vector<uint8_t>> replyBytes;
     DecodeReply reply;
     if (!decode(stream, replyBytes, reply)) return std::move(result_);
     result_.times.decode = since(decodeStart);
@@ -99,7 +101,7 @@ class Run {
     } else {
       colour = {1, uint8_t(stream.transfer), 0, 1, stream.transfer == 13};
     }
-    if (std::string e = writePngAtomically(opt_.output, rgb, colour); !e.empty())
+    if (std::string e = writePngAtomically(opt_.output, rgb, colour, opt_.threads); !e.empty())
       return fail(ExitStatus::outputFailed, e + ".");
     result_.times.pngWrite = since(pngStart);
 
@@ -248,21 +250,54 @@ class Run {
     return true;
   }
 
-  bool decode(const TileStream& stream, std::vector<uint8_t>& replyBytes, DecodeReply& reply) {
+  // The tiles in contiguous shares, one z8_hevc_decode process each, all running at once:
+  // each program decodes on one thread, so the host spreads the tiles instead.
+  bool decode(const TileStream& stream, std::vector<std::vector<uint8_t>>& replyBytes, DecodeReply& reply) {
     const std::string path = tool(kDecoder);
-    std::vector<uint8_t> request = buildDecodeRequest(stream);
-    const uint64_t expected = expectedReplySize(stream);
-    ChildInput in;
-    in.bytes = request;
-    ChildResult r = runChild(path, {}, in, size_t(expected), size_t(expected));
-    request = {};
-    if (!checkRun(r, kDecoder, path)) return false;
-    if (r.exitStatus != wire::kDecoderSuccess)
-      return failed(ExitStatus::programFailed, "z8_hevc_decode failed with exit status " + std::to_string(r.exitStatus) +
-                                                   " (" + std::string(wire::decoderStatusMeaning(r.exitStatus)) + ").");
-    replyBytes = std::move(r.out);
-    reply = parseDecodeReply(replyBytes, stream);
-    if (!reply.ok) return failed(ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + reply.error + ".");
+    const size_t tiles = stream.tiles.size();
+    const size_t shares = std::clamp<size_t>(opt_.threads, 1, tiles);
+    std::vector<TileStream> parts(shares, stream);
+    std::vector<ChildResult> results(shares);
+    std::vector<std::exception_ptr> thrown(shares);
+    auto run = [&](size_t k) {
+      try {
+        TileStream& part = parts[k];
+        part.tiles.assign(stream.tiles.begin() + std::ptrdiff_t(k * tiles / shares),
+                          stream.tiles.begin() + std::ptrdiff_t((k + 1) * tiles / shares));
+        std::vector<uint8_t> request = buildDecodeRequest(part);
+        const uint64_t expected = expectedReplySize(part);
+        ChildInput in;
+        in.bytes = request;
+        results[k] = runChild(path, {}, in, size_t(expected), size_t(expected));
+      } catch (...) {
+        thrown[k] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (size_t k = 1; k < shares; ++k) pool.emplace_back(run, k);
+    run(0);
+    for (auto& t : pool) t.join();
+    for (const auto& e : thrown)
+      if (e) std::rethrow_exception(e);
+
+    replyBytes.resize(shares);
+    reply.tiles.clear();
+    reply.tiles.reserve(tiles);
+    size_t firstRecord = 0;
+    for (size_t k = 0; k < shares; ++k) {
+      ChildResult& r = results[k];
+      if (!checkRun(r, kDecoder, path)) return false;
+      if (r.exitStatus != wire::kDecoderSuccess)
+        return failed(ExitStatus::programFailed, "z8_hevc_decode failed with exit status " +
+                                                     std::to_string(r.exitStatus) + " (" +
+                                                     std::string(wire::decoderStatusMeaning(r.exitStatus)) + ").");
+      replyBytes[k] = std::move(r.out);
+      DecodeReply part = parseDecodeReply(replyBytes[k], parts[k], firstRecord);
+      if (!part.ok) return failed(ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + part.error + ".");
+      reply.tiles.insert(reply.tiles.end(), part.tiles.begin(), part.tiles.end());
+      firstRecord += parts[k].tiles.size();
+    }
+    reply.ok = true;
     return true;
   }
 

@@ -1,15 +1,26 @@
 #include "png_output.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "huffman_deflate.h"
 
 namespace z8::host {
 namespace {
@@ -27,7 +38,8 @@ void onError(png_structp png, png_const_charp message) {
 void onWarning(png_structp, png_const_charp) {}
 
 // Kept apart from the caller's frame so that setjmp sees no automatic variables change.
-bool encode(FILE* file, const RgbImage& image, const PngColour& colour, PngFailure& failure) {
+// Writes the signature and every chunk before the image data.
+bool writeHeader(FILE* file, const RgbImage& image, const PngColour& colour, PngFailure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onError, onWarning);
   if (!png) {
     failure.message = "cannot create the PNG writer";
@@ -44,10 +56,6 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, PngFailu
     return false;
   }
   png_init_io(png, file);
-  // Fast settings: zlib is the slowest stage of a conversion (about 2 s for a textured
-  // 12-megapixel 16-bit picture at level 1); higher levels cost seconds more and save little.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   // libpng refuses sides over 1,000,000 by default; PNG itself allows 2^31 - 1.
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_IHDR(png, info, image.width, image.height, int(image.bitDepth), PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -61,10 +69,164 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, PngFailu
   // between the header chunks and the image data.
   png_byte cicp[4] = {colour.primaries, colour.transfer, colour.matrix, colour.fullRange};
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("cICP"), cicp, sizeof cicp);
-  for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, image.row(y));
-  png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t n, PngFailure& failure) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, std::min<size_t>(n, size_t(1) << 30));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      failure.message = w < 0 ? std::strerror(errno) : "short write";
+      return false;
+    }
+    data += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+void putBe32(uint8_t* at, uint32_t v) {
+  at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
+}
+
+// One IDAT chunk: length, type, data (at offset 8, already in place), CRC of type and data.
+size_t closeChunk(uint8_t* chunk, size_t dataSize) {
+  putBe32(chunk, uint32_t(dataSize));
+  std::memcpy(chunk + 4, "IDAT", 4);
+  putBe32(chunk + 8 + dataSize, libdeflate_crc32(0, chunk + 4, dataSize + 4));
+  return dataSize + 12;
+}
+
+// About 1 MiB of filtered rows per strip: enough strips to share among threads, and each
+// strip's deflate blocks long enough to cost nothing extra. Strip bounds depend on the
+// picture alone, so the file is the same whatever the number of threads.
+constexpr size_t kStripBytes = size_t(1) << 20;
+
+struct Strip {
+  std::unique_ptr<uint8_t[]> chunk;  // a whole IDAT chunk
+  size_t chunkSize = 0;
+  uint32_t adler = 0;                // of the strip's filtered rows
+  size_t filteredSize = 0;
+  bool ready = false;
+};
+
+// The image data as one zlib stream over IDAT chunks: each strip of rows is filtered with Up
+// (None for the first row) and deflated on its own, the strips joined in order; the main
+// thread writes each chunk as soon as it and those before it are done.
+bool writeImageData(int fd, const RgbImage& image, unsigned threads, PngFailure& failure) {
+  const size_t filteredRow = image.rowBytes() + 1;
+  const uint32_t rowsPerStrip = uint32_t(std::clamp<size_t>(kStripBytes / filteredRow, 1, image.height));
+  const uint32_t strips = (image.height + rowsPerStrip - 1) / rowsPerStrip;
+  std::vector<Strip> done(strips);
+  std::mutex mutex;
+  std::condition_variable readyOne;
+  std::atomic<uint32_t> nextStrip{0};
+  std::atomic<bool> stop{false};
+  std::string workerError;
+  // Written chunks' buffers go back to the workers, which would otherwise fault in fresh
+  // pages for every strip.
+  std::vector<std::unique_ptr<uint8_t[]>> spare;
+  const size_t chunkCapacity = 14 + huffmanDeflateBound(size_t(rowsPerStrip) * filteredRow);
+
+  auto work = [&] {
+    std::unique_ptr<uint8_t[]> filtered;
+    try {
+      filtered.reset(new uint8_t[size_t(rowsPerStrip) * filteredRow]);
+      for (uint32_t s; !stop && (s = nextStrip++) < strips;) {
+        const uint32_t first = s * rowsPerStrip, count = std::min(rowsPerStrip, image.height - first);
+        for (uint32_t r = 0; r < count; ++r) {
+          const uint32_t y = first + r;
+          uint8_t* out = filtered.get() + size_t(r) * filteredRow;
+          const uint8_t* row = image.row(y);
+          if (y == 0) {
+            out[0] = 0;
+            std::memcpy(out + 1, row, filteredRow - 1);
+          } else {
+            const uint8_t* above = image.row(y - 1);
+            out[0] = 2;
+            for (size_t i = 0; i + 1 < filteredRow; ++i) out[i + 1] = uint8_t(row[i] - above[i]);
+          }
+        }
+        Strip strip;
+        strip.filteredSize = size_t(count) * filteredRow;
+        const std::span<const uint8_t> input(filtered.get(), strip.filteredSize);
+        const size_t head = s == 0 ? 2 : 0;
+        {
+          std::lock_guard lock(mutex);
+          if (!spare.empty()) strip.chunk = std::move(spare.back()), spare.pop_back();
+        }
+        if (!strip.chunk) strip.chunk.reset(new uint8_t[chunkCapacity]);
+        if (head) strip.chunk[8] = 0x78, strip.chunk[9] = 0x01;  // deflate, 32 KiB window, no dictionary
+        size_t size = head + huffmanDeflate(input, s + 1 == strips, strip.chunk.get() + 8 + head);
+        strip.chunkSize = closeChunk(strip.chunk.get(), size);
+        strip.adler = libdeflate_adler32(1, input.data(), input.size());
+        strip.ready = true;
+        std::lock_guard lock(mutex);
+        done[s] = std::move(strip);
+        readyOne.notify_all();
+      }
+    } catch (const std::bad_alloc&) {
+      std::lock_guard lock(mutex);
+      workerError = "out of memory";
+      stop = true;
+      readyOne.notify_all();
+    }
+  };
+
+  const unsigned helpers = std::max(1u, std::min(threads, strips));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < helpers; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  // Without a thread of its own the work is done here first, then written.
+  if (pool.empty()) work();
+  bool ok = true;
+  uint32_t adler = 1;
+  off_t written = ::lseek(fd, 0, SEEK_CUR);
+  for (uint32_t s = 0; s < strips && ok; ++s) {
+    Strip strip;
+    {
+      std::unique_lock lock(mutex);
+      readyOne.wait(lock, [&] { return done[s].ready || stop; });
+      if (!done[s].ready) {
+        failure.message = workerError;
+        ok = false;
+        break;
+      }
+      strip = std::move(done[s]);
+    }
+    adler = uint32_t(adler32_combine(adler, strip.adler, z_off_t(strip.filteredSize)));
+    ok = writeAll(fd, strip.chunk.get(), strip.chunkSize, failure);
+    // Starts the disk writing now, so that the closing fsync has little left to wait for.
+    (void)::sync_file_range(fd, written, off_t(strip.chunkSize), SYNC_FILE_RANGE_WRITE);
+    written += off_t(strip.chunkSize);
+    std::lock_guard lock(mutex);
+    spare.push_back(std::move(strip.chunk));
+  }
+  stop = !ok;
+  for (auto& t : pool) t.join();
+  if (!ok) return false;
+
+  uint8_t trailer[16];
+  putBe32(trailer + 8, adler);
+  closeChunk(trailer, 4);
+  static constexpr uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+  return writeAll(fd, trailer, sizeof trailer, failure) && writeAll(fd, kEnd, sizeof kEnd, failure);
+}
+
+bool encode(FILE* file, const RgbImage& image, const PngColour& colour, unsigned threads, PngFailure& failure) {
+  if (!writeHeader(file, image, colour, failure)) return false;
+  if (std::fflush(file) != 0) {
+    failure.message = std::strerror(errno);
+    return false;
+  }
+  return writeImageData(::fileno(file), image, threads, failure);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -87,7 +249,8 @@ mode_t creationMode() {
 
 }  // namespace
 
-std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour) {
+std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
+                               unsigned threads) {
   if (path.empty() || path.back() == '/') return "the output path names no file";
   std::string tmpl = directoryOf(path) + "/." + baseName(path) + ".tmp-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -104,7 +267,7 @@ std::string writePngAtomically(const std::string& path, const RgbImage& image, c
     return "cannot write " + tmp + ": " + e;
   }
   PngFailure failure;
-  bool ok = encode(file, image, colour, failure);
+  bool ok = encode(file, image, colour, threads, failure);
   if (ok && std::fflush(file) != 0) ok = false, failure.message = std::strerror(errno);
   if (ok && ::fsync(::fileno(file)) != 0) ok = false, failure.message = std::strerror(errno);
   if (std::fclose(file) != 0 && ok) ok = false, failure.message = std::strerror(errno);

@@ -23,7 +23,9 @@ struct PngColour {
 };
 
 // Returns an empty string on success, else what failed; on failure the target is untouched
-// and no temporary file is left behind.
-std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour);
+// and no temporary file is left behind. The rows are compressed on up to `threads` threads;
+// the file's bytes do not depend on that number.
+std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
+                               unsigned threads = 1);
 
 }  // namespace z8::host

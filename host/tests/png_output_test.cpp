@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "child_process.h"
 #include "png_reader.h"
 
 namespace z8::host {
@@ -82,6 +84,41 @@ TEST_F(PngOutput, WritesEightBitSamplesWithAnSrgbChunkWhenAsked) {
   EXPECT_EQ(*png.cicp, (std::vector<uint8_t>{1, 13, 0, 1}));
   ASSERT_EQ(png.samples.size(), 48u);
   for (uint32_t i = 0; i < 48; ++i) ASSERT_EQ(png.samples[i], sample(i, 8)) << "sample " << i;
+}
+
+// Rows strips apart in several strips, deflated on several threads: libpng and FFmpeg read the
+// samples back exactly, and the file does not depend on the number of threads.
+TEST_F(PngOutput, PicturesOfManyStripsReadBackExactlyWhateverTheThreads) {
+  RgbImage img;
+  img.allocate(700, 500, 16);
+  uint32_t state = 1;
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t x = 0; x < img.rowBytes(); ++x) {
+      state = state * 1103515245u + 12345u;
+      // A ramp with noise in the low byte, and a band of flat rows.
+      img.row(y)[x] = y >= 200 && y < 260 ? 77 : x % 2 ? uint8_t(state >> 24) : uint8_t((x / 6 + y) / 5);
+    }
+  std::vector<uint16_t> expected;
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t x = 0; x < img.rowBytes(); x += 2) expected.push_back(uint16_t(img.row(y)[x] << 8 | img.row(y)[x + 1]));
+
+  std::string one = (dir_ / "one.png").string(), eight = (dir_ / "eight.png").string();
+  ASSERT_EQ(writePngAtomically(one, img, {9, 16, 0, 1, false}, 1), "");
+  ASSERT_EQ(writePngAtomically(eight, img, {9, 16, 0, 1, false}, 8), "");
+  std::ifstream a(one, std::ios::binary), b(eight, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) == std::string(std::istreambuf_iterator<char>(b), {}));
+  auto png = testing::readPng(eight);
+  EXPECT_TRUE(png.samples == expected);
+  EXPECT_GT(std::count(png.chunkOrder.begin(), png.chunkOrder.end(), "IDAT"), 2);
+
+#ifdef Z8_FFMPEG
+  auto r = runChild(Z8_FFMPEG, {"-v", "error", "-i", eight, "-f", "rawvideo", "-pix_fmt", "rgb48be", "-"}, {},
+                    size_t(1) << 24);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  ASSERT_EQ(r.out.size(), expected.size() * 2);
+  for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(uint16_t(r.out[2 * i] << 8 | r.out[2 * i + 1]), expected[i]) << "sample " << i;
+#endif
 }
 
 TEST_F(PngOutput, WritesSidesBeyondLibpngsDefaultLimitOfOneMillion) {
