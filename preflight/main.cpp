@@ -77,7 +77,11 @@ int run(const std::vector<Path>& args) {
     case Mode::usage:
       std::fputs(kUsage, stderr);
       return kInputError;
-    case Mode::enumerate: return runDecoderEnumeration(stdout);
+    case Mode::enumerate: {
+      const int status = runDecoderEnumeration(stdout);
+      // The lines are the whole answer: one that did not reach the host is a write failure.
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : kWriteError;
+    }
     case Mode::plan: return runPlan(inv.operand);
     case Mode::headersOnly: return runHeadersOnly(inv.operand);
     case Mode::packets: return runPackets(inv.operand);

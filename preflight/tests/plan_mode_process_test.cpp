@@ -109,6 +109,9 @@ TEST(PlanModeProcess, ALineThatCannotBeWrittenIsNotReportedAsSuccess) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitStatus, 3);
   }
+  auto listing = runProcess({kPreflight, "--enum-only"}, options);
+  EXPECT_EQ(listing.err, "");
+  EXPECT_EQ(listing.exitStatus, 3) << "decoder listing";
 }
 
 }  // namespace
