@@ -1,7 +1,9 @@
 // Windows kernel calls on Linux: the monotonic clock in nanoseconds and a plain sleep.
 #include "z8/standin/kernel.h"
 
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 void WINAPI Sleep(DWORD milliseconds) {
   timespec delay{static_cast<time_t>(milliseconds / 1000),
@@ -23,3 +25,7 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   frequency->QuadPart = 1000000000;
   return TRUE;
 }
+
+// The kernel's own identifiers, so every copy of this code in a process agrees on them.
+DWORD WINAPI GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }

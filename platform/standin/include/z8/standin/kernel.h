@@ -7,3 +7,6 @@ void WINAPI Sleep(DWORD milliseconds);
 // Nanoseconds of the monotonic clock; the frequency is 1e9.
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// The system's thread identifier and the process identifier, as 32-bit values.
+DWORD WINAPI GetCurrentThreadId();
+DWORD WINAPI GetCurrentProcessId();
