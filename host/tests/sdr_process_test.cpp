@@ -306,6 +306,15 @@ TEST_F(SdrProcess, SaysWhenTheComputeLibraryCannotBeUsedAndWritesNothing) {
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
 }
 
+TEST_F(SdrProcess, FindsTheComputeLibraryNextToItselfByDefault) {
+  fs::path own = fs::path(Z8_HOST_PATH).parent_path();
+  if (!fs::exists(own / ComputeLibrary::kFileName)) GTEST_SKIP() << "z8_hdr_compute is not linked next to z8_host";
+  fs::path out = dir_ / "out" / "sdr.png";
+  auto r = runHost({"--tools", tools_.string(), "--sdr", sample("hdr-pq-grid"), out.string()});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readPng(out.string()).bitDepth, 8);
+}
+
 TEST_F(SdrProcess, WritesAnSdrSourceAsAPlainJpegInTheGainMapMode) {
   fs::path out = dir_ / "out" / "sdr.jpg";
   auto r = host({"--gainmap", sample("sdr-bt709-10bit"), out.string()});
