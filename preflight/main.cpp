@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder_enumeration.h"
+#include "z8/preflight/decoder_enumeration.h"
 #include "z8/preflight/command_line.h"
 #include "z8/preflight/header_file.h"
 #include "z8/preflight/packet_stream.h"

@@ -19,7 +19,7 @@ Bytes units(size_t count, size_t length) {
 }
 
 TEST(ParseHevcConfig, ReadsTheNumbersAndEveryParameterSetInFileOrder) {
-  HvccSpec wanted{.profileIdc = 4, .levelIdc = 153, .chromaFormatIdc = 2, .bitDepthLuma = 12, .bitDepthChroma = 9,
+  HvccFields wanted{.profileIdc = 4, .levelIdc = 153, .chromaFormatIdc = 2, .bitDepthLuma = 12, .bitDepthChroma = 9,
                 .nalLengthSize = 2,
                 .arrays = std::vector<HvccArray>{{32, {Bytes{0x40, 0x01}}},
                                                  {33, {Bytes{0x42, 0x01, 0x07}, Bytes{0x42, 0x02}}},

@@ -108,7 +108,7 @@ CodedPicture firstCodedPicture(const Bytes& annexB) {
 }
 
 z8::testing::Item pictureItem(uint32_t id, const CodedPicture& picture, std::vector<z8::testing::PropertyRef> extra) {
-  z8::testing::HvccSpec config;
+  z8::testing::HvccFields config;
   config.profileIdc = picture.profile;
   config.levelIdc = picture.level;
   config.chromaFormatIdc = picture.chromaFormat;

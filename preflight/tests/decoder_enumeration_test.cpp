@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder_enumeration.h"
+#include "z8/preflight/decoder_enumeration.h"
 #include "z8/platform/media.h"
 #include "z8/standin/media_world.h"
 

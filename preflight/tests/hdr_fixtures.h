@@ -13,9 +13,9 @@ using namespace z8::testing;
 inline Bytes nclxPq(bool full = false) { return colrNclx(9, 16, 9, full); }
 inline Bytes nclxHlg(bool full = false) { return colrNclx(9, 18, 9, full); }
 
-inline HvccSpec main10() { return {}; }
-inline HvccSpec rext422() {
-  HvccSpec s;
+inline HvccFields main10() { return {}; }
+inline HvccFields rext422() {
+  HvccFields s;
   s.profileIdc = 4;
   s.chromaFormatIdc = 2;
   return s;
@@ -23,7 +23,7 @@ inline HvccSpec rext422() {
 
 // One hvc1 primary (id 1) with the given properties after its hvcC and ispe.
 inline HeifFile singleImage(uint32_t width, uint32_t height, std::vector<PropertyRef> extra = {{nclxPq()}},
-                            const HvccSpec& config = main10()) {
+                            const HvccFields& config = main10()) {
   HeifFile f;
   f.primary = 1;
   f.items = {hevcItem(1, width, height, std::move(extra), config)};
@@ -42,7 +42,7 @@ struct GridShape {
 // A grid primary (id 1) over tiles 2, 3, ... in row-major order. The grid carries
 // `gridProperties`; every tile carries `tileProperties` after its hvcC and ispe.
 inline HeifFile gridImage(const GridShape& g, std::vector<PropertyRef> gridProperties = {{nclxPq()}},
-                          std::vector<PropertyRef> tileProperties = {}, const HvccSpec& config = main10()) {
+                          std::vector<PropertyRef> tileProperties = {}, const HvccFields& config = main10()) {
   HeifFile f;
   f.primary = 1;
   f.items = {gridItem(1, g.rows, g.cols, g.width, g.height, std::move(gridProperties))};

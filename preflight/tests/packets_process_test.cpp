@@ -91,7 +91,7 @@ TEST(PacketsProcess, RefusalGoesToStandardErrorAndNothingToStandardOutput) {
 // Tiles sharing one 4 MiB hvcC: every bitstream repeats the parameter sets, so a small file
 // reaches the 72 MiB budget.
 Bytes gridOverPacketBudget(uint32_t tiles) {
-  HvccSpec big;
+  HvccFields big;
   big.arrays = std::vector<HvccArray>{{33, std::vector<Bytes>(64, Bytes(65000, 0x42))}};
   HeifFile f = gridImage({1, tiles, 64 * tiles, 64, 64, 64});
   f.sharedProperties = {hvcC(big)};

@@ -101,17 +101,17 @@ inline const std::vector<RejectCase>& rejectCases() {
        },
        "TILE_NCLX_REQUIRED"},
       {"8-bit Main tile",
-       [] { HvccSpec c; c.profileIdc = 1; c.bitDepthLuma = c.bitDepthChroma = 8;
+       [] { HvccFields c; c.profileIdc = 1; c.bitDepthLuma = c.bitDepthChroma = 8;
             return singleImage(64, 64, {{nclxPq()}}, c).build(); },
        "HDR_NOT_SUPPORTED_HEVC_10_BIT"},
       {"Main 10 with 4:2:2",
-       [] { HvccSpec c; c.chromaFormatIdc = 2; return singleImage(64, 64, {{nclxPq()}}, c).build(); },
+       [] { HvccFields c; c.chromaFormatIdc = 2; return singleImage(64, 64, {{nclxPq()}}, c).build(); },
        "HDR_NOT_SUPPORTED_HEVC_10_BIT"},
       {"range extensions with 4:2:0",
-       [] { HvccSpec c; c.profileIdc = 4; return singleImage(64, 64, {{nclxPq()}}, c).build(); },
+       [] { HvccFields c; c.profileIdc = 4; return singleImage(64, 64, {{nclxPq()}}, c).build(); },
        "HDR_NOT_SUPPORTED_HEVC_10_BIT"},
       {"hvcC without parameter sets",
-       [] { HvccSpec c; c.arrays = std::vector<HvccArray>{}; return singleImage(64, 64, {{nclxPq()}}, c).build(); },
+       [] { HvccFields c; c.arrays = std::vector<HvccArray>{}; return singleImage(64, 64, {{nclxPq()}}, c).build(); },
        "HDR_NOT_SUPPORTED_HEVC_10_BIT"},
       {"tile without hvcC",
        [] { HeifFile f = singleImage(64, 64); f.items[0].properties.erase(f.items[0].properties.begin());
@@ -147,7 +147,7 @@ inline const std::vector<RejectCase>& rejectCases() {
       // The first failing check decides.
       {"mirrored primary without colour", [] { return withPrimaryProps({{imir()}}); }, "PRIMARY_TRANSFORM_OR_AUX"},
       {"8-bit tile of odd width",
-       [] { HvccSpec c; c.bitDepthLuma = 8; return singleImage(4001, 64, {{nclxPq()}}, c).build(); },
+       [] { HvccFields c; c.bitDepthLuma = 8; return singleImage(4001, 64, {{nclxPq()}}, c).build(); },
        "HDR_NOT_SUPPORTED_HEVC_10_BIT"},
       {"tile of mixed size and unreadable data",
        [] {

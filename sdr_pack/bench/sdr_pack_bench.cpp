@@ -41,7 +41,7 @@ const Fixture& fixture() {
     HeifFile heif;
     heif.items = {gridItem(1, kSide, kSide, 4096, 4096,
                            {{colrNclx(1, 1, 1, false)}})};
-    HvccSpec config;
+    HvccFields config;
     config.profileIdc = 1;
     config.bitDepthLuma = config.bitDepthChroma = 8;
     std::vector<uint32_t> ids;

@@ -16,7 +16,7 @@ Bytes sliceUnit(uint32_t id) {
   return unit;
 }
 
-Bytes single(std::vector<PropertyRef> extra, const HvccSpec& config = sdrConfig()) {
+Bytes single(std::vector<PropertyRef> extra, const HvccFields& config = sdrConfig()) {
   return sdrImage(kW, kH, std::move(extra), config).build();
 }
 
@@ -41,8 +41,8 @@ Item& itemAt(HeifFile& f, size_t index) { return f.items.at(index); }
 
 }  // namespace
 
-HvccSpec sdrConfig(uint8_t bitDepth, uint8_t chromaFormatIdc) {
-  HvccSpec s;
+HvccFields sdrConfig(uint8_t bitDepth, uint8_t chromaFormatIdc) {
+  HvccFields s;
   s.profileIdc = chromaFormatIdc == 2 ? 4 : (bitDepth == 8 ? 1 : 2);
   s.chromaFormatIdc = chromaFormatIdc;
   s.bitDepthLuma = bitDepth;
@@ -54,13 +54,13 @@ PropertyRef nclx(uint16_t primaries, uint16_t transfer, uint16_t matrix, bool fu
   return {colrNclx(primaries, transfer, matrix, fullRange)};
 }
 
-Item sdrTile(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra, const HvccSpec& config) {
+Item sdrTile(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra, const HvccFields& config) {
   Item item = hevcItem(id, width, height, std::move(extra), config);
   item.payload = lengthPrefixed({sliceUnit(id)}, config.nalLengthSize);
   return item;
 }
 
-HeifFile sdrImage(uint32_t width, uint32_t height, std::vector<PropertyRef> extra, const HvccSpec& config) {
+HeifFile sdrImage(uint32_t width, uint32_t height, std::vector<PropertyRef> extra, const HvccFields& config) {
   HeifFile f;
   f.primary = 1;
   f.items = {sdrTile(1, width, height, std::move(extra), config)};
@@ -83,12 +83,12 @@ HeifFile sdrGrid(const GridLayout& layout) {
   return f;
 }
 
-Bytes startCodeParameterSets(const HvccSpec&) {
+Bytes startCodeParameterSets(const HvccFields&) {
   // The builder's placeholder VPS, SPS and PPS, each behind a start code.
   return {0, 0, 0, 1, 0x40, 0x01, 0x0C, 0x01, 0, 0, 0, 1, 0x42, 0x01, 0x01, 0x02, 0, 0, 0, 1, 0x44, 0x01, 0xC0, 0xF7};
 }
 
-Bytes expectedTileBitstream(uint32_t id, const HvccSpec& config) {
+Bytes expectedTileBitstream(uint32_t id, const HvccFields& config) {
   return concat({startCodeParameterSets(config), Bytes{0, 0, 0, 1}, sliceUnit(id)});
 }
 
@@ -313,7 +313,7 @@ std::vector<Case> gridStructureCases() {
 
 std::vector<Case> codecCases() {
   auto config = [](uint8_t profile, uint8_t chroma, uint8_t luma, uint8_t chromaDepth) {
-    HvccSpec s;
+    HvccFields s;
     s.profileIdc = profile;
     s.chromaFormatIdc = chroma;
     s.bitDepthLuma = luma;
@@ -332,9 +332,9 @@ std::vector<Case> codecCases() {
   Bytes content = hvcCContent(sdrConfig());
   content[0] = 0;
   version0.items[0].properties[0] = {box("hvcC", content)};
-  HvccSpec noSets = sdrConfig();
+  HvccFields noSets = sdrConfig();
   noSets.arrays = std::vector<HvccArray>{};
-  HvccSpec oneByteLengths = sdrConfig();
+  HvccFields oneByteLengths = sdrConfig();
   oneByteLengths.nalLengthSize = 1;
   HeifFile hev1 = sdrImage(kW, kH);
   hev1.items[0].type = "hev1";

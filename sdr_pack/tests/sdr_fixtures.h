@@ -15,20 +15,20 @@ namespace z8::sdr::fixtures {
 
 using testing::Bytes;
 using testing::HeifFile;
-using testing::HvccSpec;
+using testing::HvccFields;
 using testing::Item;
 using testing::PropertyRef;
 
 // Main (8-bit) or Main 10 for 4:2:0, format range extensions for 4:2:2.
-HvccSpec sdrConfig(uint8_t bitDepth = 8, uint8_t chromaFormatIdc = 1);
+HvccFields sdrConfig(uint8_t bitDepth = 8, uint8_t chromaFormatIdc = 1);
 PropertyRef nclx(uint16_t primaries = 1, uint16_t transfer = 1, uint16_t matrix = 1, bool fullRange = false);
 
 // A coded tile: hvcC, ispe, then `extra`; its slice bytes are filled with the id.
 Item sdrTile(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra = {},
-             const HvccSpec& config = sdrConfig());
+             const HvccFields& config = sdrConfig());
 // A single image, item 1, with a BT.709 nclx unless other properties are given.
 HeifFile sdrImage(uint32_t width, uint32_t height, std::vector<PropertyRef> extra = {nclx()},
-                  const HvccSpec& config = sdrConfig());
+                  const HvccFields& config = sdrConfig());
 
 struct GridLayout {
   uint32_t rows = 2;
@@ -39,15 +39,15 @@ struct GridLayout {
   uint32_t imageHeight = 600;
   std::vector<PropertyRef> gridProperties = {nclx()};
   std::vector<PropertyRef> tileProperties = {};
-  HvccSpec config = sdrConfig();
+  HvccFields config = sdrConfig();
 };
 // Grid item 1 with tiles 2.. in dimg order, rows * columns of them.
 HeifFile sdrGrid(const GridLayout& layout = {});
 
 // The parameter sets of a builder hvcC in start-code form.
-Bytes startCodeParameterSets(const HvccSpec& config = sdrConfig());
+Bytes startCodeParameterSets(const HvccFields& config = sdrConfig());
 // The bitstream the packetizer builds for a tile made by sdrTile.
-Bytes expectedTileBitstream(uint32_t id, const HvccSpec& config = sdrConfig());
+Bytes expectedTileBitstream(uint32_t id, const HvccFields& config = sdrConfig());
 
 std::string rejectLine(const char* token);
 // Magic, the twelve header words, then one record per tile id, each as made by sdrTile.

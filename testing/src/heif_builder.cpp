@@ -155,25 +155,25 @@ Bytes ipma(const std::vector<IpmaEntry>& entries, uint8_t version, bool wideSlot
 
 Bytes iprp(const std::vector<Bytes>& children) { return box("iprp", concat(children)); }
 
-Bytes hvcCContent(const HvccSpec& spec) {
-  std::vector<HvccArray> arrays = spec.arrays.value_or(std::vector<HvccArray>{
+Bytes hvcCContent(const HvccFields& fields) {
+  std::vector<HvccArray> arrays = fields.arrays.value_or(std::vector<HvccArray>{
       {32, {Bytes{0x40, 0x01, 0x0C, 0x01}}},
       {33, {Bytes{0x42, 0x01, 0x01, 0x02}}},
       {34, {Bytes{0x44, 0x01, 0xC0, 0xF7}}},
   });
   ByteWriter w;
   w.u8(1);                               // configuration version
-  w.u8(spec.profileIdc & 0x1F);          // profile space 0, main tier
+  w.u8(fields.profileIdc & 0x1F);          // profile space 0, main tier
   w.u32(0x20000000);                     // compatibility flags
   w.u32(0).u16(0);                       // constraint flags
-  w.u8(spec.levelIdc);
+  w.u8(fields.levelIdc);
   w.u16(0xF000);                         // min spatial segmentation
   w.u8(0xFC);                            // parallelism type
-  w.u8(0xFC | (spec.chromaFormatIdc & 3));
-  w.u8(0xF8 | ((spec.bitDepthLuma - 8) & 7));
-  w.u8(0xF8 | ((spec.bitDepthChroma - 8) & 7));
+  w.u8(0xFC | (fields.chromaFormatIdc & 3));
+  w.u8(0xF8 | ((fields.bitDepthLuma - 8) & 7));
+  w.u8(0xF8 | ((fields.bitDepthChroma - 8) & 7));
   w.u16(0);                              // average frame rate
-  w.u8(0x0C | ((spec.nalLengthSize - 1) & 3));
+  w.u8(0x0C | ((fields.nalLengthSize - 1) & 3));
   w.u8(arrays.size());
   for (const auto& a : arrays) {
     w.u8(0x80 | (a.nalType & 0x3F));
@@ -183,7 +183,7 @@ Bytes hvcCContent(const HvccSpec& spec) {
   return w.bytes();
 }
 
-Bytes hvcC(const HvccSpec& spec) { return box("hvcC", hvcCContent(spec)); }
+Bytes hvcC(const HvccFields& fields) { return box("hvcC", hvcCContent(fields)); }
 
 Bytes ispe(uint32_t width, uint32_t height) { return fullBox("ispe", 0, 0, ByteWriter().u32(width).u32(height).bytes()); }
 
@@ -290,7 +290,7 @@ Bytes HeifFile::build() const {
   return concat({head, metaBox, mdatBox, concat(trailingBoxes), trailingBytes});
 }
 
-Item hevcItem(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra, const HvccSpec& config) {
+Item hevcItem(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra, const HvccFields& config) {
   Item item;
   item.id = id;
   item.type = "hvc1";

@@ -17,7 +17,7 @@ void complain(std::string what);
 
 class Activation final : public IMFActivate {
  public:
-  Activation(std::size_t slot, const ActivationSlot& spec) : slot_(slot), spec_(spec) {}
+  Activation(std::size_t index, const ActivationSlot& slot) : index_(index), slot_(slot) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     note(name("QueryInterface"));
@@ -53,8 +53,8 @@ class Activation final : public IMFActivate {
     if (value == nullptr) return E_POINTER;
     if (!alive("GetGUID")) return E_FAIL;
     if (!(key == MFT_TRANSFORM_CLSID_Attribute)) return MF_E_ATTRIBUTENOTFOUND;
-    if (FAILED(spec_.getGuidResult)) return spec_.getGuidResult;
-    *value = spec_.clsid;
+    if (FAILED(slot_.getGuidResult)) return slot_.getGuidResult;
+    *value = slot_.clsid;
     return S_OK;
   }
 
@@ -62,7 +62,7 @@ class Activation final : public IMFActivate {
 
  private:
   std::string name(const char* method) const {
-    return "IMFActivate[" + std::to_string(slot_) + "]::" + method;
+    return "IMFActivate[" + std::to_string(index_) + "]::" + method;
   }
 
   bool alive(const char* method) {
@@ -71,8 +71,8 @@ class Activation final : public IMFActivate {
     return false;
   }
 
-  std::size_t slot_;
-  ActivationSlot spec_;
+  std::size_t index_;
+  ActivationSlot slot_;
   ULONG references_ = 1;  // the reference the array hands out
 };
 

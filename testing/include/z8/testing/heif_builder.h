@@ -104,7 +104,7 @@ struct HvccArray {
   uint8_t nalType = 0;
   std::vector<Bytes> units;
 };
-struct HvccSpec {
+struct HvccFields {
   uint8_t profileIdc = 2;
   uint8_t levelIdc = 93;
   uint8_t chromaFormatIdc = 1;
@@ -114,8 +114,8 @@ struct HvccSpec {
   // A placeholder VPS, SPS and PPS unless set.
   std::optional<std::vector<HvccArray>> arrays;
 };
-Bytes hvcC(const HvccSpec& spec = {});
-Bytes hvcCContent(const HvccSpec& spec = {});  // the property's content alone
+Bytes hvcC(const HvccFields& fields = {});
+Bytes hvcCContent(const HvccFields& fields = {});  // the property's content alone
 Bytes ispe(uint32_t width, uint32_t height);
 Bytes colrNclx(uint16_t primaries, uint16_t transfer, uint16_t matrix, bool fullRange);
 Bytes colrIcc(std::string_view colourType = "prof", const Bytes& profile = Bytes(16, 0xAB));
@@ -177,7 +177,7 @@ struct HeifFile {
 
 // Common single-image and grid files for HDR tests: hvc1 items with 10-bit Main 10 hvcC.
 Item hevcItem(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra = {},
-              const HvccSpec& config = {});
+              const HvccFields& config = {});
 Item gridItem(uint32_t id, uint32_t rows, uint32_t columns, uint32_t width, uint32_t height,
               std::vector<PropertyRef> properties = {});
 // A small stand-in for coded slice data: one length-prefixed unit.

@@ -1,4 +1,4 @@
-#include "decoder_enumeration.h"
+#include "z8/preflight/decoder_enumeration.h"
 
 #include <cinttypes>
 #include <cstdint>
