@@ -87,8 +87,15 @@ class Run {
     options.rotation = stream.rotation;
     options.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
     options.threads = opt_.threads;
-    if (opt_.mode != OutputMode::hdrPng && stream.kind == StreamKind::hdr)
-      return writeSdrRendition(opt_, stream, TiledPlanes(stream, reply.tiles), options, std::move(result_));
+    if (opt_.mode != OutputMode::hdrPng && stream.kind == StreamKind::hdr) {
+      Rendition rendition;
+      if (!renderSdrRendition(opt_, stream, TiledPlanes(stream, reply.tiles), options, result_, rendition))
+        return std::move(result_);
+      // The decoded samples are not needed for writing, which needs room of its own.
+      reply = {};
+      replyBytes = {};
+      return writeSdrRendition(opt_, stream, rendition, std::move(result_));
+    }
     RgbImage rgb = convertToRgb(TiledPlanes(stream, reply.tiles), options);
     replyBytes = {};
     result_.times.conversion = since(convertStart);

@@ -32,35 +32,38 @@ std::string size(uint32_t w, uint32_t h) { return std::to_string(w) + "x" + std:
 
 }  // namespace
 
-HostResult writeSdrRendition(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
-                             const ConversionOptions& signal, HostResult result) {
-  const bool pq = stream.transfer == 16;
-  const bool jpeg = options.mode == OutputMode::gainMapJpeg;
+bool renderSdrRendition(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
+                        const ConversionOptions& signal, HostResult& result, Rendition& rendition) {
+  auto failed = [&](std::string message) {
+    result = fail(std::move(result), ExitStatus::computeFailed, std::move(message));
+    return false;
+  };
   std::string why;
   auto library = ComputeLibrary::load(options.computeLibrary, why);
-  if (!library)
-    return fail(std::move(result), ExitStatus::computeFailed,
-                "cannot load z8_hdr_compute (" + options.computeLibrary + "): " + why + ".");
+  if (!library) return failed("cannot load z8_hdr_compute (" + options.computeLibrary + "): " + why + ".");
   ComputeDeviceInfo info;
-  if (!library->open(info))
-    return fail(std::move(result), ExitStatus::computeFailed, "z8_hdr_compute opened no device (z8_hdr_open returned null).");
+  if (!library->open(info)) return failed("z8_hdr_compute opened no device (z8_hdr_open returned null).");
   if (options.p3 && info.level < 2)
-    return fail(std::move(result), ExitStatus::computeFailed,
-                "z8_hdr_compute has no Display-P3 shader on this device (level " + std::to_string(info.level) + ").");
+    return failed("z8_hdr_compute has no Display-P3 shader on this device (level " + std::to_string(info.level) + ").");
 
   RenditionRequest request;
-  request.pq = pq;
+  request.pq = stream.transfer == 16;
   request.p3 = options.p3;
-  request.gainMap = jpeg;
+  request.gainMap = options.mode == OutputMode::gainMapJpeg;
   request.rotation = stream.rotation;
   request.threads = options.threads;
-  Rendition r = renderSdr(image, signal, *library, request);
-  result.times.toFloats = r.times.toFloats;
-  result.times.peakPass = r.times.peakPass;
-  result.times.conversionPass = r.times.conversionPass;
-  result.times.conversion += r.times.toFloats + r.times.peakPass + r.times.conversionPass;
-  if (!r.error.empty()) return fail(std::move(result), ExitStatus::computeFailed, "z8_hdr_compute: " + r.error + ".");
+  rendition = renderSdr(image, signal, *library, request);
+  result.times.toFloats = rendition.times.toFloats;
+  result.times.peakPass = rendition.times.peakPass;
+  result.times.conversionPass = rendition.times.conversionPass;
+  result.times.conversion += rendition.times.toFloats + rendition.times.peakPass + rendition.times.conversionPass;
+  if (!rendition.error.empty()) return failed("z8_hdr_compute: " + rendition.error + ".");
+  return true;
+}
 
+HostResult writeSdrRendition(const HostOptions& options, const TileStream& stream, Rendition& r, HostResult result) {
+  const bool pq = stream.transfer == 16;
+  const bool jpeg = options.mode == OutputMode::gainMapJpeg;
   const std::vector<uint8_t>* icc = options.p3 ? &displayP3IccProfile() : nullptr;
   const std::string source = pq ? "BT.2100 PQ" : "BT.2100 HLG";
   const std::string white = pq ? ", peak " + fixed(r.measuredPeak, 0) + " cd/m2, white " + fixed(r.white, 0) + " cd/m2" : "";

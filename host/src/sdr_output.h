@@ -5,13 +5,19 @@
 #include "colour_conversion.h"
 #include "host_run.h"
 #include "image.h"
+#include "sdr_rendition.h"
 #include "tile_stream.h"
 
 namespace z8::host {
 
-// Finishes `result` for an HDR image: loads the compute library, renders and writes the output.
-HostResult writeSdrRendition(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
-                             const ConversionOptions& signal, HostResult result);
+// For an HDR image: loads the compute library and renders. False, with `result` finished, on a
+// failure.
+bool renderSdrRendition(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
+                        const ConversionOptions& signal, HostResult& result, Rendition& rendition);
+
+// Finishes `result` by writing the rendition as the PNG or the gain-map JPEG.
+HostResult writeSdrRendition(const HostOptions& options, const TileStream& stream, Rendition& rendition,
+                             HostResult result);
 
 // Finishes `result` for an SDR source in the gain-map mode: there is no HDR to keep, so the
 // JPEG has no gain map.

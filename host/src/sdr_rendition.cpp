@@ -73,6 +73,7 @@ class Bands {
 // Where source pixel (x, y) of a w x h image lands after q quarter turns anticlockwise.
 struct Placement {
   uint32_t w, h, q;
+  ptrdiff_t step;  // from (x, y) to (x + 1, y)
   size_t operator()(uint32_t x, uint32_t y) const {
     switch (q) {
       case 1: return size_t(w - 1 - x) * h + y;
@@ -82,6 +83,18 @@ struct Placement {
     }
   }
 };
+
+// Ratios wait for the image's range in 16 bits over [-16, 16) log2 units, half the room of floats:
+// the library's ratios lie within about -6 and 12, and 1/2048 is far below a gain-map step.
+constexpr float kRatioLow = -16.0f, kRatioSteps = 2048.0f;
+
+uint16_t ratioWord(float ratio) {
+  float t = (ratio - kRatioLow) * kRatioSteps + 0.5f;
+  if (!(t > 0.0f)) return 0;  // also NaN
+  return t >= 65535.0f ? 65535 : uint16_t(t);
+}
+
+float ratioOfWord(uint16_t word) { return kRatioLow + float(word) / kRatioSteps; }
 
 uint8_t code8(float v) {
   if (!(v > 0.0f)) return 0;
@@ -130,10 +143,11 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
   }
 
   r.sdr.allocate(outW, outH, 8);
-  Floats ratios;
+  PixelWords ratios;
   if (request.gainMap) ratios.resize(size_t(w) * h);
   float smallest = INFINITY, largest = -INFINITY;
-  const Placement place{w, h, request.rotation};
+  const ptrdiff_t steps[4] = {1, -ptrdiff_t(h), -1, ptrdiff_t(h)};
+  const Placement place{w, h, request.rotation, steps[request.rotation & 3]};
   std::vector<float> result(size_t(4) * ComputeLibrary::kMaxBatch);
   auto convert = [&](uint32_t y0, uint32_t y1, const float* floats) {
     const size_t pixels = size_t(y1 - y0) * w;
@@ -148,15 +162,20 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
       }
       uint8_t* sdr = r.sdr.bytes.data();
       const float* e = result.data();
-      for (uint32_t i = 0; i < count; ++i, e += 4) {
-        const size_t p = at + i;
-        const size_t to = place(uint32_t(p % w), y0 + uint32_t(p / w));
-        sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
-        if (request.gainMap) {
-          ratios[to] = e[3];
-          smallest = std::min(smallest, e[3]);
-          largest = std::max(largest, e[3]);
+      // Run by run along source rows: a row lands on a line of the output, stepped by `step`.
+      for (size_t p = at, end = at + count; p < end;) {
+        const uint32_t x = uint32_t(p % w), y = y0 + uint32_t(p / w);
+        const uint32_t run = uint32_t(std::min<size_t>(w - x, end - p));
+        ptrdiff_t to = ptrdiff_t(place(x, y));
+        for (uint32_t i = 0; i < run; ++i, e += 4, to += place.step) {
+          sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
+          if (request.gainMap) {
+            ratios[size_t(to)] = ratioWord(e[3]);
+            smallest = std::min(smallest, e[3]);
+            largest = std::max(largest, e[3]);
+          }
         }
+        p += run;
       }
     }
     r.times.conversionPass += since(start);
@@ -170,7 +189,9 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
     r.gainMap.width = outW;
     r.gainMap.height = outH;
     r.gainMap.bytes.resize(ratios.size());
-    for (size_t i = 0; i < ratios.size(); ++i) r.gainMap.bytes[i] = gainMapCode(ratios[i], r.gainMapValues);
+    std::vector<uint8_t> codeOf(65536);
+    for (uint32_t word = 0; word < 65536; ++word) codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), r.gainMapValues);
+    for (size_t i = 0; i < ratios.size(); ++i) r.gainMap.bytes[i] = codeOf[ratios[i]];
     r.times.conversionPass += since(start);
   }
   return r;
