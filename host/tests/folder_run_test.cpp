@@ -31,6 +31,43 @@ TEST(FolderRun, PicksHeifFilesInNameOrderAndNamesTheirOutputs) {
   fs::remove_all(dir);
 }
 
+std::string contents(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+  return text;
+}
+
+TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
+  fs::path dir = fs::temp_directory_path() / ("z8_progress_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "in");
+  for (const char* name : {"a.heic", "b.heic"}) std::ofstream(dir / "in" / name) << "x";
+  // A worker that converts nothing and says it did.
+  fs::path worker = dir / "worker";
+  std::ofstream(worker) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(worker, fs::perms::owner_all);
+  for (bool progress : {false, true}) {
+    FolderOptions o;
+    o.inputDir = (dir / "in").string();
+    o.outputDir = (dir / "out").string();
+    o.worker = worker.string();
+    o.progress = progress;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(convertFolder(o, out, err), ExitStatus::ok);
+    const std::string o1 = o.outputDir;
+    EXPECT_EQ(contents(out), "converted a.heic -> " + o1 + "/a.png\nconverted b.heic -> " + o1 + "/b.png\n"
+                             "2 files: 2 converted, 0 refused, 0 failed\n");
+    EXPECT_EQ(contents(err), progress ? "\r\033[K[0/2] converting\r\033[K\r\033[K[1/2] converting\r\033[K"
+                                        "\r\033[K[2/2] converting\r\033[K"
+                                      : "");
+    std::fclose(out);
+    std::fclose(err);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(FolderRun, ListsTheReasonTokensOfARefusal) {
   struct Row {
     std::string out, tokens;
