@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "request_builder.h"
+#include "stream_cases.h"
 #include "z8/testing/hevc_fixtures.h"
 #include "z8/testing/process.h"
 
@@ -36,45 +37,11 @@ TEST(DecoderProcess, SingleRequestWritesOneRecordOfTheReferencePlanes) {
 }
 
 TEST(DecoderProcess, ExitStatusAndOutputForEveryStreamShape) {
-  const std::string good = test::record(64, 64, payloadOf("main10_420_64x64"));
-  const std::string bad = test::record(64, 64, payloadOf("main_420_8bit_64x64"));
-  const std::string rec = main10Record();
-  const std::string end(test::kEnd);
-  const std::string tinyPayload("\0\0\0\1\x40", 5);
-  struct Row {
-    const char* label;
-    std::string in;
-    int status;
-    std::string out;
-  };
-  const Row rows[] = {
-      {"empty input", "", 4, ""},
-      {"fewer than 8 bytes", "Z8HEV", 4, ""},
-      {"end marker first", end, 4, ""},
-      {"unknown magic", "Z8HEVC03" + good.substr(8), 4, ""},
-      {"short single header", std::string("Z8HEVC01\0\0\0\x40", 12), 4, ""},
-      {"one byte after a single request's payload", test::single(64, 64, payloadOf("main10_420_64x64")) + "x", 5, ""},
-      {"one record and the end marker", good + end, 0, rec + end},
-      {"the same record decoded twice", good + good + end, 0, rec + rec + end},
-      {"256 records and the end marker", test::repeated(good, 256) + end, 0, test::repeated(rec, 256) + end},
-      {"a 257th record", test::repeated(good, 257) + end, 4, test::repeated(rec, 256)},
-      {"no end marker", good + good, 4, rec + rec},
-      {"a partial magic instead of the end marker", good + "Z8EN", 4, rec},
-      {"one byte after the end marker", good + end + "x", 4, rec},
-      {"a single request's magic after the first record", good + "Z8HEVC01" + good.substr(8) + end, 4, rec},
-      {"short header in a multi record", good + std::string("Z8HEVC02\0\0", 10), 4, rec},
-      {"failing decode in the middle", good + bad + good + end, 5, rec},
-      {"failing bounds in the middle", good + test::record(8192, 1954, tinyPayload) + good + end, 4, rec},
-      {"8192 x 1953 passes the bounds", test::single(8192, 1953, tinyPayload), 5, ""},
-      {"8192 x 1954 exceeds them", test::single(8192, 1954, tinyPayload), 4, ""},
-      {"payload length 4", test::request("Z8HEVC01", 64, 64, "", 4), 4, ""},
-      {"payload length 33,554,433", test::request("Z8HEVC01", 64, 64, "", 33'554'433), 4, ""},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.label);
-    auto result = runProcess({kProgram}, r.in);
-    EXPECT_EQ(result.exitStatus, r.status);
-    EXPECT_TRUE(result.out == r.out) << "stdout has " << result.out.size() << " bytes, wanted " << r.out.size();
+  for (const auto& c : test::streamCases(main10Record())) {
+    SCOPED_TRACE(c.label);
+    auto result = runProcess({kProgram}, c.in);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_TRUE(result.out == c.out) << "stdout has " << result.out.size() << " bytes, wanted " << c.out.size();
     EXPECT_EQ(result.err, "");
   }
 }
