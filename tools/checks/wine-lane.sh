@@ -20,6 +20,7 @@ if [ ! -x "$linux/preflight/preflight" ] || [ ! -x "$linux/sdr_pack/z8_sdr_pack"
 fi
 
 echo "== windows build"
+bash tools/build-ffmpeg windows  # z8_hevc_decode's FFmpeg; tools/test-all has made it already
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 echo "== windows tests under Wine"
