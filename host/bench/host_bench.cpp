@@ -15,7 +15,7 @@
 #include <thread>
 #include <algorithm>
 
-#include "child_process.h"
+#include "z8/base/child_process.h"
 #include "decode_exchange.h"
 #include "tile_stream.h"
 #include "coded_picture.h"
@@ -69,7 +69,7 @@ const std::string& benchGrid() {
     for (uint32_t i = 0; i < kCols * kRows; ++i) {
       std::string yuv = (dir / "tile.yuv").string(), hevc = (dir / "tile.hevc").string();
       writeTileYuv(yuv, i % kCols, i / kCols);
-      auto r = z8::host::runChild(Z8_X265,
+      auto r = z8::runChild(Z8_X265,
                                   {"--log-level", "error", "--no-progress", "--no-info", "--input", yuv, "--input-res",
                                    "512x512", "--input-depth", "10", "--output-depth", "10", "--input-csp", "i420",
                                    "--profile", "main10", "--fps", "1", "--frames", "2", "--keyint", "1000",
@@ -120,7 +120,7 @@ const std::string& cameraGrid() {
       for (int frame = 0; frame < 2; ++frame)
         for (const auto* plane : {&y, &cb, &cr}) std::fwrite(plane->data(), 2, plane->size(), f);
       std::fclose(f);
-      auto r = z8::host::runChild(Z8_X265,
+      auto r = z8::runChild(Z8_X265,
                                   {"--log-level", "error", "--no-progress", "--no-info", "--input", yuv, "--input-res",
                                    "512x512", "--input-depth", "10", "--output-depth", "10", "--input-csp", "i422",
                                    "--profile", "main422-10", "--fps", "1", "--frames", "2", "--keyint", "1000",
@@ -198,7 +198,7 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   // Argument 0: as many threads as z8_host uses (up to 8); otherwise that many.
   options.threads = state.range(0) > 0 ? unsigned(state.range(0))
                                        : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  auto stream = z8::host::runChild(options.toolsDir + "/preflight", {"--packets", options.input}, {}, size_t(1) << 30);
+  auto stream = z8::runChild(options.toolsDir + "/preflight", {"--packets", options.input}, {}, size_t(1) << 30);
   z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
   if (!parsed.ok) {
     state.SkipWithError(parsed.error.c_str());
@@ -222,11 +222,11 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
     // z8_host as a user runs it picks its own number of threads: compared in that case only.
     if (state.range(0) != 0) continue;
     host.push_back(secondsOf([&] {
-      z8::host::runChild(options.toolsDir + "/z8_host", {options.input, options.output}, {}, 1 << 20);
+      z8::runChild(options.toolsDir + "/z8_host", {options.input, options.output}, {}, 1 << 20);
     }));
-    z8::host::ChildInput in;
+    z8::ChildInput in;
     in.bytes = request;
-    oneDecoder.push_back(secondsOf([&] { z8::host::runChild(options.toolsDir + "/z8_hevc_decode", {}, in, replySize, replySize); }));
+    oneDecoder.push_back(secondsOf([&] { z8::runChild(options.toolsDir + "/z8_hevc_decode", {}, in, replySize, replySize); }));
   }
   state.counters["preflight_ms"] = 1000 * median(preflight);
   state.counters["decode_ms"] = 1000 * median(decode);
@@ -249,10 +249,10 @@ BENCHMARK(ConvertHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 // Peak resident memory of each process of one conversion, measured by GNU time from a small
 // parent: a child started by a large process inherits that process's high-water mark.
-long peakKiB(const std::vector<std::string>& command, const z8::host::ChildInput& input = {}) {
+long peakKiB(const std::vector<std::string>& command, const z8::ChildInput& input = {}) {
   std::vector<std::string> args = {"-f", "%M"};
   args.insert(args.end(), command.begin(), command.end());
-  auto r = z8::host::runChild(Z8_TIME, args, input, size_t(1) << 30);
+  auto r = z8::runChild(Z8_TIME, args, input, size_t(1) << 30);
   size_t line = r.err.rfind('\n', r.err.size() >= 2 ? r.err.size() - 2 : 0);
   return std::stol(r.err.substr(line == std::string::npos ? 0 : line + 1));
 }
@@ -265,14 +265,14 @@ void PeakMemoryOfEachProcess(benchmark::State& state) {
     host = peakKiB({tools + "/z8_host", input, (fs::path(Z8_BENCH_TMP) / "peak.png").string()});
     plan = peakKiB({tools + "/preflight", input});
     packets = peakKiB({tools + "/preflight", "--packets", input});
-    auto stream = z8::host::runChild(tools + "/preflight", {"--packets", input}, {}, size_t(1) << 30);
+    auto stream = z8::runChild(tools + "/preflight", {"--packets", input}, {}, size_t(1) << 30);
     z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
     if (!parsed.ok) {
       state.SkipWithError(parsed.error.c_str());
       return;
     }
     std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.stream);
-    z8::host::ChildInput in;
+    z8::ChildInput in;
     in.bytes = request;
     decoder = peakKiB({tools + "/z8_hevc_decode"}, in);
   }

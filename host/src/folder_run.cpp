@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "atomic_file.h"
-#include "child_process.h"
+#include "z8/base/child_process.h"
 
 namespace z8::host {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "child_process.h"
+#include "z8/base/child_process.h"
 #include "colour_conversion.h"
 #include "decode_exchange.h"
 #include "plan_line.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "child_process.h"
+#include "z8/base/child_process.h"
 #include "png_reader.h"
 
 namespace z8::host {

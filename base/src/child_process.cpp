@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "z8/base/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,10 +14,9 @@
 
 extern char** environ;
 
-namespace z8::host {
+namespace z8 {
 namespace {
 
-constexpr size_t kStderrCap = 64 * 1024;
 constexpr size_t kChunk = 256 * 1024;
 
 // A child that stops reading must give us EPIPE, not kill the host.
@@ -46,7 +45,9 @@ void closeFd(int& fd) {
 }  // namespace
 
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const ChildInput& input, size_t outputCap, size_t expectedOut) {
+                     const ChildInput& input, const ChildOutput& output) {
+  const size_t outputCap = output.cap;
+  const size_t kStderrCap = output.errorCap;
   ignoreSigpipe();
   ChildResult result;
 
@@ -61,8 +62,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   }
 
   Pipe in, out, err;
-  bool useBytes = input.fd < 0;
-  if ((useBytes && !in.open()) || !out.open() || !err.open()) {
+  bool useBytes = input.fd < 0 && !input.closed;
+  bool readOutput = output.fd < 0;
+  if ((useBytes && !in.open()) || (readOutput && !out.open()) || !err.open()) {
     result.startError = std::strerror(errno);
     closeFd(in.read), closeFd(in.write), closeFd(out.read), closeFd(out.write);
     closeFd(err.read), closeFd(err.write);
@@ -71,8 +73,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, useBytes ? in.read : input.fd, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write, 1);
+  if (input.closed) posix_spawn_file_actions_addclose(&actions, 0);
+  else posix_spawn_file_actions_adddup2(&actions, useBytes ? in.read : input.fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, readOutput ? out.write : output.fd, 1);
   posix_spawn_file_actions_adddup2(&actions, err.write, 2);
 
   std::vector<char*> argv;
@@ -97,7 +100,7 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     if (input.bytes.empty()) closeFd(in.write);
     else ::fcntl(in.write, F_SETFL, ::fcntl(in.write, F_GETFL) | O_NONBLOCK);
   }
-  result.out.reserve(std::min(expectedOut, outputCap));
+  result.out.reserve(std::min(output.expected, outputCap));
 
   // Write the request while reading the answer: a child that fills its output pipe before
   // it has read all of its input would otherwise deadlock with us.
@@ -162,4 +165,4 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-}  // namespace z8::host
+}  // namespace z8

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "z8/base/child_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <numeric>
 
-namespace z8::host {
+namespace z8 {
 namespace {
 
 // Far more than a pipe holds in either direction: a runner that wrote all input before
@@ -74,4 +74,4 @@ TEST(ChildProcess, SaysWhyAProgramCannotStart) {
 }
 
 }  // namespace
-}  // namespace z8::host
+}  // namespace z8

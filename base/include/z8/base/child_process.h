@@ -1,0 +1,48 @@
+// Runs a program as a child process with binary pipes, never through a shell: the host's runs of
+// the toolkit's programs and the tests' runs alike. POSIX only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace z8 {
+
+struct ChildInput {
+  std::span<const uint8_t> bytes;  // written to standard input while the output is read
+  int fd = -1;                     // when >= 0, standard input is this descriptor instead
+  bool closed = false;             // standard input closed altogether, so reading it fails
+};
+
+struct ChildOutput {
+  size_t cap = 0;                  // standard output beyond this kills the child
+  size_t expected = 0;             // sizes the buffer up front
+  int fd = -1;                     // when >= 0, standard output goes to this descriptor, unread
+  size_t errorCap = 64 * 1024;     // standard error beyond this is dropped
+};
+
+struct ChildResult {
+  bool started = false;
+  std::string startError;          // why the program could not be started
+  bool exited = false;             // false: ended by a signal
+  int exitStatus = -1;
+  int signal = 0;
+  bool outputOverflow = false;     // standard output passed the cap; the child was killed
+  std::vector<uint8_t> out;
+  std::string err;                 // standard error, up to its cap
+};
+
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildInput& input, const ChildOutput& output);
+
+// `outputCap` bounds standard output; `expectedOut` sizes its buffer up front.
+inline ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                            const ChildInput& input, size_t outputCap, size_t expectedOut = 0) {
+  ChildOutput output;
+  output.cap = outputCap;
+  output.expected = expectedOut;
+  return runChild(program, args, input, output);
+}
+
+}  // namespace z8
