@@ -19,6 +19,7 @@
 #include "png_output.h"
 #include "sdr_output.h"
 #include "tile_assembly.h"
+#include "outcome.h"
 #include "tile_stream.h"
 #include "z8/wire/decode_request.h"
 #include "z8/wire/hif_packets.h"
@@ -40,44 +41,46 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// preflight's plan-mode answer: a plan, or the reason it refused the image as HDR.
+struct PreflightVerdict {
+  std::optional<PlanLine> plan;
+  std::string reason;
+};
+
+// A tile stream and the bytes its tiles point into. Moving it keeps the bytes where they are.
+struct FetchedStream {
+  std::vector<uint8_t> bytes;
+  TileStream stream;
+};
+
+// Decoded tiles and the replies their planes point into.
+struct DecodedTiles {
+  std::vector<std::vector<uint8_t>> replyBytes;
+  DecodeReply reply;
+};
+
 class Run {
  public:
   explicit Run(const HostOptions& o) : opt_(o) {}
 
   HostResult go() {
-    if (!checkInput()) return std::move(result_);
-    auto start = Clock::now();
-    std::optional<PlanLine> plan;
-    std::string preflightReason;
-    if (!askPreflight(plan, preflightReason)) return std::move(result_);
-    std::vector<uint8_t> streamBytes;
-    StreamParse parsed;
-    if (plan) {
-      bool ok = fetchHifStream(*plan, streamBytes, parsed);
-      result_.times.preflight = since(start);
-      if (!ok) return std::move(result_);
-    } else {
-      result_.times.preflight = since(start);
-      auto sdrStart = Clock::now();
-      bool ok = fetchSdrStream(preflightReason, streamBytes, parsed);
-      result_.times.sdrPack = since(sdrStart);
-      if (!ok) return std::move(result_);
-    }
-    const TileStream& stream = parsed.stream;
-    if (std::string why = decodeObstacle(stream); !why.empty())
-      return fail(ExitStatus::notDecodable, opt_.input + " cannot be converted: " + why + ".");
-
+    if (Outcome<Passed> input = checkInput(); !input.ok()) return fail(input.failure());
+    Outcome<FetchedStream> fetched = fetchStream();
+    if (!fetched.ok()) return fail(fetched.failure());
+    const TileStream& stream = fetched.value().stream;
+    if (Outcome<Passed> decodable = checkDecodable(stream); !decodable.ok()) return fail(decodable.failure());
     auto decodeStart = Clock::now();
-    std::vector<std::vector<uint8_t>> replyBytes;
-    DecodeReply reply;
-    if (!decode(stream, replyBytes, reply)) return std::move(result_);
+    Outcome<DecodedTiles> decoded = decode(stream);
+    if (!decoded.ok()) return fail(decoded.failure());
     result_.times.decode = since(decodeStart);
+    std::vector<std::vector<uint8_t>>& replyBytes = decoded.value().replyBytes;
+    DecodeReply& reply = decoded.value().reply;
 
     auto convertStart = Clock::now();
     const DecodedTile& first = reply.tiles.front();
     for (const auto& t : reply.tiles)
       if (t.chromaLocation != first.chromaLocation)
-        return fail(ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different chroma siting.");
+        return fail({ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different chroma siting."});
     ConversionOptions options;
     options.weights = lumaWeightsFor(stream.matrix);
     // The container's colour property governs the range: FFmpeg reports limited range for a
@@ -109,7 +112,7 @@ class Run {
       colour = {1, uint8_t(stream.transfer), 0, 1, stream.transfer == 13};
     }
     if (std::string e = writePngAtomically(opt_.output, rgb, colour, opt_.threads); !e.empty())
-      return fail(ExitStatus::outputFailed, e + ".");
+      return fail({ExitStatus::outputFailed, e + "."});
     result_.times.pngWrite = since(pngStart);
 
     std::string what = stream.kind == StreamKind::hdr
@@ -125,20 +128,16 @@ class Run {
   }
 
  private:
-  HostResult fail(ExitStatus status, std::string message) {
-    result_.status = status;
-    result_.error = std::move(message);
+  HostResult fail(const Failure& failure) {
+    result_.status = failure.status;
+    result_.error = failure.message;
     return std::move(result_);
   }
-  bool failed(ExitStatus status, std::string message) {
-    result_.status = status;
-    result_.error = std::move(message);
-    return false;
-  }
+  static Failure failed(ExitStatus status, std::string message) { return {status, std::move(message)}; }
 
   std::string tool(const char* name) const { return opt_.toolsDir + "/" + name; }
 
-  bool checkInput() {
+  Outcome<Passed> checkInput() {
     int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
     struct stat st {};
@@ -146,17 +145,40 @@ class Run {
     ::close(fd);
     if (!regular) return failed(ExitStatus::inputUnreadable, opt_.input + " is not a regular file.");
     if (st.st_size == 0) return failed(ExitStatus::inputUnreadable, opt_.input + " is empty.");
-    return true;
+    return Passed{};
+  }
+
+  // The HDR stream when preflight accepts the image, else the SDR stream; each run timed.
+  Outcome<FetchedStream> fetchStream() {
+    auto start = Clock::now();
+    Outcome<PreflightVerdict> verdict = askPreflight();
+    if (!verdict.ok()) return verdict.failure();
+    if (const std::optional<PlanLine>& plan = verdict.value().plan) {
+      Outcome<FetchedStream> fetched = fetchHifStream(*plan);
+      result_.times.preflight = since(start);
+      return fetched;
+    }
+    result_.times.preflight = since(start);
+    auto sdrStart = Clock::now();
+    Outcome<FetchedStream> fetched = fetchSdrStream(verdict.value().reason);
+    result_.times.sdrPack = since(sdrStart);
+    return fetched;
+  }
+
+  Outcome<Passed> checkDecodable(const TileStream& stream) const {
+    if (std::string why = decodeObstacle(stream); !why.empty())
+      return failed(ExitStatus::notDecodable, opt_.input + " cannot be converted: " + why + ".");
+    return Passed{};
   }
 
   // Shared handling of a child that could not start or ended unexpectedly.
-  bool checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
+  static Outcome<Passed> checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
     if (!r.started) return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
     if (r.outputOverflow)
       return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");
     if (!r.exited)
       return failed(ExitStatus::programFailed, name + " was ended by signal " + std::to_string(r.signal) + ".");
-    return true;
+    return Passed{};
   }
 
   static std::string firstLine(const std::string& text) {
@@ -164,10 +186,10 @@ class Run {
     return line.size() > 200 ? line.substr(0, 200) : line;
   }
 
-  bool askPreflight(std::optional<PlanLine>& plan, std::string& reason) {
+  Outcome<PreflightVerdict> askPreflight() {
     const std::string path = tool(kPreflight);
     ChildResult r = runChild(path, {opt_.input}, {}, kPlanLineCap);
-    if (!checkRun(r, kPreflight, path)) return false;
+    if (Outcome<Passed> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
     std::string text(r.out.begin(), r.out.end());
     if (r.exitStatus == wire::kPreflightInputError)
       return failed(ExitStatus::inputUnreadable,
@@ -179,15 +201,13 @@ class Run {
       return failed(ExitStatus::protocolError, "preflight gave an answer z8_host does not understand (exit status " +
                                                    std::to_string(r.exitStatus) + ", \"" + firstLine(text) + "\").");
     result_.report.push_back("preflight: " + text.substr(0, text.size() - 1));
-    plan = answer.plan;
-    reason = answer.rejectReason;
-    return true;
+    return PreflightVerdict{answer.plan, answer.rejectReason};
   }
 
-  bool fetchHifStream(const PlanLine& plan, std::vector<uint8_t>& bytes, StreamParse& parsed) {
+  Outcome<FetchedStream> fetchHifStream(const PlanLine& plan) {
     const std::string path = tool(kPreflight);
     ChildResult r = runChild(path, {"--packets", opt_.input}, {}, kHifStreamCap);
-    if (!checkRun(r, kPreflight, path)) return false;
+    if (Outcome<Passed> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
     // Packets mode alone checks the size of all tile bitstreams together, so it may refuse
     // what plan mode accepted; its reject line then comes on standard error.
     constexpr std::string_view kReject = wire::kPreflightRejectPrefix;
@@ -207,19 +227,20 @@ class Run {
       return failed(ExitStatus::programFailed,
                     "preflight --packets failed with exit status " + std::to_string(r.exitStatus) + said + ".");
     }
-    bytes = std::move(r.out);
-    parsed = parseHifStream(bytes);
+    FetchedStream fetched{std::move(r.out), {}};
+    StreamParse parsed = parseHifStream(fetched.bytes);
     if (!parsed.ok) return failed(ExitStatus::protocolError, "preflight --packets wrote a broken stream: " + parsed.error + ".");
-    const TileStream& s = parsed.stream;
+    fetched.stream = std::move(parsed.stream);
+    const TileStream& s = fetched.stream;
     bool same = s.primary == plan.primary && s.width == plan.width && s.height == plan.height && s.cols == plan.cols &&
                 s.rows == plan.rows && s.tiles.size() == plan.tiles && s.tileWidth == plan.tileWidth &&
                 s.tileHeight == plan.tileHeight && s.chromaFormat == plan.chromaIdc && s.profile == plan.hevcProfile &&
                 s.transfer == plan.transfer && s.fullRange == plan.fullRange;
     if (!same) return failed(ExitStatus::protocolError, "preflight's packet stream disagrees with its plan line.");
-    return true;
+    return fetched;
   }
 
-  bool fetchSdrStream(const std::string& preflightReason, std::vector<uint8_t>& bytes, StreamParse& parsed) {
+  Outcome<FetchedStream> fetchSdrStream(const std::string& preflightReason) {
     const std::string path = tool(kSdrPack);
     int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
@@ -227,7 +248,7 @@ class Run {
     in.fd = fd;
     ChildResult r = runChild(path, {}, in, kSdrStreamCap);
     ::close(fd);
-    if (!checkRun(r, kSdrPack, path)) return false;
+    if (Outcome<Passed> run = checkRun(r, kSdrPack, path); !run.ok()) return run.failure();
     if (r.exitStatus != wire::kSdrDone)
       return failed(ExitStatus::programFailed, "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
     constexpr std::string_view kReject = wire::kSdrRejectPrefix;
@@ -245,21 +266,22 @@ class Run {
                                              preflightReason + ") and z8_sdr_pack refused it as an SDR image (" +
                                              token + ").");
     }
-    bytes = std::move(r.out);
-    parsed = parseSdrStream(bytes);
+    FetchedStream fetched{std::move(r.out), {}};
+    StreamParse parsed = parseSdrStream(fetched.bytes);
     if (!parsed.ok) return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a broken stream: " + parsed.error + ".");
-    const TileStream& s = parsed.stream;
+    fetched.stream = std::move(parsed.stream);
+    const TileStream& s = fetched.stream;
     result_.report.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
                              std::to_string(s.bitDepth) + "-bit " + (s.chromaFormat == 1 ? "4:2:0" : "4:2:2") +
                              " SDR image, " + std::to_string(s.tiles.size()) + " tile(s), transfer " +
                              std::to_string(s.transfer) + ", matrix " + std::to_string(s.matrix) + ", " +
                              (s.fullRange ? "full" : "limited") + " range, rotation " + std::to_string(s.rotation));
-    return true;
+    return fetched;
   }
 
   // The tiles in contiguous shares, one z8_hevc_decode process each, all running at once:
   // each program decodes on one thread, so the host spreads the tiles instead.
-  bool decode(const TileStream& stream, std::vector<std::vector<uint8_t>>& replyBytes, DecodeReply& reply) {
+  Outcome<DecodedTiles> decode(const TileStream& stream) {
     const std::string path = tool(kDecoder);
     const size_t tiles = stream.tiles.size();
     const size_t shares = std::clamp<size_t>(opt_.threads, 1, tiles);
@@ -287,13 +309,15 @@ class Run {
     for (const auto& e : thrown)
       if (e) std::rethrow_exception(e);
 
+    DecodedTiles decoded;
+    std::vector<std::vector<uint8_t>>& replyBytes = decoded.replyBytes;
+    DecodeReply& reply = decoded.reply;
     replyBytes.resize(shares);
-    reply.tiles.clear();
     reply.tiles.reserve(tiles);
     size_t firstRecord = 0;
     for (size_t k = 0; k < shares; ++k) {
       ChildResult& r = results[k];
-      if (!checkRun(r, kDecoder, path)) return false;
+      if (Outcome<Passed> run = checkRun(r, kDecoder, path); !run.ok()) return run.failure();
       if (r.exitStatus != wire::kDecoderSuccess)
         return failed(ExitStatus::programFailed, "z8_hevc_decode failed with exit status " +
                                                      std::to_string(r.exitStatus) + " (" +
@@ -305,7 +329,7 @@ class Run {
       firstRecord += parts[k].tiles.size();
     }
     reply.ok = true;
-    return true;
+    return decoded;
   }
 
   const HostOptions& opt_;

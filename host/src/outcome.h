@@ -1,0 +1,35 @@
+// What a step of the host answers: its value, or the exit status and the one sentence for the user.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "exit_status.h"
+
+namespace z8::host {
+
+struct Failure {
+  ExitStatus status = ExitStatus::internalError;
+  std::string message;
+};
+
+// For a step whose only answer is that it passed.
+struct Passed {};
+
+template <typename T>
+class Outcome {
+ public:
+  Outcome(T value) : state_(std::move(value)) {}
+  Outcome(Failure failure) : state_(std::move(failure)) {}
+
+  bool ok() const { return std::holds_alternative<T>(state_); }
+  T& value() { return std::get<T>(state_); }
+  const T& value() const { return std::get<T>(state_); }
+  const Failure& failure() const { return std::get<Failure>(state_); }
+
+ private:
+  std::variant<T, Failure> state_;
+};
+
+}  // namespace z8::host
