@@ -172,5 +172,31 @@ tools/wine/run "$win/preflight/preflight.exe" --enum-only >"$lane/enum.out" 2>"$
 cat "$lane/enum.out"
 bash tools/wine/check-enumeration "$lane/enum.out" "$lane/enum.err" "$status"
 
+# The libraries, loaded by the Windows test host in a Wine desktop on a virtual X display: the
+# pane needs a real window, and Wine's Direct3D needs a display to find an adapter. The prefix's
+# headless session ends first so that the desktop starts on that display.
+libraries=()
+[ ! -f hdr_compute/CMakeLists.txt ] || libraries+=("compute $win/hdr_compute/z8_hdr_compute.dll")
+[ ! -f hdr_pane/CMakeLists.txt ] || libraries+=("pane $win/hdr_pane/Z8HdrPane.dll")
+if [ ${#libraries[@]} -gt 0 ]; then
+  echo "== libraries under Wine, loaded by z8_library_host"
+  export WINEPREFIX=$win/wineprefix
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  printf '%s\n' "${libraries[@]}" >"$lane/libraries"
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    export Z8_WINE_DISPLAY=$DISPLAY
+    status=0
+    while read -r kind dll; do
+      echo "-- $kind: $dll"
+      tools/wine/run "$0/windows/z8_library_host.exe" "$kind" "$dll" || status=1
+    done <"$1"
+    # Wine leaves the display before the display goes away.
+    wineserver -k; wineserver -w
+    exit $status' "$win" "$lane/libraries" 2>"$lane/library-host.err" || status=$?
+  [ "$status" -eq 0 ] || { cat "$lane/library-host.err"; echo "wine lane: the library host failed"; exit 1; }
+fi
+
 rm -rf "$lane/runs"
 echo "wine lane passed in $(( $(date +%s) - started ))s"
