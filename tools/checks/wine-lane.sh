@@ -8,24 +8,34 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 started=$(date +%s)
+stage_started=$started
+# Seconds of each stage, for what the lane adds to CI's time.
+stage() {
+  local now
+  now=$(date +%s)
+  [ -z "${stage_name:-}" ] || echo "wine lane: $stage_name took $((now - stage_started))s"
+  stage_name=$1 stage_started=$now
+  echo "== $1"
+}
 linux=$root/build/default
 win=$root/build/windows
 lane=$win/lane
+jobs=${Z8_JOBS:-$(nproc)}
 export LC_ALL=C.UTF-8  # Wine turns the UTF-8 command line into the wide one
 
 # The Linux builds to compare with: tools/test-all has made them already.
 if [ ! -x "$linux/preflight/preflight" ] || [ ! -x "$linux/sdr_pack/z8_sdr_pack" ]; then
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$(nproc)" >/dev/null
+  cmake --build --preset default -j "$jobs" >/dev/null
 fi
 
-echo "== windows build"
+stage "windows build"
 bash tools/build-ffmpeg windows  # z8_hevc_decode's FFmpeg; tools/test-all has made it already
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)"
-echo "== windows tests under Wine"
+cmake --build --preset windows -j "$jobs"
+stage "windows tests under Wine"
 tools/wine/run cmd /c exit 0  # boots the prefix once, before the parallel tests
-ctest --preset windows -j "$(nproc)"
+ctest --preset windows -j "$jobs"
 
 rm -rf "$lane"
 mkdir -p "$lane/files" "$lane/runs"
@@ -50,7 +60,7 @@ pad 64MiB-and-1.heic 67108865
 
 modes=(plan headers-only packets packets-stdin sdr-pack)
 mapfile -t names < <(cd "$files" && ls | LC_ALL=C sort)
-echo "== Linux and Wine on ${#names[@]} files x ${#modes[@]} modes"
+stage "Linux and Wine on ${#names[@]} files x ${#modes[@]} modes"
 
 # One cell: both builds on one file in one mode; outputs kept under runs/ROW.MODE.{linux,wine}.
 cell() {
@@ -77,11 +87,11 @@ cell() {
 }
 export -f cell
 export lane files linux win root
-jobs=()
-for row in "${!names[@]}"; do for mode in "${modes[@]}"; do jobs+=("$row $mode"); done; done
+cells=()
+for row in "${!names[@]}"; do for mode in "${modes[@]}"; do cells+=("$row $mode"); done; done
 # Bash arrays do not cross into the workers: they get the names from a file.
 printf '%s\n' "${names[@]}" >"$lane/names"
-printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc)" -L 1 bash -c \
+printf '%s\n' "${cells[@]}" | xargs -P "$jobs" -L 1 bash -c \
   'mapfile -t names <"$lane/names"; cell "$0" "$1"'
 
 # The table, in file order; the first difference stops the lane and is shown.
@@ -166,7 +176,7 @@ for plugin in tools/wine/lane.d/*.sh; do
   source "$plugin"
 done
 
-echo "== preflight.exe --enum-only: Media Foundation of Wine"
+stage "preflight.exe --enum-only: Media Foundation of Wine"
 status=0
 tools/wine/run "$win/preflight/preflight.exe" --enum-only >"$lane/enum.out" 2>"$lane/enum.err" || status=$?
 cat "$lane/enum.out"
@@ -179,7 +189,7 @@ libraries=()
 [ ! -f hdr_compute/CMakeLists.txt ] || libraries+=("compute $win/hdr_compute/z8_hdr_compute.dll")
 [ ! -f hdr_pane/CMakeLists.txt ] || libraries+=("pane $win/hdr_pane/Z8HdrPane.dll")
 if [ ${#libraries[@]} -gt 0 ]; then
-  echo "== libraries under Wine, loaded by z8_library_host"
+  stage "libraries under Wine, loaded by z8_library_host"
   export WINEPREFIX=$win/wineprefix
   wineserver -k 2>/dev/null || true
   wineserver -w
@@ -198,5 +208,6 @@ if [ ${#libraries[@]} -gt 0 ]; then
   [ "$status" -eq 0 ] || { cat "$lane/library-host.err"; echo "wine lane: the library host failed"; exit 1; }
 fi
 
+stage done
 rm -rf "$lane/runs"
 echo "wine lane passed in $(( $(date +%s) - started ))s"
