@@ -41,6 +41,7 @@ rm -rf "$lane"
 mkdir -p "$lane/files" "$lane/runs"
 files=$lane/files
 
+stage "fixtures from the Linux tests"
 # Every HEIF file the Linux tests write or feed to a program, kept once by content.
 for t in preflight/tests/preflight_tests preflight/tests/headers_only_tests \
          sdr_pack/tests/z8_sdr_pack_process_tests sdr_pack/tests/z8_sdr_pack_tests; do
