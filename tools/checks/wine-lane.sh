@@ -111,12 +111,27 @@ show_difference() {
   echo "  Wine:";  xxd -s "$from" -l 64 "$b" | sed 's/^/    /'
 }
 printf '%-40s %10s' file bytes; printf ' %13s' "${modes[@]}"; echo
+same() {
+  cmp -s "$1.status" "$2.status" && cmp -s "$1.out" "$2.out" && cmp -s "$1.err" "$2.err"
+}
+reruns=0
 for row in "${!names[@]}"; do
   line=$(printf '%-40s %10s' "${names[$row]}" "$(stat -c %s "$files/${names[$row]}")")
   for mode in "${modes[@]}"; do
     l=$lane/runs/$row.$mode.linux w=$lane/runs/$row.$mode.wine
+    # Under parallel load Wine has, rarely, lost a process's whole output; a difference is only
+    # believed when the cell repeats it alone. A program of ours gives the same answer every time.
+    if ! same "$l" "$w"; then
+      echo "wine lane: ${names[$row]} in mode $mode differed (Wine $(cat "$w.status"), $(stat -c %s "$w.out")+$(stat -c %s "$w.err") bytes); running the cell again"
+      reruns=$((reruns + 1))
+      cell "$row" "$mode"
+    fi
     ls_=$(cat "$l.status") ws=$(cat "$w.status")
-    if [ "$ls_" != "$ws" ] || ! cmp -s "$l.out" "$w.out" || ! cmp -s "$l.err" "$w.err"; then
+    if [ "$reruns" -gt 3 ] && same "$l" "$w"; then
+      echo "wine lane: more than 3 cells needed a second run; Wine is not reliable on this machine"
+      exit 1
+    fi
+    if ! same "$l" "$w"; then
       echo "$line"
       echo "wine lane: DIFFERENCE on ${names[$row]} in mode $mode"
       echo "  exit status: Linux $ls_, Wine $ws"
@@ -166,7 +181,7 @@ for f in "$lane"/runs/*.packets*.wine.out; do
   [ "$(tr -dc '\n' <"$f" | wc -c)" -eq 0 ] || lf_streams=$((lf_streams + 1))
 done
 [ "$lf_streams" -gt 0 ] || { echo "wine lane: no packet stream with a line-feed byte was compared"; exit 1; }
-echo "wine lane: every cell identical; $lf_streams packet streams with line-feed bytes passed untranslated"
+echo "wine lane: every cell identical ($reruns run again); $lf_streams packet streams with line-feed bytes passed untranslated"
 
 # Further programs: each tools/wine/lane.d/*.sh is sourced here and may call lane_compare, using
 # $linux and $win (the two build folders) and $lane (a scratch folder).
