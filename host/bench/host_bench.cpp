@@ -18,7 +18,7 @@
 #include "z8/base/child_process.h"
 #include "decode_exchange.h"
 #include "tile_stream.h"
-#include "coded_picture.h"
+#include "z8/testing/coded_picture.h"
 #include "host_run.h"
 #include "z8/testing/heif_builder.h"
 
@@ -78,7 +78,7 @@ const std::string& benchGrid() {
                                    "--range", "limited", "-o", hevc},
                                   {}, 1 << 20);
       if (!r.exited || r.exitStatus != 0) throw std::runtime_error("x265 failed: " + r.err);
-      file.items.push_back(z8::host::fixtures::pictureItem(i + 2, z8::host::fixtures::firstCodedPicture(t::readFile(hevc))));
+      file.items.push_back(z8::testing::pictureItem(i + 2, z8::testing::firstCodedPicture(t::readFile(hevc))));
       dimg.toItemIds.push_back(i + 2);
     }
     file.references.push_back(dimg);
@@ -100,7 +100,7 @@ const std::string& cameraGrid() {
     t::HeifFile file;
     file.items.push_back(t::gridItem(1, kR, kC, kW, kH, {{t::ispe(kW, kH)}, {t::colrNclx(9, 18, 9, false)}}));
     t::Reference dimg{"dimg", 1, {}};
-    std::vector<z8::host::fixtures::CodedPicture> columns;
+    std::vector<z8::testing::CodedPicture> columns;
     for (uint32_t c = 0; c < kC; ++c) {
       std::vector<uint16_t> y(kTile * kTile), cb(kTile * kTile / 2), cr(kTile * kTile / 2);
       for (uint32_t j = 0; j < kTile; ++j)
@@ -129,10 +129,10 @@ const std::string& cameraGrid() {
                                    "--range", "limited", "-o", hevc},
                                   {}, 1 << 20);
       if (!r.exited || r.exitStatus != 0) throw std::runtime_error("x265 failed: " + r.err);
-      columns.push_back(z8::host::fixtures::firstCodedPicture(t::readFile(hevc)));
+      columns.push_back(z8::testing::firstCodedPicture(t::readFile(hevc)));
     }
     for (uint32_t i = 0; i < kC * kR; ++i) {
-      file.items.push_back(z8::host::fixtures::pictureItem(i + 2, columns[i % kC]));
+      file.items.push_back(z8::testing::pictureItem(i + 2, columns[i % kC]));
       dimg.toItemIds.push_back(i + 2);
     }
     file.references.push_back(dimg);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "coded_picture.h"
+#include "z8/testing/coded_picture.h"
 #include "z8/testing/heif_builder.h"
 #include "z8/testing/process.h"
 
@@ -63,8 +63,8 @@ inline void writeScript(const fs::path& path, const std::string& body) {
   fs::permissions(path, fs::perms::owner_all);
 }
 
-inline fixtures::CodedPicture fixturePicture(const std::string& name) {
-  return fixtures::firstCodedPicture(t::readFile(std::string(Z8_HOST_FIXTURES) + "/" + name + ".hevc"));
+inline z8::testing::CodedPicture fixturePicture(const std::string& name) {
+  return z8::testing::firstCodedPicture(t::readFile(std::string(Z8_KNOWN_PICTURES) + "/" + name + ".hevc"));
 }
 
 struct Nclx {
@@ -80,7 +80,7 @@ inline std::vector<t::PropertyRef> primaryProperties(Nclx c, int rotation) {
 
 inline t::Bytes singleImage(const std::string& fixture, Nclx colour, int rotation = 0) {
   t::HeifFile f;
-  f.items.push_back(fixtures::pictureItem(1, fixturePicture(fixture), primaryProperties(colour, rotation)));
+  f.items.push_back(z8::testing::pictureItem(1, fixturePicture(fixture), primaryProperties(colour, rotation)));
   return f.build();
 }
 
@@ -94,7 +94,7 @@ inline t::Bytes gridImage(const std::string& stem, uint32_t width, uint32_t heig
   // Ids not ascending, to show that the grid order comes from the reference.
   const uint32_t ids[] = {5, 3, 4, 2};
   for (uint32_t i = 0; i < 4; ++i) {
-    f.items.push_back(fixtures::pictureItem(ids[i], fixturePicture(stem + "_tile" + std::to_string(i))));
+    f.items.push_back(z8::testing::pictureItem(ids[i], fixturePicture(stem + "_tile" + std::to_string(i))));
     dimg.toItemIds.push_back(ids[i]);
   }
   f.references.push_back(dimg);

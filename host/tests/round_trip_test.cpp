@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "host_test_support.h"
-#include "known_picture.h"
+#include "z8/testing/known_picture.h"
 #include "png_reader.h"
 
 namespace z8::host::testing {
@@ -53,7 +53,7 @@ void checkRoundTrip(const Case& c, const fs::path& dir, const fs::path& tools) {
   for (uint32_t oy = 0; oy < png.height; ++oy)
     for (uint32_t ox = 0; ox < png.width; ++ox) {
       auto [x, y] = sourceOf(ox, oy, c.width, c.height, c.rotation);
-      fixtures::Rgb8 known = fixtures::knownRgb(x, y, c.chromaFormat);
+      z8::testing::Rgb8 known = z8::testing::knownRgb(x, y, c.chromaFormat);
       for (int ch = 0; ch < 3; ++ch) {
         double got = png.samples[(size_t(oy) * png.width + ox) * 3 + size_t(ch)] * scale;
         double err = std::abs(got - known[size_t(ch)]);
@@ -109,7 +109,7 @@ TEST(RoundTrip, TenBitSdrPicturesComeBackAsTheirKnownValuesInEightBits) {
 
 // The same planes read as full range: what a limited-range picture shows when its container
 // says full. Every R'G'B' minus Y' is linear in Cb and Cr, so it scales with the chroma scale.
-double asFullRange(const fixtures::Rgb8& known, int channel) {
+double asFullRange(const z8::testing::Rgb8& known, int channel) {
   const double r = known[0] / 255.0, g = known[1] / 255.0, b = known[2] / 255.0;
   const double y = 0.2627 * r + 0.6780 * g + 0.0593 * b;
   const double value = known[size_t(channel)] / 255.0;
@@ -132,7 +132,7 @@ TEST(RoundTrip, TheContainerRangeGovernsOverTheBitstreamSignal) {
     for (uint32_t x = 0; x < png.width; ++x)
       for (int ch = 0; ch < 3; ++ch) {
         double got = png.samples[(size_t(y) * png.width + x) * 3 + size_t(ch)] * 255.0 / 65535.0;
-        ASSERT_NEAR(got, asFullRange(fixtures::knownRgb(x, y, 1), ch), 1.5) << x << "," << y << " channel " << ch;
+        ASSERT_NEAR(got, asFullRange(z8::testing::knownRgb(x, y, 1), ch), 1.5) << x << "," << y << " channel " << ch;
       }
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "coded_picture.h"
+#include "z8/testing/coded_picture.h"
 
 namespace t = z8::testing;
-using z8::host::fixtures::CodedPicture;
+using z8::testing::CodedPicture;
 
 namespace {
 
@@ -68,16 +68,16 @@ int main(int argc, char** argv) try {
   file.primary = 1;
   if (grid.empty()) {
     if (inputs.size() != 1) usage();
-    CodedPicture pic = z8::host::fixtures::firstCodedPicture(t::readFile(inputs[0]));
-    file.items.push_back(z8::host::fixtures::pictureItem(1, pic, primaryProps));
+    CodedPicture pic = z8::testing::firstCodedPicture(t::readFile(inputs[0]));
+    file.items.push_back(z8::testing::pictureItem(1, pic, primaryProps));
   } else {
     primaryProps.insert(primaryProps.begin(), {t::ispe(size[0], size[1])});
     file.items.push_back(t::gridItem(1, grid[1], grid[0], size[0], size[1], primaryProps));
     t::Reference dimg{"dimg", 1, {}};
     for (size_t i = 0; i < inputs.size(); ++i) {
       uint32_t id = uint32_t(i + 2);
-      CodedPicture pic = z8::host::fixtures::firstCodedPicture(t::readFile(inputs[i]));
-      file.items.push_back(z8::host::fixtures::pictureItem(id, pic));
+      CodedPicture pic = z8::testing::firstCodedPicture(t::readFile(inputs[i]));
+      file.items.push_back(z8::testing::pictureItem(id, pic));
       dimg.toItemIds.push_back(id);
     }
     file.references.push_back(dimg);

@@ -3,8 +3,11 @@
 # decoder test need: hvcC fields read back by ffprobe, the colour the encoder was told to signal, and
 # the MD5 of the raw planes that the FFmpeg command-line tool decodes from it.
 #
-# Run from anywhere: bash testing/hevc/make-fixtures.sh. Needs x265, ffmpeg, ffprobe, xxd, md5sum.
-# Outputs (committed): testing/hevc/fixtures/*.hevc and testing/hevc/fixtures.txt.
+# Then encodes the known pictures of the host's round-trip tests: Y'CbCr planes computed from
+# known R'G'B' values (include/z8/testing/known_picture.h), coded losslessly.
+#
+# Run from anywhere: bash testing/hevc/make-fixtures.sh. Needs g++, x265, ffmpeg, ffprobe, xxd, md5sum.
+# Outputs (committed): testing/hevc/fixtures/*.hevc, testing/hevc/fixtures.txt, testing/hevc/known/*.hevc.
 # Tests never run this script; they read the committed outputs.
 set -euo pipefail
 
@@ -176,3 +179,29 @@ for line in "${fixtures[@]}"; do
     "planes_md5=$planes_md5 planes_bytes=$planes_bytes" >>"$manifest"
   echo "$name: $(stat -c %s "$out/$name.hevc") bytes, profile $got_profile, level $got_level"
 done
+
+# The known pictures, listed with their sizes and colour by make_planes.
+make_known_pictures() {
+  local known=$here/known
+  g++ -std=c++20 -O2 -Wall -Wextra -I "$here/include" -o "$work/make_planes" "$known/make_planes.cpp"
+  "$work/make_planes" "$work" >"$work/list.txt"
+
+  rm -f "$known"/*.hevc
+  while read -r name width height chroma matrix range depth; do
+    if [ "$chroma" = 420 ]; then csp=i420; profile=main10; else csp=i422; profile=main422-10; fi
+    [ "$depth" = 8 ] && profile=main
+    case "$matrix" in
+      9) colour=(--colorprim bt2020 --transfer smpte2084 --colormatrix bt2020nc) ;;
+      1) colour=(--colorprim bt709 --transfer bt709 --colormatrix bt709) ;;
+      5) colour=(--colorprim bt709 --transfer bt709 --colormatrix bt470bg) ;;
+    esac
+    # Two frames, no B-frames and no second key frame: x265 then signals Main 10 (a one-frame
+    # encode would signal a still-picture profile). The tests keep the first access unit.
+    x265 --log-level error --input "$work/$name.yuv" --input-res "${width}x${height}" --input-depth "$depth" \
+      --input-csp "$csp" --output-depth "$depth" --profile "$profile" --fps 1 --frames 2 \
+      --keyint 1000 --min-keyint 1000 --bframes 0 --ctu 16 --min-cu-size 8 --no-info --no-progress --lossless \
+      "${colour[@]}" --range "$range" -o "$known/$name.hevc"
+  done <"$work/list.txt"
+  ls -l "$known"/*.hevc | awk '{s += $5} END {print NR " known pictures, " s " bytes"}'
+}
+make_known_pictures

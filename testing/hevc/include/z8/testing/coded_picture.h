@@ -7,7 +7,7 @@
 
 #include "z8/testing/heif_builder.h"
 
-namespace z8::host::fixtures {
+namespace z8::testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -30,4 +30,4 @@ CodedPicture firstCodedPicture(const Bytes& annexB);
 z8::testing::Item pictureItem(uint32_t id, const CodedPicture& picture,
                               std::vector<z8::testing::PropertyRef> extra = {});
 
-}  // namespace z8::host::fixtures
+}  // namespace z8::testing

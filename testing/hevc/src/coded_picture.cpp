@@ -1,8 +1,8 @@
-#include "coded_picture.h"
+#include "z8/testing/coded_picture.h"
 
 #include <stdexcept>
 
-namespace z8::host::fixtures {
+namespace z8::testing {
 namespace {
 
 std::vector<Bytes> splitAnnexB(const Bytes& s) {
@@ -125,4 +125,4 @@ z8::testing::Item pictureItem(uint32_t id, const CodedPicture& picture, std::vec
   return item;
 }
 
-}  // namespace z8::host::fixtures
+}  // namespace z8::testing
