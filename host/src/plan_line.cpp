@@ -43,34 +43,34 @@ std::optional<std::map<std::string_view, std::string_view>> fields(
   return out;
 }
 
-}  // namespace
+// The transfer and range of "nclx=9,T,9,F"; the primaries and matrix must be BT.2020.
+bool readNclx(std::string_view nclx, PlanLine& plan) {
+  std::vector<std::string_view> parts;
+  size_t pos = 0;
+  while (true) {
+    size_t comma = nclx.find(',', pos);
+    parts.push_back(nclx.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  if (parts.size() != 4 || parts[0] != "9" || parts[2] != "9") return false;
+  auto t = number(parts[1]);
+  auto r = number(parts[3]);
+  if (!t || !r) return false;
+  plan.transfer = *t, plan.fullRange = *r;
+  return true;
+}
 
-PreflightAnswer parsePreflightAnswer(std::string_view text) {
-  PreflightAnswer answer;
-  if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) {
-    answer.error = "expected exactly one line";
-    return answer;
-  }
-  auto words = splitSpaces(text.substr(0, text.size() - 1));
-  if (words[0] == kRejectWord) {
-    auto f = fields(words, {"reason", "native_decode"});
-    if (!f || (*f)["reason"].empty()) {
-      answer.error = "malformed reject line";
-      return answer;
-    }
-    answer.rejectReason = std::string((*f)["reason"]);
-    return answer;
-  }
-  if (words[0] != kPlanWord) {
-    answer.error = "neither a plan line nor a reject line";
-    return answer;
-  }
+std::optional<std::string> rejectReason(const std::vector<std::string_view>& words) {
+  auto f = fields(words, {"reason", "native_decode"});
+  if (!f || (*f)["reason"].empty()) return std::nullopt;
+  return std::string((*f)["reason"]);
+}
+
+std::optional<PlanLine> planOf(const std::vector<std::string_view>& words) {
   auto f = fields(words, {"primary", "width", "height", "cols", "rows", "tiles", "nclx", "color_source",
                           "chroma_idc", "hevc_profile", "tile_width", "tile_height", "native_decode"});
-  if (!f) {
-    answer.error = "malformed plan line";
-    return answer;
-  }
+  if (!f) return std::nullopt;
   PlanLine plan;
   bool ok = true;
   auto get = [&](std::string_view key, uint32_t& into) {
@@ -89,28 +89,29 @@ PreflightAnswer parsePreflightAnswer(std::string_view text) {
   get("tile_width", plan.tileWidth);
   get("tile_height", plan.tileHeight);
   plan.colorSource = std::string((*f)["color_source"]);
+  if (!readNclx((*f)["nclx"], plan) || !ok) return std::nullopt;
+  return plan;
+}
 
-  auto nclx = (*f)["nclx"];
-  std::vector<std::string_view> parts;
-  size_t pos = 0;
-  while (true) {
-    size_t comma = nclx.find(',', pos);
-    parts.push_back(nclx.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
-    if (comma == std::string_view::npos) break;
-    pos = comma + 1;
-  }
-  if (parts.size() != 4 || parts[0] != "9" || parts[2] != "9") ok = false;
-  else {
-    auto t = number(parts[1]);
-    auto r = number(parts[3]);
-    if (!t || !r) ok = false;
-    else plan.transfer = *t, plan.fullRange = *r;
-  }
-  if (!ok) {
-    answer.error = "malformed plan line";
+}  // namespace
+
+PreflightAnswer parsePreflightAnswer(std::string_view text) {
+  PreflightAnswer answer;
+  if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) {
+    answer.error = "expected exactly one line";
     return answer;
   }
-  answer.plan = plan;
+  auto words = splitSpaces(text.substr(0, text.size() - 1));
+  if (words[0] == kRejectWord) {
+    std::optional<std::string> reason = rejectReason(words);
+    if (reason) answer.rejectReason = *reason;
+    else answer.error = "malformed reject line";
+  } else if (words[0] == kPlanWord) {
+    answer.plan = planOf(words);
+    if (!answer.plan) answer.error = "malformed plan line";
+  } else {
+    answer.error = "neither a plan line nor a reject line";
+  }
   return answer;
 }
 
