@@ -31,7 +31,7 @@ int finish(const std::string& line, bool refused) {
 using Path = std::filesystem::path;
 
 int runPlan(const Path& path) {
-  std::vector<uint8_t> file;
+  z8::InputBuffer file;
   if (readWholeFile(path, file) != InputStatus::ok) return kInputError;
   Plan plan;
   Refusal refusal = checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr);
@@ -50,7 +50,7 @@ int runHeadersOnly(const Path& path) {
 }
 
 int runPackets(const Path& operand) {
-  std::vector<uint8_t> file;
+  z8::InputBuffer file;
   if (operand == "-") {
     if (!z8::setBinaryMode(stdin) || readWholeStream(stdin, file) != InputStatus::ok) return kInputError;
   } else if (readWholeFile(operand, file) != InputStatus::ok) {

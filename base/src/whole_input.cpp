@@ -1,17 +1,21 @@
 #include "z8/base/whole_input.h"
 
-#include <array>
+#include <algorithm>
 
 namespace z8 {
 
-WholeInput readWholeInput(ByteSource& source, uint64_t cap, std::vector<uint8_t>& out) {
+WholeInput readWholeInput(ByteSource& source, uint64_t cap, InputBuffer& out) {
   out.clear();
-  std::array<uint8_t, kInputChunk> chunk;
+  // Room for the hinted size and one chunk more, which the read that finds the end needs.
+  const uint64_t most = cap + kInputChunk;
+  out.reserve(size_t(std::min(source.sizeHint(), cap) + kInputChunk));
   for (;;) {
-    size_t n = source.read(chunk.data(), chunk.size());
+    if (out.capacity() - out.size() < kInputChunk)
+      out.reserve(size_t(std::min<uint64_t>(most, std::max<uint64_t>(2 * uint64_t(out.capacity()), out.size() + kInputChunk))));
+    size_t n = source.read(out.data() + out.size(), kInputChunk);
     if (n == 0) break;
     if (n > cap - out.size()) return WholeInput::tooLarge;
-    out.insert(out.end(), chunk.data(), chunk.data() + n);
+    out.setSize(out.size() + n);
   }
   if (source.failed() || out.empty()) return WholeInput::failed;
   return WholeInput::ok;

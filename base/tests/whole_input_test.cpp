@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace z8 {
 namespace {
 
@@ -9,6 +13,13 @@ class FailingSource : public MemorySource {
  public:
   using MemorySource::MemorySource;
   bool failed() const override { return true; }
+};
+
+// A pipe: no size known in advance, so the buffer grows as the bytes come.
+class UnhintedSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  uint64_t sizeHint() const override { return 0; }
 };
 
 TEST(WholeInput, KeepsExactlyTheCapInAnyPiecesAndRefusesOneByteMore) {
@@ -28,13 +39,17 @@ TEST(WholeInput, KeepsExactlyTheCapInAnyPiecesAndRefusesOneByteMore) {
       {"one byte over the cap in pieces of 1000", cap + 1, 1000, WholeInput::tooLarge},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.label);
-    std::vector<uint8_t> bytes(r.size, 0x5A);
-    MemorySource source(bytes.data(), bytes.size(), r.piece);
-    std::vector<uint8_t> out;
-    EXPECT_EQ(readWholeInput(source, cap, out), r.expected);
-    if (r.expected == WholeInput::ok) {
-      EXPECT_EQ(out, bytes);
+    for (bool hinted : {true, false}) {
+      SCOPED_TRACE(std::string(r.label) + (hinted ? ", size known" : ", size unknown"));
+      std::vector<uint8_t> bytes(r.size);
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+      MemorySource known(bytes.data(), bytes.size(), r.piece);
+      UnhintedSource unknown(bytes.data(), bytes.size(), r.piece);
+      InputBuffer out;
+      EXPECT_EQ(readWholeInput(hinted ? static_cast<ByteSource&>(known) : unknown, cap, out), r.expected);
+      if (r.expected == WholeInput::ok) {
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.bytes().begin(), out.bytes().end()));
+      }
     }
   }
 }
@@ -42,7 +57,7 @@ TEST(WholeInput, KeepsExactlyTheCapInAnyPiecesAndRefusesOneByteMore) {
 TEST(WholeInput, ASourceErrorFailsEvenAfterBytesArrived) {
   std::vector<uint8_t> bytes(100, 1);
   FailingSource source(bytes.data(), bytes.size());
-  std::vector<uint8_t> out;
+  InputBuffer out;
   EXPECT_EQ(readWholeInput(source, 1000, out), WholeInput::failed);
 }
 

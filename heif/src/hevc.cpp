@@ -1,5 +1,7 @@
 #include "z8/hif/hevc.h"
 
+#include <algorithm>
+
 #include "z8/bytes.h"
 
 namespace z8::hif {
@@ -58,6 +60,74 @@ bool buildTileBitstream(const HevcConfig& config, const uint8_t* payload, uint64
     appendUnit(out, c.take(unitLength), unitLength);
   }
   return true;
+}
+
+namespace {
+
+// Reads across the payload's pieces as if they were one buffer.
+class PieceCursor {
+ public:
+  explicit PieceCursor(std::span<const std::span<const uint8_t>> pieces) : pieces_(pieces) {
+    for (const auto& p : pieces) remaining_ += p.size();
+  }
+  uint64_t remaining() const { return remaining_; }
+
+  // `width` bytes (1 to 4) that the caller has checked are there.
+  uint64_t be(unsigned width) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < width; ++i) {
+      skipEmpty();
+      v = v << 8 | pieces_[index_][offset_++];
+    }
+    remaining_ -= width;
+    return v;
+  }
+
+  // Hands `n` bytes (checked to be there) on in place, piece by piece.
+  bool pass(uint64_t n, const BitstreamPiece& piece) {
+    remaining_ -= n;
+    while (n > 0) {
+      skipEmpty();
+      const size_t take = size_t(std::min<uint64_t>(n, pieces_[index_].size() - offset_));
+      if (piece && !piece(pieces_[index_].data() + offset_, take)) return false;
+      offset_ += take;
+      n -= take;
+    }
+    return true;
+  }
+
+ private:
+  void skipEmpty() {
+    while (offset_ == pieces_[index_].size()) ++index_, offset_ = 0;
+  }
+
+  std::span<const std::span<const uint8_t>> pieces_;
+  size_t index_ = 0;
+  size_t offset_ = 0;
+  uint64_t remaining_ = 0;
+};
+
+}  // namespace
+
+std::optional<uint64_t> walkTileBitstream(const HevcConfig& config, std::span<const std::span<const uint8_t>> payload,
+                                          uint64_t cap, const BitstreamPiece& piece) {
+  PieceCursor c(payload);
+  if (c.remaining() == 0 || config.nalLengthSize < 1 || config.nalLengthSize > 4 ||
+      config.parameterSets.size() > cap)
+    return std::nullopt;
+  if (piece && !piece(config.parameterSets.data(), config.parameterSets.size())) return std::nullopt;
+  uint64_t size = config.parameterSets.size();
+  while (c.remaining() > 0) {
+    if (c.remaining() < config.nalLengthSize) return std::nullopt;
+    const uint64_t unitLength = c.be(config.nalLengthSize);
+    if (unitLength == 0 || unitLength > c.remaining()) return std::nullopt;
+    // The same limits as buildTileBitstream, in the same order.
+    if (cap < 4 || size > cap - 4 || unitLength > cap - size - 4) return std::nullopt;
+    if (piece && !piece(kStartCode, sizeof kStartCode)) return std::nullopt;
+    if (!c.pass(unitLength, piece)) return std::nullopt;
+    size += 4 + unitLength;
+  }
+  return size;
 }
 
 }  // namespace z8::hif

@@ -15,10 +15,9 @@ std::optional<ExtentStart> resolveExtent(const Document& doc, const ItemExtent& 
   return ExtentStart{idat.offset + *relative, true};  // inside the buffer, so no wrap
 }
 
-bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out,
-                        uint64_t cap) {
-  out.clear();
-  if (span.data == nullptr || itemId == 0) return false;
+std::optional<std::vector<std::span<const uint8_t>>> itemExtentsInPlace(const Document& doc, ByteSpan span,
+                                                                        uint32_t itemId, uint64_t cap) {
+  if (span.data == nullptr || itemId == 0) return std::nullopt;
 
   // The cap is enforced before anything is allocated, so a claimed gigabyte costs nothing.
   uint64_t total = 0;
@@ -26,22 +25,33 @@ bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std
   for (const auto& e : doc.extents) {
     if (e.itemId != itemId) continue;
     // A length of 0 ("to the end of the file") is not supported.
-    if (e.extentLength == 0 || e.extentLength > cap - total) return false;
+    if (e.extentLength == 0 || e.extentLength > cap - total) return std::nullopt;
     total += e.extentLength;
     ++count;
   }
-  if (count == 0 || total == 0) return false;
-  out.reserve(total);
+  if (count == 0 || total == 0) return std::nullopt;
 
+  std::vector<std::span<const uint8_t>> pieces;
+  pieces.reserve(count);
   for (const auto& e : doc.extents) {
     if (e.itemId != itemId) continue;
     auto start = resolveExtent(doc, e, span.length);
-    if (!start) return false;
-    const uint64_t position = start->offset;
-    if (!fitsIn(span.length, position, e.extentLength)) return false;
-    out.insert(out.end(), span.data + position, span.data + position + e.extentLength);
+    if (!start || !fitsIn(span.length, start->offset, e.extentLength)) return std::nullopt;
+    pieces.push_back({span.data + start->offset, size_t(e.extentLength)});
   }
-  return out.size() == total;
+  return pieces;
+}
+
+bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out,
+                        uint64_t cap) {
+  out.clear();
+  auto pieces = itemExtentsInPlace(doc, span, itemId, cap);
+  if (!pieces) return false;
+  size_t total = 0;
+  for (const auto& p : *pieces) total += p.size();
+  out.reserve(total);
+  for (const auto& p : *pieces) out.insert(out.end(), p.begin(), p.end());
+  return true;
 }
 
 }  // namespace z8::hif

@@ -1,92 +1,199 @@
-// Plan mode on a 64 MiB accepted grid, next to a plain read of the same file.
-// Reports the preflight process's peak resident memory as a counter.
+// preflight (plan mode and --packets) and z8_sdr_pack as whole processes next to the plain read
+// a user would compare them with, `cat FILE > /dev/null`, on the same file in the same run:
+// runs alternate (cat, program, cat, program, ...) and the ratio is the median of each pair's.
+// Files: 64 MiB grids of 16 x 16 tiles (HDR and SDR), and two that once cost a product of two
+// counts: 256 tiles with 32 million auxl references that match nothing, and 256 tiles that
+// share one 32 MiB extent. Peak resident memory of each program (GNU time) is a counter too.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "z8/preflight/command_line.h"
-#include "z8/preflight/plan.h"
 #include "z8/testing/heif_builder.h"
+
+extern char** environ;
 
 namespace {
 
 using namespace z8::testing;
+namespace fs = std::filesystem;
 
-constexpr size_t kTileUnitBytes = 260000;
+constexpr int kPairs = 15;
 
-// A 16 x 16 grid whose tiles each carry one ~254 KiB coded unit: just under 64 MiB.
-const std::string& gridFile() {
-  static const std::string path = [] {
-    HeifFile f;
-    f.primary = 1;
-    f.items = {gridItem(1, 16, 16, 8000, 8000, {{colrNclx(9, 16, 9, false)}})};
-    Reference dimg{"dimg", 1, {}};
-    for (uint32_t i = 0; i < 256; ++i) {
-      Item tile = hevcItem(2 + i, 512, 512);
-      Bytes unit(kTileUnitBytes, uint8_t(i));
-      unit[0] = 0x26;
-      unit[1] = 0x01;
-      tile.payload = lengthPrefixed({unit});
-      f.items.push_back(tile);
-      dimg.toItemIds.push_back(2 + i);
-    }
-    f.references = {dimg};
-    std::string p = (std::filesystem::temp_directory_path() / "z8-plan-bench.heic").string();
-    writeFile(p, f.build());
-    return p;
+std::string benchFile(const std::string& name, const std::function<HeifFile()>& make) {
+  fs::path dir = fs::path(Z8_BENCH_TMP);
+  fs::create_directories(dir);
+  fs::path path = dir / name;
+  if (!fs::exists(path)) writeFile(path.string(), make().build());
+  return path.string();
+}
+
+// 16 x 16 tiles, each one coded unit of about 254 KiB: just under 64 MiB.
+HeifFile grid(bool hdr) {
+  HeifFile f;
+  HvccSpec config;
+  if (!hdr) config.profileIdc = 1, config.bitDepthLuma = config.bitDepthChroma = 8;
+  f.items = {hdr ? gridItem(1, 16, 16, 8000, 8000, {{colrNclx(9, 16, 9, false)}})
+                 : gridItem(1, 16, 16, 8000, 8000, {{ispe(8000, 8000)}, {colrNclx(1, 1, 1, false)}})};
+  Reference dimg{"dimg", 1, {}};
+  for (uint32_t i = 0; i < 256; ++i) {
+    Item tile = hevcItem(2 + i, 512, 512, {}, config);
+    Bytes unit(260000, uint8_t(i));
+    unit[0] = 0x26, unit[1] = 0x01;
+    tile.payload = lengthPrefixed({unit});
+    f.items.push_back(tile);
+    dimg.toItemIds.push_back(2 + i);
+  }
+  f.references = {dimg};
+  return f;
+}
+
+HeifFile smallTileGrid() {
+  HeifFile f;
+  f.items = {gridItem(1, 16, 16, 8000, 8000, {{colrNclx(9, 16, 9, false)}})};
+  Reference dimg{"dimg", 1, {}};
+  for (uint32_t i = 0; i < 256; ++i) {
+    f.items.push_back(hevcItem(2 + i, 512, 512));
+    dimg.toItemIds.push_back(2 + i);
+  }
+  f.references = {dimg};
+  return f;
+}
+
+// 8,000 auxl references of 4,096 ids each, between items that do not exist.
+HeifFile manyAuxlReferences() {
+  HeifFile f = smallTileGrid();
+  std::vector<uint32_t> ids(4096);
+  for (uint32_t k = 0; k < ids.size(); ++k) ids[k] = 30000 + k;
+  for (uint32_t r = 0; r < 8000; ++r) f.references.push_back({"auxl", 20000, ids});
+  return f;
+}
+
+// Every tile's one extent is the same 32 MiB (less 1 KiB) of coded units: the items before the
+// last carry no payload, so their extents start where the last one's payload does.
+HeifFile sharedExtent() {
+  HeifFile f = smallTileGrid();
+  const Bytes unit = [] {
+    Bytes u(65536, 0x55);
+    u[0] = 0x26, u[1] = 0x01;
+    return u;
   }();
-  return path;
-}
-
-void BM_PlainRead(benchmark::State& state) {
-  gridFile();
-  std::vector<uint8_t> file;
-  for (auto _ : state) {
-    if (z8::preflight::readWholeFile(gridFile(), file) != z8::preflight::InputStatus::ok) state.SkipWithError("read");
-    benchmark::DoNotOptimize(file.data());
+  Bytes payload = lengthPrefixed(std::vector<Bytes>(511, unit));
+  for (size_t i = 1; i < f.items.size(); ++i) {
+    Item& tile = f.items[i];
+    tile.payload.clear();
+    tile.extents = {{0, payload.size(), 0}};
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+  f.items.back().payload = payload;
+  f.items.back().extents.clear();
+  return f;
 }
 
-void BM_PlanMode(benchmark::State& state) {
-  gridFile();
-  std::vector<uint8_t> file;
-  for (auto _ : state) {
-    if (z8::preflight::readWholeFile(gridFile(), file) != z8::preflight::InputStatus::ok) state.SkipWithError("read");
-    z8::preflight::Plan plan;
-    if (z8::preflight::checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr))
-      state.SkipWithError("refused");
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
-}
+struct Run {
+  double seconds = 0;
+  int status = -1;
+};
 
-// Peak resident memory of one real preflight run on the file.
-void BM_PlanModeProcessPeakMemory(benchmark::State& state) {
-  long peakKiB = 0;
-  for (auto _ : state) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (!freopen("/dev/null", "w", stdout)) _exit(126);
-      execl(PREFLIGHT_PATH, "preflight", gridFile().c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+// One whole process, standard input and output from files, as a shell would set them up.
+Run runProcess(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  Run run;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("preflight failed");
-    peakKiB = usage.ru_maxrss;
+    waitpid(pid, &status, 0);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  state.counters["peak_rss_MiB"] = double(peakKiB) / 1024.0;
-  state.counters["file_MiB"] = double(std::filesystem::file_size(gridFile())) / 1048576.0;
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanMode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanModeProcessPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// `program` reads `file` as its arguments or standard input say; `cat` reads it too.
+void compareWithCat(benchmark::State& state, const std::string& file, const std::vector<std::string>& program,
+                    bool fileOnStdin, int expectedStatus) {
+  const std::string in = fileOnStdin ? file : "/dev/null";
+  std::vector<double> cat, prog, ratio;
+  long peak = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs + 1; ++i) {  // the first pair warms the page cache
+      Run c = runProcess({"/bin/cat", file}, "/dev/null", "/dev/null");
+      Run p = runProcess(program, in, "/dev/null");
+      if (c.status != 0 || p.status != expectedStatus) {
+        state.SkipWithError(("exit status " + std::to_string(p.status)).c_str());
+        return;
+      }
+      if (i == 0) continue;
+      cat.push_back(c.seconds), prog.push_back(p.seconds), ratio.push_back(p.seconds / c.seconds);
+    }
+  }
+  // Peak memory from GNU time around one more run: a child's own high-water mark starts at its
+  // parent's, which is large after this program built the files.
+  const std::string peakFile = fs::path(Z8_BENCH_TMP) / "peak.txt";
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+  timed.insert(timed.end(), program.begin(), program.end());
+  if (runProcess(timed, in, "/dev/null").status == expectedStatus) {
+    std::ifstream(peakFile) >> peak;
+  }
+  state.counters["cat_ms"] = 1000 * median(cat);
+  state.counters["program_ms"] = 1000 * median(prog);
+  state.counters["ratio_to_cat"] = median(ratio);
+  state.counters["peak_MiB"] = double(peak) / 1024;
+  state.counters["file_MiB"] = double(fs::file_size(file)) / (1 << 20);
+}
+
+void registerAll() {
+  const std::string hdr = benchFile("hdr-grid-64mib.heic", [] { return grid(true); });
+  const std::string sdr = benchFile("sdr-grid-64mib.heic", [] { return grid(false); });
+  const std::string auxl = benchFile("auxl-32m-references.heic", manyAuxlReferences);
+  const std::string shared = benchFile("shared-32mib-extent.heic", sharedExtent);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> program;
+    bool onStdin;
+    int status;
+  } cases[] = {
+      {"PlanMode/HdrGrid64MiB", hdr, {PREFLIGHT_PATH, hdr}, false, 0},
+      {"Packets/HdrGrid64MiB", hdr, {PREFLIGHT_PATH, "--packets", hdr}, false, 0},
+      {"SdrPack/SdrGrid64MiB", sdr, {Z8_SDR_PACK_PATH}, true, 0},
+      {"PlanMode/32MillionAuxlReferences", auxl, {PREFLIGHT_PATH, auxl}, false, 0},
+      {"PlanMode/TilesSharingOneExtent", shared, {PREFLIGHT_PATH, shared}, false, 0},
+  };
+  for (const auto& c : cases)
+    benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) {
+      compareWithCat(state, c.file, c.program, c.onStdin, c.status);
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -53,17 +53,20 @@ bool openMeasured(const std::filesystem::path& path, std::ifstream& in, uint64_t
   return true;
 }
 
-InputStatus readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+InputStatus readWholeFile(const std::filesystem::path& path, InputBuffer& out) {
   std::ifstream in;
   uint64_t size = 0;
   if (!openMeasured(path, in, size) || size > kMaxInputBytes) return InputStatus::failed;
   in.seekg(0, std::ios::beg);
-  out.resize(size_t(size));
+  out.reserve(size_t(size));
+  // A read this large goes straight into the buffer, past the stream's own.
   in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
-  return in && uint64_t(in.gcount()) == size ? InputStatus::ok : InputStatus::failed;
+  if (!in || uint64_t(in.gcount()) != size) return InputStatus::failed;
+  out.setSize(size_t(size));
+  return InputStatus::ok;
 }
 
-InputStatus readWholeStream(std::FILE* in, std::vector<uint8_t>& out) {
+InputStatus readWholeStream(std::FILE* in, InputBuffer& out) {
   StdioSource source(in);
   return readWholeInput(source, kMaxInputBytes, out) == WholeInput::ok ? InputStatus::ok : InputStatus::failed;
 }

@@ -1,17 +1,9 @@
 #include "z8/preflight/packet_stream.h"
 
+#include "z8/base/gather_writer.h"
 #include "z8/base/standard_streams.h"
 
 namespace z8::preflight {
-namespace {
-
-bool writeBytes(std::FILE* out, const uint8_t* data, size_t size) {
-  return size == 0 || std::fwrite(data, 1, size, out) == size;
-}
-
-bool writeBytes(std::FILE* out, const std::vector<uint8_t>& bytes) { return writeBytes(out, bytes.data(), bytes.size()); }
-
-}  // namespace
 
 std::vector<uint8_t> packetStreamHeader(const Plan& plan) {
   return wire::encodeHifHeader({plan.primary, plan.width, plan.height, plan.cols, plan.rows, plan.tileWidth,
@@ -20,13 +12,21 @@ std::vector<uint8_t> packetStreamHeader(const Plan& plan) {
 }
 
 bool writePacketStream(std::FILE* out, const Plan& plan, const std::vector<TilePacket>& packets) {
-  if (!setBinaryMode(out) || !writeBytes(out, packetStreamHeader(plan))) return false;
+  if (!setBinaryMode(out)) return false;
+  StdioSink sink(out);
+  GatherWriter writer(sink);
+  const std::vector<uint8_t> header = packetStreamHeader(plan);
+  if (!writer.inPlace(header.data(), header.size())) return false;
   for (const auto& packet : packets) {
-    if (!writeBytes(out, wire::encodeHifRecordHeader({packet.itemId, uint32_t(packet.bitstream.size())})) ||
-        !writeBytes(out, packet.bitstream))
-      return false;
+    const auto record = wire::encodeHifRecordHeader({packet.itemId, uint32_t(packet.size)});
+    if (!writer.copy(record.data(), record.size())) return false;
+    // Start codes and units straight from the input buffer (the checks already walked it), the
+    // parameter sets from the packet, which outlives every batch.
+    auto size = hif::walkTileBitstream(packet.config, packet.payload, hif::kTileBitstreamCap,
+                                       [&](const uint8_t* data, size_t n) { return writer.inPlace(data, n); });
+    if (size != packet.size) return false;
   }
-  return std::fflush(out) == 0;
+  return writer.flush() && std::fflush(out) == 0;
 }
 
 }  // namespace z8::preflight

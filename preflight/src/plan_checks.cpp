@@ -1,8 +1,13 @@
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "z8/bytes.h"
 #include "z8/hif/codes.h"
 #include "z8/hif/hevc.h"
+#include "z8/hif/payload.h"
 #include "z8/hif/properties.h"
 #include "z8/preflight/plan.h"
 #include "z8/wire/hif_packets.h"
@@ -31,6 +36,65 @@ bool coversOutput(uint64_t count, uint64_t tileSide, uint64_t outputSide) {
 }
 
 bool isTileSide(uint32_t side) { return side != 0 && side % 2 == 0 && side <= wire::kHifMaxTileSide; }
+
+// Every association counts, so one irot associated twice is a second rotation.
+bool isFreeOfTransform(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId, uint32_t primaryId, Plan& plan) {
+  bool rotationSeen = false;
+  for (const auto& a : doc.associations) {
+    if (a.itemId != itemId || a.propertyIndex >= doc.properties.size()) continue;
+    const hif::Property& p = doc.properties[a.propertyIndex];
+    if (p.type == kIrot) {
+      if (itemId != primaryId || rotationSeen) return false;
+      auto content = hif::propertyContent(span, p);
+      auto angle = content ? hif::parseIrot(*content) : std::nullopt;
+      if (!angle) return false;
+      rotationSeen = true;
+      plan.rotation = *angle;
+    } else if (p.type == kImir || p.type == kClap || p.type == kAuxC) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool inAuxlReference(const hif::Document& doc, uint32_t itemId) {
+  for (const auto& ref : doc.references) {
+    if (ref.type != kAuxl) continue;
+    if (ref.fromItemId == itemId) return true;
+    if (std::find(ref.toItemIds.begin(), ref.toItemIds.end(), itemId) != ref.toItemIds.end()) return true;
+  }
+  return false;
+}
+
+// Which of a grid's tiles take part in an auxl reference, found in one walk over the references
+// instead of one walk per tile: a file may hold millions of them.
+class AuxlTiles {
+ public:
+  AuxlTiles(const hif::Document& doc, const std::vector<uint32_t>& tiles) : tiles_(tiles) {
+    std::sort(tiles_.begin(), tiles_.end());
+    tiles_.erase(std::unique(tiles_.begin(), tiles_.end()), tiles_.end());
+    marked_.assign(tiles_.size(), false);
+    for (const auto& ref : doc.references) {
+      if (ref.type != kAuxl) continue;
+      mark(ref.fromItemId);
+      for (uint32_t id : ref.toItemIds) mark(id);
+    }
+  }
+  bool contains(uint32_t id) const {
+    auto at = std::lower_bound(tiles_.begin(), tiles_.end(), id);
+    return at != tiles_.end() && *at == id && marked_[size_t(at - tiles_.begin())];
+  }
+
+ private:
+  void mark(uint32_t id) {
+    if (id < tiles_.front() || id > tiles_.back()) return;  // most ids, at the cost of two compares
+    auto at = std::lower_bound(tiles_.begin(), tiles_.end(), id);
+    if (at != tiles_.end() && *at == id) marked_[size_t(at - tiles_.begin())] = true;
+  }
+
+  std::vector<uint32_t> tiles_;
+  std::vector<bool> marked_;
+};
 
 // One run of the checks over one buffer. Each check returns its refusal or nothing, and they run
 // in the order the refusals are defined, so the first failing check decides.
@@ -112,7 +176,9 @@ class PlanChecks {
     if (!isHevcItem(hif::itemTypeOf(doc_, tile_))) return reason::kNotHevcTile;
     if (std::find(tileIds_.begin(), tileIds_.begin() + i, tile_) != tileIds_.begin() + i)
       return reason::kTileMetaConflict;
-    if (!isFreeOfTransformOrAux(doc_, span_, tile_, primary_, plan_)) return reason::kTileMetaConflict;
+    if (!isFreeOfTransform(doc_, span_, tile_, primary_, plan_)) return reason::kTileMetaConflict;
+    if (!auxlTiles_) auxlTiles_.emplace(doc_, tileIds_);
+    if (auxlTiles_->contains(tile_)) return reason::kTileMetaConflict;
     return {};
   }
 
@@ -160,19 +226,32 @@ class PlanChecks {
     return {};
   }
 
-  // With a payload reader no tile data is read; with a packet list every bitstream is kept.
+  // With a payload reader no tile data is read. The payload is judged where it lies, without
+  // building the bitstream; with a packet list, the tile's place in the buffer is kept for the
+  // writer, which walks it again.
   Refusal tileSample(const hif::HevcConfig& config) {
     if (reader_) return {};
-    if (!hif::extractItemPayload(doc_, span_, tile_, payload_, hif::kTilePayloadCap) ||
-        !hif::buildTileBitstream(config, payload_.data(), payload_.size(), bitstream_, hif::kTileBitstreamCap))
-      return reason::kTileSample;
+    auto payload = hif::itemExtentsInPlace(doc_, span_, tile_, hif::kTilePayloadCap);
+    std::optional<uint64_t> size = payload ? bitstreamSize(config, *payload) : std::nullopt;
+    if (!size) return reason::kTileSample;
     if (packets_ != nullptr) {
-      if (bitstream_.size() > wire::kHifPacketBudget - keptBytes_) return reason::kTilePacketBudget;
-      keptBytes_ += bitstream_.size();
-      packets_->push_back({tile_, std::move(bitstream_)});
-      bitstream_ = {};
+      if (*size > wire::kHifPacketBudget - keptBytes_) return reason::kTilePacketBudget;
+      keptBytes_ += *size;
+      packets_->push_back({tile_, config, std::move(*payload), *size});
     }
     return {};
+  }
+
+  // Tiles whose payload is the same bytes under the same length field and parameter-set size
+  // get the same answer, so a payload many tiles share is walked once.
+  std::optional<uint64_t> bitstreamSize(const hif::HevcConfig& config, const std::vector<std::span<const uint8_t>>& payload) {
+    SizeKey key{{}, config.nalLengthSize, config.parameterSets.size()};
+    for (const auto& piece : payload) key.pieces.push_back({piece.data(), piece.size()});
+    auto known = sizes_.find(key);
+    if (known != sizes_.end()) return known->second;
+    auto size = hif::walkTileBitstream(config, payload, hif::kTileBitstreamCap);
+    sizes_.emplace(std::move(key), size);
+    return size;
   }
 
   void settleColour() {
@@ -204,9 +283,14 @@ class PlanChecks {
   std::vector<uint32_t> tileIds_;
   uint32_t tile_ = 0;
   uint64_t keptBytes_ = 0;
-  // Reused across tiles, so their capacity is allocated once for the largest tile.
-  std::vector<uint8_t> payload_;
-  std::vector<uint8_t> bitstream_;
+  std::optional<AuxlTiles> auxlTiles_;
+  struct SizeKey {
+    std::vector<std::pair<const uint8_t*, size_t>> pieces;
+    uint8_t nalLengthSize;
+    size_t parameterSetBytes;
+    auto operator<=>(const SizeKey&) const = default;
+  };
+  std::map<SizeKey, std::optional<uint64_t>> sizes_;
 };
 
 }  // namespace
@@ -225,28 +309,7 @@ int classifyNclx(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId) 
 
 bool isFreeOfTransformOrAux(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId, uint32_t primaryId,
                             Plan& plan) {
-  // Every association counts, so one irot associated twice is a second rotation.
-  bool rotationSeen = false;
-  for (const auto& a : doc.associations) {
-    if (a.itemId != itemId || a.propertyIndex >= doc.properties.size()) continue;
-    const hif::Property& p = doc.properties[a.propertyIndex];
-    if (p.type == kIrot) {
-      if (itemId != primaryId || rotationSeen) return false;
-      auto content = hif::propertyContent(span, p);
-      auto angle = content ? hif::parseIrot(*content) : std::nullopt;
-      if (!angle) return false;
-      rotationSeen = true;
-      plan.rotation = *angle;
-    } else if (p.type == kImir || p.type == kClap || p.type == kAuxC) {
-      return false;
-    }
-  }
-  for (const auto& ref : doc.references) {
-    if (ref.type != kAuxl) continue;
-    if (ref.fromItemId == itemId) return false;
-    if (std::find(ref.toItemIds.begin(), ref.toItemIds.end(), itemId) != ref.toItemIds.end()) return false;
-  }
-  return true;
+  return isFreeOfTransform(doc, span, itemId, primaryId, plan) && !inAuxlReference(doc, itemId);
 }
 
 Refusal checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader,

@@ -32,7 +32,7 @@ TEST(ReadWholeStream, AcceptsExactlySixtyFourMebibytesAndRefusesOneByteMore) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::FILE* f = streamOf(c.size);
-    std::vector<uint8_t> out;
+    InputBuffer out;
     EXPECT_EQ(readWholeStream(f, out), c.expected);
     if (c.expected == InputStatus::ok) {
       EXPECT_EQ(out.size(), c.size);

@@ -1,5 +1,6 @@
-// Times the packetizer on a 64 MiB accepted grid next to a plain chunked read of the same
-// input, and measures the program's peak memory on that file.
+// Times the packetizer in-process on a 64 MiB accepted grid and measures the program's peak
+// memory on that file. The comparison with a plain read, as whole processes, is in
+// bench/plan_mode_bench.
 //
 //   sdr_pack_bench                      the benchmarks
 //   sdr_pack_bench --peak-rss <file>    internal: runs the program on <file>, prints its peak KiB
@@ -72,14 +73,6 @@ class DiscardSink : public z8::ByteSink {
   uint64_t written = 0;
 };
 
-double plainRead(const Bytes& file) {
-  auto start = std::chrono::steady_clock::now();
-  MemorySource source(file.data(), file.size());
-  std::vector<uint8_t> input = z8::sdr::readInput(source);
-  benchmark::DoNotOptimize(input.data());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double packetize(const Bytes& file, benchmark::State& state) {
   auto start = std::chrono::steady_clock::now();
   MemorySource source(file.data(), file.size());
@@ -90,32 +83,10 @@ double packetize(const Bytes& file, benchmark::State& state) {
   return seconds;
 }
 
-void BM_PlainRead(benchmark::State& state) {
-  const Bytes& file = fixture().file;
-  for (auto _ : state) state.SetIterationTime(plainRead(file));
-  state.SetBytesProcessed(int64_t(state.iterations() * file.size()));
-}
-
 void BM_Packetize(benchmark::State& state) {
   const Bytes& file = fixture().file;
   for (auto _ : state) state.SetIterationTime(packetize(file, state));
   state.SetBytesProcessed(int64_t(state.iterations() * file.size()));
-}
-
-// Both in each iteration, so the ratio compares runs under the same conditions.
-void BM_PacketizeOverPlainRead(benchmark::State& state) {
-  const Bytes& file = fixture().file;
-  double read = 0, pack = 0;
-  for (auto _ : state) {
-    double r = plainRead(file);
-    double p = packetize(file, state);
-    read += r;
-    pack += p;
-    state.SetIterationTime(p);
-  }
-  state.counters["plain_read_ms"] = 1000 * read / double(state.iterations());
-  state.counters["packetize_ms"] = 1000 * pack / double(state.iterations());
-  state.counters["ratio"] = pack / read;
 }
 
 // The program's own peak, measured by a freshly started copy of this binary so that the
@@ -140,9 +111,7 @@ void BM_ProgramPeakMemory(benchmark::State& state) {
   state.counters["budget_MiB"] = budget;
 }
 
-BENCHMARK(BM_PlainRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Packetize)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PacketizeOverPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Runs the program with the file on standard input and prints its peak resident KiB.

@@ -1,6 +1,9 @@
 #include "z8/sdr_pack/driver.h"
 
 #include <algorithm>
+#include <map>
+#include <span>
+#include <utility>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -36,7 +39,7 @@ struct ImageSize {
 
 class Packetizer {
  public:
-  explicit Packetizer(const std::vector<uint8_t>& input) : span_{input.data(), input.size()} {}
+  explicit Packetizer(std::span<const uint8_t> input) : span_{input.data(), input.size()} {}
 
   // Steps from the parse to the chroma phase; leaves the header and records ready to write.
   void check() {
@@ -61,7 +64,7 @@ class Packetizer {
                                colour.transferCharacteristics, colour.fullRange, context_->rotation,
                                format_.chromaFormatIdc, format_.bitDepth, colour.matrixCoefficients});
   }
-  const std::vector<uint8_t>& records() const { return records_; }
+  const std::vector<TileRecord>& tiles() const { return records_; }
 
  private:
   void parse() {
@@ -101,11 +104,11 @@ class Packetizer {
     tiles_ = dimg.reference->toItemIds;
   }
 
+  // Each tile's payload is judged where it lies; its record is written from there later.
   void buildTileRecords() {
     std::set<uint32_t> seen;
-    // Reused across tiles, so their capacity is allocated once for the largest tile.
-    std::vector<uint8_t> payload;
-    std::vector<uint8_t> bitstream;
+    uint64_t recordBytes = 0;
+    records_.reserve(tiles_.size());
     for (size_t i = 0; i < tiles_.size(); ++i) {
       uint32_t id = tiles_[i];
       if (!seen.insert(id).second) throw Reject{reason::kTileItem};
@@ -124,22 +127,25 @@ class Packetizer {
         throw Reject{reason::kTileConflict};
       }
 
-      if (!hif::extractItemPayload(doc_, span_, id, payload, hif::kTilePayloadCap) ||
-          !hif::buildTileBitstream(config, payload.data(), payload.size(), bitstream, hif::kTileBitstreamCap) ||
-          !fitsRecordsBudget(records_.size(), bitstream.size()))
-        throw Reject{reason::kTileBytes};
-      reserveRecords(4 + bitstream.size(), tiles_.size() - i);
-      appendTileRecord(records_, bitstream);
+      auto payload = hif::itemExtentsInPlace(doc_, span_, id, hif::kTilePayloadCap);
+      std::optional<uint64_t> size = payload ? bitstreamSize(config, *payload) : std::nullopt;
+      if (!size || !fitsRecordsBudget(recordBytes, *size)) throw Reject{reason::kTileBytes};
+      recordBytes += 4 + *size;
+      records_.push_back({std::move(config), std::move(*payload), *size});
     }
   }
 
-  // Grows the records once for the tiles still to come, assuming they are as large as this
-  // one, instead of doubling: a doubling copy near 64 MiB would hold both copies at once.
-  void reserveRecords(uint64_t recordLength, uint64_t tilesLeft) {
-    if (recordLength <= records_.capacity() - records_.size()) return;
-    uint64_t needed = records_.size() + recordLength;
-    uint64_t estimate = std::min(records_.size() + recordLength * tilesLeft, wire::kSdrRecordsBudget + 4);
-    records_.reserve(std::max(needed, estimate));
+  // Tiles whose payload is the same bytes under the same length field and parameter-set size
+  // get the same answer, so a payload many tiles share is walked once.
+  std::optional<uint64_t> bitstreamSize(const hif::HevcConfig& config,
+                                        const std::vector<std::span<const uint8_t>>& payload) {
+    SizeKey key{{}, config.nalLengthSize, config.parameterSets.size()};
+    for (const auto& piece : payload) key.pieces.push_back({piece.data(), piece.size()});
+    auto known = sizes_.find(key);
+    if (known != sizes_.end()) return known->second;
+    auto size = hif::walkTileBitstream(config, payload, hif::kTileBitstreamCap);
+    sizes_.emplace(std::move(key), size);
+    return size;
   }
 
   // The item's one property of `type`. The property rules already refused a second one and
@@ -213,7 +219,14 @@ class Packetizer {
   std::vector<uint32_t> tiles_;
   std::optional<SdrContext> context_;
   TileFormat format_;
-  std::vector<uint8_t> records_;
+  std::vector<TileRecord> records_;
+  struct SizeKey {
+    std::vector<std::pair<const uint8_t*, size_t>> pieces;
+    uint8_t nalLengthSize;
+    size_t parameterSetBytes;
+    auto operator<=>(const SizeKey&) const = default;
+  };
+  std::map<SizeKey, std::optional<uint64_t>> sizes_;
 };
 
 int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritten) {
@@ -228,8 +241,8 @@ int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritte
 
 }  // namespace
 
-std::vector<uint8_t> readInput(ByteSource& source) {
-  std::vector<uint8_t> input;
+InputBuffer readInput(ByteSource& source) {
+  InputBuffer input;
   switch (readWholeInput(source, kMaxInputBytes, input)) {
     case WholeInput::ok: return input;
     case WholeInput::tooLarge: throw Reject{reason::kInputBounds};
@@ -242,10 +255,10 @@ int runPacketizer(ByteSource& source, ByteSink& sink) {
   uint64_t streamBytesWritten = 0;
   try {
     try {
-      std::vector<uint8_t> input = readInput(source);
-      Packetizer packetizer(input);
+      InputBuffer input = readInput(source);
+      Packetizer packetizer(input.bytes());
       packetizer.check();
-      writeStream(sink, packetizer.header(), packetizer.records(), streamBytesWritten);
+      writeStream(sink, packetizer.header(), packetizer.tiles(), streamBytesWritten);
       return sink.flush() ? kStatusDone : kStatusStreamFailed;
     } catch (const Reject& reject) {
       return printReject(sink, reject, streamBytesWritten);

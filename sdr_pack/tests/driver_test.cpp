@@ -112,8 +112,8 @@ TEST(Output, OtherExceptionsEndWithStatus3AndNoOutput) {
   EXPECT_TRUE(sink.bytes.empty());
 }
 
-// Takes a scripted number of bytes per write call and answers flushes as scripted; calls
-// beyond the script succeed.
+// Takes a scripted number of bytes per write call (a gathered write is one call) and answers
+// flushes as scripted; calls beyond the script succeed.
 class ScriptedSink : public ByteSink {
  public:
   ScriptedSink(std::vector<size_t> accepts, std::vector<bool> flushes)
@@ -123,6 +123,11 @@ class ScriptedSink : public ByteSink {
     ++writes_;
     bytes.append(data, data + taken);
     return taken;
+  }
+  uint64_t writeGathered(std::span<const ConstBytes> pieces) override {
+    std::vector<uint8_t> joined;
+    for (const auto& p : pieces) joined.insert(joined.end(), p.begin(), p.end());
+    return write(joined.data(), joined.size());
   }
   bool flush() override {
     bool ok = flushCalls_ < flushes_.size() ? flushes_[flushCalls_] : true;
@@ -147,7 +152,7 @@ TEST(Output, EveryWriteAndFlushPath) {
   struct Row {
     const char* label;
     const Bytes& file;
-    std::vector<size_t> accepts;  // per write: header, records, reject line
+    std::vector<size_t> accepts;  // per write: the stream (header, then records), reject line
     std::vector<bool> flushes;
     int status;
     std::string out;
@@ -157,9 +162,9 @@ TEST(Output, EveryWriteAndFlushPath) {
       {"final flush fails", accepted, {}, {false}, 1, stream},
       {"header refused whole", accepted, {0}, {}, 0, writeLine},
       {"header cut short", accepted, {20}, {}, 1, stream.substr(0, 20) + writeLine},
-      {"records cut short", accepted, {56, 10}, {}, 1, stream.substr(0, 66) + writeLine},
-      {"records cut short, line refused", accepted, {56, 10, 0}, {}, 2, stream.substr(0, 66)},
-      {"records cut short, line not flushed", accepted, {56, 10}, {false}, 2, stream.substr(0, 66) + writeLine},
+      {"records cut short", accepted, {66}, {}, 1, stream.substr(0, 66) + writeLine},
+      {"records cut short, line refused", accepted, {66, 0}, {}, 2, stream.substr(0, 66)},
+      {"records cut short, line not flushed", accepted, {66}, {false}, 2, stream.substr(0, 66) + writeLine},
       {"header refused, line refused", accepted, {0, 3}, {}, 2, writeLine.substr(0, 3)},
       {"reject line written and flushed", refused, {}, {}, 0, colourLine},
       {"reject line cut short", refused, {5}, {}, 2, colourLine.substr(0, 5)},

@@ -11,6 +11,9 @@
 
 namespace z8 {
 
+// Bytes in place: a piece of a gathered write.
+using ConstBytes = std::span<const uint8_t>;
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -19,6 +22,9 @@ class ByteSource {
   virtual size_t read(uint8_t* data, size_t n) = 0;
   // True once a read failed for a reason other than the end of the input.
   virtual bool failed() const = 0;
+  // How many bytes the source expects to hand over where it knows (a regular file), else 0;
+  // only a hint for sizing a buffer.
+  virtual uint64_t sizeHint() const { return 0; }
 };
 
 class ByteSink {
@@ -28,6 +34,9 @@ class ByteSink {
   virtual size_t write(const uint8_t* data, size_t n) = 0;
   // False when buffered bytes could not be delivered.
   virtual bool flush() = 0;
+  // The pieces in order; how many bytes were taken in all, fewer than their sum being a failed
+  // write. One write per piece unless the sink can do better.
+  virtual uint64_t writeGathered(std::span<const ConstBytes> pieces);
 };
 
 class StdioSource final : public ByteSource {
@@ -35,6 +44,7 @@ class StdioSource final : public ByteSource {
   explicit StdioSource(std::FILE* file) : file_(file) {}
   size_t read(uint8_t* data, size_t n) override { return std::fread(data, 1, n, file_); }
   bool failed() const override { return std::ferror(file_) != 0; }
+  uint64_t sizeHint() const override;
 
  private:
   std::FILE* file_;
@@ -47,6 +57,9 @@ class StdioSink final : public ByteSink {
   explicit StdioSink(std::FILE* file) : file_(file) {}
   size_t write(const uint8_t* data, size_t n) override { return std::fwrite(data, 1, n, file_); }
   bool flush() override { return std::fflush(file_) == 0; }
+  // On POSIX systems the pieces go out with vectored writes on the descriptor, after the
+  // stdio buffer, without being copied.
+  uint64_t writeGathered(std::span<const ConstBytes> pieces) override;
 
  private:
   std::FILE* file_;
@@ -62,6 +75,7 @@ class MemorySource : public ByteSource {
 
   size_t read(uint8_t* data, size_t n) override;
   bool failed() const override { return failed_; }
+  uint64_t sizeHint() const override { return bytes_.size() - position_; }
 
   // Reports the end of the bytes as a read error instead of a clean end of input.
   void failAtEnd() { failAtEnd_ = true; }

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "z8/base/byte_io.h"
+#include "z8/base/input_buffer.h"
 
 namespace z8 {
 
@@ -17,8 +17,9 @@ enum class WholeInput {
   failed,    // the source reported an error, or gave nothing at all
 };
 
-// Reads chunks until the source gives none. The cap is checked before a chunk is kept, so an
-// input of exactly `cap` bytes is read whole.
-WholeInput readWholeInput(ByteSource& source, uint64_t cap, std::vector<uint8_t>& out);
+// Reads chunks until the source gives none, straight into the buffer (sized once from the
+// source's hint where it has one). The cap is checked before a chunk is kept, so an input of
+// exactly `cap` bytes is read whole.
+WholeInput readWholeInput(ByteSource& source, uint64_t cap, InputBuffer& out);
 
 }  // namespace z8

@@ -1,7 +1,11 @@
 // HEVC decoder configuration (`hvcC`) and the start-code tile bitstream built from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace z8::hif {
@@ -21,6 +25,15 @@ inline constexpr uint64_t kMaxParameterSetBytes = 4194304;
 inline constexpr uint64_t kTileBitstreamCap = 33554432;
 
 bool parseHevcConfig(const uint8_t* data, uint64_t length, HevcConfig& config);
+
+// The bitstream buildTileBitstream would build from a payload given in pieces, walked in place:
+// `piece` gets the parameter sets, then per NAL unit the start code and the unit's bytes (more
+// than one piece where a unit runs from one payload piece into the next), and may stop the walk
+// by returning false. Nothing where buildTileBitstream would fail, or the walk was stopped;
+// otherwise the bitstream's size.
+using BitstreamPiece = std::function<bool(const uint8_t* data, size_t length)>;
+std::optional<uint64_t> walkTileBitstream(const HevcConfig& config, std::span<const std::span<const uint8_t>> payload,
+                                          uint64_t cap, const BitstreamPiece& piece = {});
 
 // Parameter sets, then each length-prefixed unit of the payload, each behind a start code.
 bool buildTileBitstream(const HevcConfig& config, const uint8_t* payload, uint64_t payloadLength,

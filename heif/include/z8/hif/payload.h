@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "z8/hif/document.h"
@@ -27,6 +28,12 @@ struct ExtentStart {
 // Nothing for other construction methods, offsets that overflow, or an extent outside the idat
 // content or the idat content outside the parsed buffer of `parsedLength` bytes.
 std::optional<ExtentStart> resolveExtent(const Document& doc, const ItemExtent& extent, uint64_t parsedLength);
+
+// The item's extents, in listed order, where they lie in the parsed buffer: nothing exactly
+// where extractItemPayload would fail with the same cap, so a caller can judge and use the
+// bytes without copying them.
+std::optional<std::vector<std::span<const uint8_t>>> itemExtentsInPlace(const Document& doc, ByteSpan span,
+                                                                        uint32_t itemId, uint64_t cap);
 
 // Gathers the item's extents, in listed order, from the parsed buffer, at most `cap` bytes.
 // The output is emptied first; on success it holds exactly the item's bytes.

@@ -37,11 +37,11 @@ bool openMeasured(const std::filesystem::path& path, std::ifstream& in, uint64_t
 
 // Opens the path, measures it and reads it whole: empty, unopenable, over 64 MiB or short
 // reads fail.
-InputStatus readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
+InputStatus readWholeFile(const std::filesystem::path& path, InputBuffer& out);
 
 // Reads a stream in 64 KiB chunks until one comes back short; empty, erroring or over-64 MiB
 // input fails.
-InputStatus readWholeStream(std::FILE* in, std::vector<uint8_t>& out);
+InputStatus readWholeStream(std::FILE* in, InputBuffer& out);
 
 std::string planLine(const Plan& plan);
 std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead);

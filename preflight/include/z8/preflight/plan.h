@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "z8/hif/document.h"
+#include "z8/hif/hevc.h"
 #include "z8/hif/payload.h"
 #include "z8/preflight/reasons.h"
 
@@ -27,9 +29,13 @@ struct Plan {
   uint8_t colorFromTiles = 0;
 };
 
+// A tile's bitstream as the checks found it: its payload where it lies in the checked buffer,
+// walked again with the configuration when the stream is written.
 struct TilePacket {
   uint32_t itemId = 0;
-  std::vector<uint8_t> bitstream;
+  hif::HevcConfig config;
+  std::vector<std::span<const uint8_t>> payload;
+  uint64_t size = 0;  // of the start-code bitstream
 };
 
 // Colour codes of classifyNclx.
@@ -51,7 +57,7 @@ bool isFreeOfTransformOrAux(const hif::Document& doc, hif::ByteSpan span, uint32
                             Plan& plan);
 
 // With a reader set, the grid descriptor comes through it and no tile data is read; with a
-// packet list, every tile's bitstream is kept in it.
+// packet list, every tile's bitstream is described in it, pointing into `span`.
 Refusal checkHdrPlan(hif::ByteSpan span, Plan& plan, const hif::PayloadReader& reader,
                      std::vector<TilePacket>* packets);
 

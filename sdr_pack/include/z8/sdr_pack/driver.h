@@ -21,7 +21,7 @@ inline constexpr int kStatusOtherError = wire::kSdrOtherError;  // any exception
 
 // Reads the whole source in chunks under the input cap; throws Reject SDR_INPUT_BOUNDS or
 // SDR_INPUT_READ.
-std::vector<uint8_t> readInput(ByteSource& source);
+InputBuffer readInput(ByteSource& source);
 
 // Runs every step and returns the exit status. Never throws.
 int runPacketizer(ByteSource& source, ByteSink& sink);

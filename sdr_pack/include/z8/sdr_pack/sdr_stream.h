@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "z8/base/byte_io.h"
+#include "z8/hif/hevc.h"
 #include "z8/wire/sdr_packets.h"
 
 namespace z8::sdr {
@@ -14,12 +16,18 @@ inline bool fitsRecordsBudget(uint64_t recordsSoFar, uint64_t bitstreamLength) {
   return recordsSoFar < wire::kSdrRecordsBudget && bitstreamLength < wire::kSdrRecordsBudget - recordsSoFar;
 }
 
-// Appends the bitstream's length, then the bitstream.
-void appendTileRecord(std::vector<uint8_t>& records, const std::vector<uint8_t>& bitstream);
+// A tile's record as the checks found it: the payload where it lies in the input buffer, walked
+// again with the configuration when the record is written.
+struct TileRecord {
+  hif::HevcConfig config;
+  std::vector<std::span<const uint8_t>> payload;
+  uint64_t bitstreamSize = 0;
+};
 
-// Writes the header in one write, then all records in one write; a short write throws
-// Reject SDR_OUTPUT_WRITE. `accepted` counts the bytes the sink took. Does not flush.
-void writeStream(ByteSink& sink, const std::vector<uint8_t>& header, const std::vector<uint8_t>& records,
+// Writes the header, then per tile the bitstream's length and the bitstream, in vectored writes
+// from the input buffer; a short write throws Reject SDR_OUTPUT_WRITE. `accepted` counts the
+// bytes the sink took. Does not flush.
+void writeStream(ByteSink& sink, const std::vector<uint8_t>& header, const std::vector<TileRecord>& tiles,
                  uint64_t& accepted);
 
 }  // namespace z8::sdr
