@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "heif_files.h"
@@ -25,7 +27,7 @@ struct BitstreamRow {
   std::optional<Bytes> units;  // what follows the parameter sets; nothing: the build fails
 };
 
-TEST(BuildTileBitstream, PutsEveryUnitBehindAStartCode) {
+std::vector<BitstreamRow> bitstreamRows() {
   const Bytes aabb = {0xAA, 0xBB};
   const Bytes big(300, 0x26);
   const std::vector<BitstreamRow> rows = {
@@ -43,7 +45,11 @@ TEST(BuildTileBitstream, PutsEveryUnitBehindAStartCode) {
       {"a length far past the payload", 4, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xAA}, std::nullopt},
       {"a payload shorter than one length", 4, Bytes{0, 0, 2}, std::nullopt},
   };
-  for (const auto& row : rows) {
+  return rows;
+}
+
+TEST(BuildTileBitstream, PutsEveryUnitBehindAStartCode) {
+  for (const auto& row : bitstreamRows()) {
     SCOPED_TRACE(row.label);
     HevcConfig config = configWithLengthSize(row.nalLengthSize);
     std::vector<uint8_t> out = {0xEE};
@@ -113,6 +119,48 @@ TEST(BuildTileBitstream, NeverExceedsACapSmallerThanOneStartCode) {
     EXPECT_EQ(ok, cap == 5);
     EXPECT_LE(out.size(), cap);
   }
+}
+
+// The walk in place must give the build's verdict and bytes however the payload is cut into
+// pieces (extents), including cuts inside a length field or a unit.
+TEST(WalkTileBitstream, AgreesWithTheBuildForEveryCutOfThePayload) {
+  std::vector<BitstreamRow> rows = bitstreamRows();
+  rows.push_back({"many units", 4, lengthPrefixed({Bytes(5, 1), Bytes(1, 2), Bytes(9, 3), Bytes(2, 4)}), Bytes{}});
+  for (const auto& row : rows) {
+    HevcConfig config = configWithLengthSize(row.nalLengthSize);
+    std::vector<uint8_t> built;
+    const uint64_t ps = config.parameterSets.size();
+    for (uint64_t cap : {kTileBitstreamCap, ps + 8, ps + 13, ps}) {
+      const bool builds = buildTileBitstream(config, row.payload.data(), row.payload.size(), built, cap);
+      for (size_t cut = 0; cut <= row.payload.size(); ++cut) {
+        SCOPED_TRACE(row.label + ", cap " + std::to_string(cap) + ", cut at " + std::to_string(cut));
+        std::vector<std::span<const uint8_t>> pieces;
+        if (cut > 0) pieces.push_back({row.payload.data(), cut});
+        if (cut < row.payload.size()) pieces.push_back({row.payload.data() + cut, row.payload.size() - cut});
+        std::vector<uint8_t> walked;
+        auto size = walkTileBitstream(config, pieces, cap, [&](const uint8_t* data, size_t n) {
+          walked.insert(walked.end(), data, data + n);
+          return true;
+        });
+        ASSERT_EQ(size.has_value(), builds);
+        if (builds) {
+          EXPECT_EQ(*size, built.size());
+          EXPECT_EQ(walked, built);
+          EXPECT_EQ(walkTileBitstream(config, pieces, cap), size);  // without a receiver
+        }
+      }
+    }
+  }
+}
+
+TEST(WalkTileBitstream, StopsWhenTheReceiverRefusesAPiece) {
+  HevcConfig config = configWithLengthSize(4);
+  const Bytes payload = lengthPrefixed({Bytes(3, 1), Bytes(3, 2)});
+  const std::vector<std::span<const uint8_t>> pieces = {{payload.data(), payload.size()}};
+  int calls = 0;
+  EXPECT_FALSE(walkTileBitstream(config, pieces, kTileBitstreamCap, [&](const uint8_t*, size_t) { return ++calls < 3; }));
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(walkTileBitstream(config, {}, kTileBitstreamCap));
 }
 
 }  // namespace

@@ -95,6 +95,25 @@ inline const std::vector<RejectCase>& rejectCases() {
       {"tile colour differs from the grid",
        [] { return gridWith([](HeifFile& f) { findItem(f, 5)->properties.push_back({nclxHlg()}); }); },
        "TILE_META_CONFLICT"},
+      {"tile is the source of an auxl reference",
+       [] { return gridWith([](HeifFile& f) { f.references.push_back({"auxl", 4, {9}}); }); }, "TILE_META_CONFLICT"},
+      {"tile is one target of an auxl reference",
+       [] { return gridWith([](HeifFile& f) { f.references.push_back({"auxl", 9, {8, 5, 7}}); }); },
+       "TILE_META_CONFLICT"},
+      {"tiles sharing a payload that only the first one's length field reads",
+       [] {
+         return gridWith([](HeifFile& f) {
+           // Tile 2 has no payload of its own, so its extent starts at tile 3's payload.
+           Item* two = findItem(f, 2);
+           two->extents = {{0, findItem(f, 3)->payload.size(), 0}};
+           two->payload.clear();
+           HvccSpec twoByteLengths;
+           twoByteLengths.nalLengthSize = 2;
+           two->properties[0] = {hvcC(twoByteLengths)};
+           f.references[0].toItemIds = {3, 2, 4, 5};
+         });
+       },
+       "TILE_SAMPLE"},
       {"colourless grid with a colourless tile",
        [] {
          return gridWith([](HeifFile& f) { findItem(f, 5)->properties.pop_back(); }, {}, {}, {{nclxPq()}});
