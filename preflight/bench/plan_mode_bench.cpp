@@ -41,7 +41,7 @@ std::string benchFile(const std::string& name, const std::function<HeifFile()>& 
 // 16 x 16 tiles, each one coded unit of about 254 KiB: just under 64 MiB.
 HeifFile grid(bool hdr) {
   HeifFile f;
-  HvccSpec config;
+  HvccFields config;
   if (!hdr) config.profileIdc = 1, config.bitDepthLuma = config.bitDepthChroma = 8;
   f.items = {hdr ? gridItem(1, 16, 16, 8000, 8000, {{colrNclx(9, 16, 9, false)}})
                  : gridItem(1, 16, 16, 8000, 8000, {{ispe(8000, 8000)}, {colrNclx(1, 1, 1, false)}})};

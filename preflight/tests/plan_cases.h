@@ -107,7 +107,7 @@ inline const std::vector<RejectCase>& rejectCases() {
            Item* two = findItem(f, 2);
            two->extents = {{0, findItem(f, 3)->payload.size(), 0}};
            two->payload.clear();
-           HvccSpec twoByteLengths;
+           HvccFields twoByteLengths;
            twoByteLengths.nalLengthSize = 2;
            two->properties[0] = {hvcC(twoByteLengths)};
            f.references[0].toItemIds = {3, 2, 4, 5};

@@ -1,6 +1,6 @@
 // Times the packetizer in-process on a 64 MiB accepted grid and measures the program's peak
 // memory on that file. The comparison with a plain read, as whole processes, is in
-// bench/plan_mode_bench.
+// preflight/bench/plan_mode_bench.
 //
 //   sdr_pack_bench                      the benchmarks
 //   sdr_pack_bench --peak-rss <file>    internal: runs the program on <file>, prints its peak KiB
