@@ -1,9 +1,9 @@
 // Files for process tests, removed with the fixture.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 #include "z8/testing/heif_builder.h"
@@ -12,9 +12,15 @@ namespace z8::preflight::fixtures {
 
 class TempDir {
  public:
+  // A fresh folder of a random name (mkdtemp is POSIX only; this also builds for Windows).
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "z8-preflight-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("z8-preflight-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   TempDir(const TempDir&) = delete;
