@@ -11,6 +11,7 @@
 #endif
 
 #include "z8/base/byte_io.h"
+#include "z8/base/standard_streams.h"
 #include "z8/hevc/exit_status.h"
 #include "z8/hevc/request_stream.h"
 
@@ -38,6 +39,7 @@ void keepFreedBlocksForReuse() {
 }  // namespace
 
 int main(int argc, char**) {
+  z8::reportBrokenPipesAsWriteErrors();
   if (!makeBinary(stdin) || !makeBinary(stdout)) return z8::hevc::kExitStreams;
   keepFreedBlocksForReuse();
   z8::StdioSource in(stdin);

@@ -91,6 +91,7 @@ int run(const std::vector<Path>& args) {
 
 template <typename Char>
 int guardedRun(int argc, Char** argv) {
+  z8::reportBrokenPipesAsWriteErrors();
   try {
     return run(std::vector<Path>(argv + 1, argv + argc));
   } catch (...) {

@@ -7,6 +7,7 @@
 #include "z8/sdr_pack/driver.h"
 
 int main() {
+  z8::reportBrokenPipesAsWriteErrors();
   try {
     // Not checked, as the program's contract says: where there is no such switch, the streams
     // are binary already.

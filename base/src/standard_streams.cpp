@@ -3,6 +3,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <csignal>
 #endif
 
 namespace z8 {
@@ -13,6 +15,12 @@ bool setBinaryMode(std::FILE* stream) {
 #else
   (void)stream;
   return true;
+#endif
+}
+
+void reportBrokenPipesAsWriteErrors() {
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

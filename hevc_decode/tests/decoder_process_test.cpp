@@ -58,12 +58,16 @@ TEST(DecoderProcess, AnyArgumentExits3EvenWithValidInput) {
 }
 
 TEST(DecoderProcess, AFailedWriteToStandardOutputExits5) {
-  z8::testing::ProcessOptions options;
-  options.stdinBytes = test::record(64, 64, payloadOf("rext_422_64x64")) + std::string(test::kEnd);
-  options.stdoutPath = "/dev/full";
-  auto result = runProcess({kProgram}, options);
-  EXPECT_EQ(result.exitStatus, 5);
-  EXPECT_EQ(result.err, "");
+  for (bool fullDevice : {true, false}) {
+    SCOPED_TRACE(fullDevice ? "full device" : "reader gone");
+    z8::testing::ProcessOptions options;
+    options.stdinBytes = test::record(64, 64, payloadOf("rext_422_64x64")) + std::string(test::kEnd);
+    if (fullDevice) options.stdoutPath = "/dev/full";
+    else options.readerGone = true;
+    auto result = runProcess({kProgram}, options);
+    EXPECT_EQ(result.exitStatus, 5);
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 }  // namespace

@@ -114,5 +114,21 @@ TEST(PlanModeProcess, ALineThatCannotBeWrittenIsNotReportedAsSuccess) {
   EXPECT_EQ(listing.exitStatus, 3) << "decoder listing";
 }
 
+// A reader that went away is a failed write in every mode, not a signal.
+TEST(PlanModeProcess, AReaderThatWentAwayIsAFailedWrite) {
+  TempDir dir;
+  z8::testing::ProcessOptions options;
+  options.readerGone = true;
+  const std::string file = dir.file("case.heic", singleImage(64, 64).build());
+  const std::vector<std::vector<std::string>> runs = {{file}, {"--headers-only", file}, {"--packets", file}, {"--enum-only"}};
+  for (const auto& args : runs) {
+    std::vector<std::string> argv = {kPreflight};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = runProcess(argv, options);
+    EXPECT_EQ(r.exitStatus, 3) << args.front();
+    EXPECT_EQ(r.err, "") << args.front();
+  }
+}
+
 }  // namespace
 }  // namespace z8::preflight

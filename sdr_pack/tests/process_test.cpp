@@ -116,6 +116,17 @@ TEST(Process, FullStandardOutput) {
   }
 }
 
+// A reader that went away is a failed write too, with the same statuses, not a signal.
+TEST(Process, StandardOutputWhoseReaderIsGone) {
+  ProcessOptions gone;
+  gone.readerGone = true;
+  HeifFile large = sdrImage(64, 64);
+  large.items[0].payload = testing::lengthPrefixed({Bytes(65536, 0x26)});
+  EXPECT_EQ(run(sdrImage(64, 64).build(), {}, gone).exitStatus, 1) << "small stream";
+  EXPECT_EQ(run(large.build(), {}, gone).exitStatus, 2) << "stream larger than the stdio buffer";
+  EXPECT_EQ(run(sdrImage(64, 64, {}).build(), {}, gone).exitStatus, 2) << "reject line";
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define Z8_UNDER_ASAN 1
 #elif defined(__has_feature)

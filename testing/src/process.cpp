@@ -44,6 +44,13 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   output.cap = std::numeric_limits<size_t>::max();
   output.errorCap = std::numeric_limits<size_t>::max();
   output.fd = out.fd;
+  OpenFile gone("", 0);
+  if (options.readerGone) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    ::close(fds[0]);
+    gone.fd = output.fd = fds[1];
+  }
 
   std::vector<std::string> args(argv.begin() + 1, argv.end());
   ChildResult r = runChild(argv[0], args, input, output);

@@ -18,6 +18,7 @@ struct ProcessOptions {
   bool closeStdin = false;          // start with standard input closed instead of a pipe
   std::string stdoutPath;           // when set, standard output goes to this file (e.g. /dev/full)
   std::string stdinPath;            // when set, standard input comes from this file
+  bool readerGone = false;          // standard output is a pipe whose reading end is closed
 };
 
 // argv[0] is the program path. Never goes through a shell.
