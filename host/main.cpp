@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -38,10 +39,16 @@ constexpr char kHelp[] =
     "When INPUT is a folder, every *.heic, *.heif and *.hif file in it is converted into the\n"
     "folder OUTPUT (made if missing), one line per file and a summary on standard output.\n"
     "\n"
+    "Each program gets 30 s plus 2 s per MiB of its input (the file, or the decode request),\n"
+    "and z8_hevc_decode 1 s more per million pixels it decodes; one still running then is\n"
+    "ended (exit status 12).\n"
+    "\n"
     "Exit status: 0 written, 1 internal error, 2 usage, 3 input unreadable, 4 refused by\n"
     "preflight and z8_sdr_pack, 5 accepted but not decodable (8-bit), 6 a program is missing,\n"
-    "7 a program failed, 8 a program's output is malformed, 9 the output could not be written,\n"
-    "10 z8_hdr_compute cannot be loaded or failed, 11 folders: a file failed.\n";
+    "7 a program failed, 8 a program's output is malformed, 9 the output could not be written\n"
+    "(or is not a regular file, or is the input itself) or standard output could not be written,\n"
+    "10 z8_hdr_compute cannot be loaded or failed, 11 folders: a file failed, 12 a program ran\n"
+    "past its deadline.\n";
 
 // Folders: at most this many workers, whatever --jobs says.
 constexpr unsigned kMostJobs = 256;
@@ -68,20 +75,30 @@ bool parseJobs(const std::string& text, unsigned& jobs) {
   return jobs >= 1 && jobs <= kMostJobs;
 }
 
+// What reached standard output decides: a reader that went away is a failed write.
+int withStandardOutput(z8::host::ExitStatus status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return z8::host::code(status);
+  std::fputs("z8_host: cannot write to standard output.\n", stderr);
+  return z8::host::code(status == z8::host::ExitStatus::ok ? z8::host::ExitStatus::outputFailed : status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using z8::host::ExitStatus;
   using z8::host::OutputMode;
+  // A closed pipe on standard output shows as a failed write, not as the end of z8_host halfway
+  // through writing its output.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--help") {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
-    return 0;
+    return withStandardOutput(ExitStatus::ok);
   }
   if (args.size() == 1 && args[0] == "--version") {
     std::printf("z8_host %s\n", Z8_HOST_VERSION);
-    return 0;
+    return withStandardOutput(ExitStatus::ok);
   }
   const std::string self = ownPath();
   const std::string home = self.empty() ? "." : directoryOf(self);
@@ -130,12 +147,12 @@ int main(int argc, char** argv) {
       std::fputs("z8_host: cannot find its own program file to start workers.\n", stderr);
       return z8::host::code(ExitStatus::internalError);
     }
-    return z8::host::code(z8::host::convertFolder(folder, stdout, stderr));
+    return withStandardOutput(z8::host::convertFolder(folder, stdout, stderr));
   }
 
   z8::host::HostResult result = z8::host::convertHeifToPng(options);
   for (const auto& line : result.report) std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  const int status = withStandardOutput(result.status);
   if (!result.error.empty()) std::fprintf(stderr, "z8_host: %s\n", result.error.c_str());
-  return z8::host::code(result.status);
+  return status;
 }

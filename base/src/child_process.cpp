@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -117,14 +119,32 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   // it has read all of its input would otherwise deadlock with us.
   size_t written = 0;
   std::vector<uint8_t> chunk(kChunk);
+  using Clock = std::chrono::steady_clock;
+  const bool limited = output.deadlineSeconds > 0;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(output.deadlineSeconds));
+  auto millisecondsLeft = [&] {
+    if (!limited) return -1;  // poll without a timeout
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 60'000));
+  };
+  auto endOverdue = [&] {
+    result.timedOut = true;
+    ::kill(pid, SIGKILL);
+    closeFd(in.write), closeFd(out.read), closeFd(err.read);
+  };
   while (out.read >= 0 || err.read >= 0) {
+    if (limited && Clock::now() >= deadline) {
+      endOverdue();
+      break;
+    }
     pollfd fds[3];
     int n = 0;
     int inIdx = -1, outIdx = -1, errIdx = -1;
     if (in.write >= 0) fds[inIdx = n++] = {in.write, POLLOUT, 0};
     if (out.read >= 0) fds[outIdx = n++] = {out.read, POLLIN, 0};
     if (err.read >= 0) fds[errIdx = n++] = {err.read, POLLIN, 0};
-    if (::poll(fds, nfds_t(n), -1) < 0) {
+    if (::poll(fds, nfds_t(n), millisecondsLeft()) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -165,7 +185,19 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   closeFd(err.read);
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // A child may close its streams and still run on: the deadline holds for its exit too.
+  while (limited && !result.timedOut) {
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (Clock::now() >= deadline) {
+      endOverdue();
+      break;
+    }
+    ::usleep(2000);
+  }
+  if (!limited || result.timedOut) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (WIFEXITED(status)) {
     result.exited = true;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <numeric>
+#include <string>
 
 namespace z8 {
 namespace {
@@ -64,6 +66,44 @@ TEST(ChildProcess, KillsAChildThatWritesMoreThanTheCap) {
   ChildResult r = runChild("/usr/bin/yes", {}, {}, 100000);
   EXPECT_TRUE(r.outputOverflow);
   EXPECT_LE(r.out.size(), 100000u);
+}
+
+// A child that hangs is ended at its deadline, whether it keeps its output open or closed it.
+TEST(ChildProcess, EndsAChildThatRunsPastItsDeadline) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"output open", {"-c", "exec sleep 30"}},
+      {"output closed", {"-c", "exec sleep 30 >&- 2>&-"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    ChildOutput output;
+    output.cap = 1024;
+    output.deadlineSeconds = 0.2;
+    auto start = std::chrono::steady_clock::now();
+    ChildResult r = runChild("/bin/sh", row.args, {}, output);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.exited);
+    EXPECT_LT(seconds, 10);
+  }
+  ChildOutput generous;
+  generous.cap = 1024;
+  generous.deadlineSeconds = 20;
+  ChildResult quick = runChild("/bin/sh", {"-c", "exit 4"}, {}, generous);
+  EXPECT_FALSE(quick.timedOut);
+  EXPECT_EQ(quick.exitStatus, 4);
+}
+
+// The host ignores SIGPIPE; its children must not inherit that.
+TEST(ChildProcess, StartsTheChildWithSigpipeAtItsDefault) {
+  ChildResult r = runChild("/bin/sh", {"-c", "grep SigIgn /proc/self/status"}, {}, 1024);
+  std::string line(r.out.begin(), r.out.end());
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  unsigned long long ignored = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (13 - 1)), 0u);  // SIGPIPE is signal 13
 }
 
 TEST(ChildProcess, SaysWhyAProgramCannotStart) {

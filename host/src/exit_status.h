@@ -13,9 +13,11 @@ enum class ExitStatus : int {
   programMissing = 6,    // a program of the toolkit cannot be found or started
   programFailed = 7,     // a program ended with an unexpected exit status or a signal
   protocolError = 8,     // a program's output does not follow its format or disagrees with the request
-  outputFailed = 9,      // the PNG could not be written or renamed into place
+  outputFailed = 9,      // the output could not be written or renamed into place, is not a regular file
+                         // or is the input itself, or standard output could not be written
   computeFailed = 10,    // z8_hdr_compute cannot be loaded, opens no device, or fails a call
   someFilesFailed = 11,  // folder mode: a file failed for another reason than a refusal
+  programTimedOut = 12,  // a program ran past its deadline and was ended
 };
 
 constexpr int code(ExitStatus s) { return static_cast<int>(s); }

@@ -137,14 +137,25 @@ class Run {
 
   std::string tool(const char* name) const { return opt_.toolsDir + "/" + name; }
 
+  // Before any work: the input must be a regular file, and the output, where it exists, a
+  // regular file other than the input, since the finished file is renamed over it.
   Outcome<Passed> checkInput() {
-    int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a FIFO is refused instead of waiting for a writer.
+    int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
     struct stat st {};
     bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (!regular) return failed(ExitStatus::inputUnreadable, opt_.input + " is not a regular file.");
     if (st.st_size == 0) return failed(ExitStatus::inputUnreadable, opt_.input + " is empty.");
+    inputBytes_ = uint64_t(st.st_size);
+    struct stat out {};
+    if (::stat(opt_.output.c_str(), &out) == 0) {
+      if (!S_ISREG(out.st_mode))
+        return failed(ExitStatus::outputFailed, opt_.output + " exists and is not a regular file; z8_host replaces only regular files.");
+      if (out.st_dev == st.st_dev && out.st_ino == st.st_ino)
+        return failed(ExitStatus::outputFailed, opt_.output + " is the input file itself.");
+    }
     return Passed{};
   }
 
@@ -172,8 +183,18 @@ class Run {
   }
 
   // Shared handling of a child that could not start or ended unexpectedly.
+  ChildOutput limits(size_t cap, uint64_t inputBytes, uint64_t pixels = 0) const {
+    ChildOutput output;
+    output.cap = cap;
+    output.deadlineSeconds = opt_.deadline.forInput(inputBytes, pixels);
+    return output;
+  }
+
   static Outcome<Passed> checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
     if (!r.started) return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
+    if (r.timedOut)
+      return failed(ExitStatus::programTimedOut, name + " did not finish in the time z8_host allows for its input and was ended "
+                                                        "(z8_host --help gives the deadlines).");
     if (r.outputOverflow)
       return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");
     if (!r.exited)
@@ -188,7 +209,7 @@ class Run {
 
   Outcome<PreflightVerdict> askPreflight() {
     const std::string path = tool(kPreflight);
-    ChildResult r = runChild(path, {opt_.input}, {}, kPlanLineCap);
+    ChildResult r = runChild(path, {opt_.input}, {}, limits(kPlanLineCap, inputBytes_));
     if (Outcome<Passed> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
     std::string text(r.out.begin(), r.out.end());
     if (r.exitStatus == wire::kPreflightInputError)
@@ -206,7 +227,7 @@ class Run {
 
   Outcome<FetchedStream> fetchHifStream(const PlanLine& plan) {
     const std::string path = tool(kPreflight);
-    ChildResult r = runChild(path, {"--packets", opt_.input}, {}, kHifStreamCap);
+    ChildResult r = runChild(path, {"--packets", opt_.input}, {}, limits(kHifStreamCap, inputBytes_));
     if (Outcome<Passed> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
     // Packets mode alone checks the size of all tile bitstreams together, so it may refuse
     // what plan mode accepted; its reject line then comes on standard error.
@@ -246,7 +267,7 @@ class Run {
     if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
     ChildInput in;
     in.fd = fd;
-    ChildResult r = runChild(path, {}, in, kSdrStreamCap);
+    ChildResult r = runChild(path, {}, in, limits(kSdrStreamCap, inputBytes_));
     ::close(fd);
     if (Outcome<Passed> run = checkRun(r, kSdrPack, path); !run.ok()) return run.failure();
     if (r.exitStatus != wire::kSdrDone)
@@ -297,7 +318,10 @@ class Run {
         const uint64_t expected = expectedReplySize(part);
         ChildInput in;
         in.bytes = request;
-        results[k] = runChild(path, {}, in, size_t(expected), size_t(expected));
+        const uint64_t pixels = uint64_t(part.tiles.size()) * part.tileWidth * part.tileHeight;
+        ChildOutput output = limits(size_t(expected), request.size(), pixels);
+        output.expected = size_t(expected);
+        results[k] = runChild(path, {}, in, output);
       } catch (...) {
         thrown[k] = std::current_exception();
       }
@@ -334,6 +358,7 @@ class Run {
 
   const HostOptions& opt_;
   HostResult result_;
+  uint64_t inputBytes_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One conversion of a HEIF file to a PNG through the toolkit's programs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ enum class OutputMode {
   gainMapJpeg,  // the SDR rendition with the library's ratio as an Ultra HDR gain map
 };
 
+// How long a program may run before z8_host ends it: generous for the slowest machine, since
+// a program that passes it hangs rather than works. Grows with what the program is given.
+struct ChildDeadline {
+  double baseSeconds = 30;
+  double secondsPerMiB = 2;           // of the program's input (the file, or the decode request)
+  double secondsPerMegapixel = 1;     // z8_hevc_decode: of the pixels it decodes
+
+  double forInput(uint64_t bytes, uint64_t pixels = 0) const {
+    return baseSeconds + secondsPerMiB * double(bytes) / 1048576.0 + secondsPerMegapixel * double(pixels) / 1e6;
+  }
+};
+
 struct HostOptions {
   std::string input;
   std::string output;
@@ -22,6 +35,7 @@ struct HostOptions {
   OutputMode mode = OutputMode::hdrPng;
   bool p3 = false;             // the SDR rendition in Display P3 instead of BT.709
   std::string computeLibrary;  // the z8_hdr_compute file, for the SDR modes
+  ChildDeadline deadline;
 };
 
 // Seconds spent in each stage; 0 for a stage that did not run.

@@ -1,6 +1,12 @@
 // z8_host as a user meets it: arguments, messages, exit statuses, and no half-written output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include "host_run.h"
 #include "host_test_support.h"
 #include "png_reader.h"
 
@@ -18,6 +24,11 @@ class HostProcess : public ::testing::Test {
     dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
     out_ = (dir_ / "out" / "image.png").string();
     fs::create_directories(dir_ / "out");
+  }
+  std::string fifo(const std::string& name) {
+    std::string path = (dir_ / name).string();
+    if (!fs::exists(path)) ::mkfifo(path.c_str(), 0600);
+    return path;
   }
   std::string input(const std::string& name, const t::Bytes& bytes) {
     std::string path = (dir_ / name).string();
@@ -66,12 +77,109 @@ TEST_F(HostProcess, SaysWhenTheInputCannotBeRead) {
       {"missing", (dir_ / "nothing.heic").string(), "cannot open " + (dir_ / "nothing.heic").string() + ": No such file or directory."},
       {"empty", input("empty.heic", {}), input("empty.heic", {}) + " is empty."},
       {"device", "/dev/null", "/dev/null is not a regular file."},
+      // Opening a FIFO for reading would wait for a writer that never comes.
+      {"FIFO", fifo("input.heic"), fifo("input.heic") + " is not a regular file."},
   };
   for (const auto& row : rows) {
     auto r = runHost({"--tools", (dir_ / "no-tools").string(), row.path, out_});
     EXPECT_EQ(r.exitStatus, 3) << row.label;
     EXPECT_EQ(r.err, "z8_host: " + row.message + "\n") << row.label;
   }
+  expectNoOutput();
+}
+
+// The finished file is renamed over OUTPUT, so before any work (no program runs here) z8_host
+// refuses an OUTPUT that is a node of another kind or the input itself under any name.
+TEST_F(HostProcess, RefusesAnOutputThatIsNotARegularFileOrIsTheInput) {
+  const std::string heic = input("image.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  const std::string node = fifo("out/node.png");
+  const std::string linked = (dir_ / "out" / "linked.heic").string();
+  fs::create_hard_link(heic, linked);
+  const std::string notRegular = " exists and is not a regular file; z8_host replaces only regular files.";
+  struct Row {
+    const char* label;
+    std::string output;
+    std::string message;
+  } rows[] = {
+      {"FIFO", node, node + notRegular},
+      {"folder", (dir_ / "out").string(), (dir_ / "out").string() + notRegular},
+      {"the input's own path", heic, heic + " is the input file itself."},
+      {"a hard link to the input", linked, linked + " is the input file itself."},
+  };
+  const t::Bytes original = t::readFile(heic);
+  for (const auto& row : rows) {
+    auto r = runHost({"--tools", (dir_ / "no-tools").string(), heic, row.output});
+    EXPECT_EQ(r.exitStatus, 9) << row.label;
+    EXPECT_EQ(r.err, "z8_host: " + row.message + "\n") << row.label;
+  }
+  EXPECT_TRUE(fs::is_fifo(node));
+  EXPECT_TRUE(t::readFile(heic) == original);
+  EXPECT_EQ(entries(dir_ / "out"), (std::vector<std::string>{"linked.heic", "node.png"}));
+}
+
+TEST_F(HostProcess, WritesThroughASymlinkToARegularFile) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  std::string hdr = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  std::ofstream(dir_ / "target.png") << "old";
+  fs::create_symlink(dir_ / "target.png", out_);
+  auto r = runHost({"--tools", tools.string(), hdr, out_});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readPng(out_).width, 46u);
+}
+
+// A reader that closed standard output early: a failed write with its own status, the PNG
+// complete and nothing else left behind.
+TEST_F(HostProcess, AReaderThatWentAwayIsAFailedWrite) {
+  t::ProcessOptions gone;
+  gone.readerGone = true;
+  auto help = t::runProcess({Z8_HOST_PATH, "--help"}, gone);
+  EXPECT_EQ(help.exitStatus, 9);
+  EXPECT_EQ(help.err, "z8_host: cannot write to standard output.\n");
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  std::string hdr = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  auto r = t::runProcess({Z8_HOST_PATH, "--tools", tools.string(), hdr, out_}, gone);
+  EXPECT_EQ(r.exitStatus, 9);
+  EXPECT_EQ(r.err, "z8_host: cannot write to standard output.\n");
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"image.png"});
+  EXPECT_EQ(readPng(out_).width, 46u);
+}
+
+// Item id and hidden flag of each version-2 infe box in a file's bytes.
+std::map<uint32_t, bool> hiddenFlags(const t::Bytes& file) {
+  std::map<uint32_t, bool> flags;
+  for (size_t at = 4; at + 12 <= file.size(); ++at)
+    if (std::memcmp(file.data() + at, "infe", 4) == 0 && file[at + 4] == 2)
+      flags[uint32_t(file[at + 8] << 8 | file[at + 9])] = (file[at + 7] & 1) != 0;
+  return flags;
+}
+
+// Readers list hidden items as no image of their own: a grid's tiles are hidden, the grid
+// is not, in the bundled sample and in what the fixture builder writes.
+TEST_F(HostProcess, GridTilesAreHiddenItems) {
+  const std::map<uint32_t, bool> grid = {{1, false}, {2, true}, {3, true}, {4, true}, {5, true}};
+  EXPECT_EQ(hiddenFlags(t::readFile(std::string(Z8_HOST_SAMPLES) + "/hdr-pq-grid.heic")), grid);
+  EXPECT_EQ(hiddenFlags(gridImage("hdr_420_limited", 53, 37, {9, 18, 9, false})), grid);
+  EXPECT_EQ(hiddenFlags(singleImage("hdr_420_full_single", {9, 16, 9, true})), (std::map<uint32_t, bool>{{1, false}}));
+}
+
+// A program that hangs is ended at its deadline (shortened here; z8_host's own are tens of
+// seconds) and named, with a status of its own.
+TEST_F(HostProcess, EndsAProgramThatRunsPastItsDeadline) {
+  fs::path tools = toolsWith(dir_ / "tools", {});
+  writeScript(tools / "preflight", "exec sleep 60");
+  z8::host::HostOptions options;
+  options.input = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  options.output = out_;
+  options.toolsDir = tools.string();
+  options.deadline = {0.3, 0, 0};
+  auto start = std::chrono::steady_clock::now();
+  z8::host::HostResult r = z8::host::convertHeifToPng(options);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
+  EXPECT_EQ(r.status, z8::host::ExitStatus::programTimedOut);
+  EXPECT_EQ(r.error, "preflight did not finish in the time z8_host allows for its input and was ended "
+                     "(z8_host --help gives the deadlines).");
   expectNoOutput();
 }
 

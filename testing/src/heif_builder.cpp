@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include "z8/testing/fixture_dump.h"
@@ -84,13 +85,13 @@ Bytes pitm(uint32_t itemId, uint8_t version) {
   return fullBox("pitm", version, 0, w.bytes());
 }
 
-Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version) {
+Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version, bool hidden) {
   ByteWriter w;
   if (version == 3) w.u32(itemId); else w.u16(itemId);
   w.u16(0);  // protection index
   if (version >= 2) w.code(itemType);
   w.text("");  // item name
-  return fullBox("infe", version, 0, w.bytes());
+  return fullBox("infe", version, hidden ? 1 : 0, w.bytes());
 }
 
 Bytes iinf(const std::vector<Bytes>& entries, uint8_t version, std::optional<uint32_t> declaredCount) {
@@ -239,8 +240,15 @@ Bytes buildMeta(const HeifFile& f, uint64_t mdatContentStart, Bytes& mdatContent
   std::vector<Bytes> properties = f.sharedProperties;
   std::vector<IpmaEntry> entries;
 
+  // A grid's tiles are hidden, as real files have them, so that readers list the grid alone.
+  std::set<uint32_t> gridIds, tileIds;
+  for (const auto& item : f.items)
+    if (item.type == "grid") gridIds.insert(item.id);
+  for (const auto& ref : f.references)
+    if (ref.type == "dimg" && gridIds.count(ref.fromItemId)) tileIds.insert(ref.toItemIds.begin(), ref.toItemIds.end());
+
   for (const auto& item : f.items) {
-    if (!item.noInfo) infes.push_back(infe(item.id, item.type, f.infeVersion));
+    if (!item.noInfo) infes.push_back(infe(item.id, item.type, f.infeVersion, tileIds.count(item.id) > 0));
 
     Bytes& store = item.inIdat ? idatContent : mdatContent;
     uint64_t base = store.size() + (item.inIdat ? 0 : mdatContentStart);

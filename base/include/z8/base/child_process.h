@@ -20,6 +20,7 @@ struct ChildOutput {
   size_t expected = 0;             // sizes the buffer up front
   int fd = -1;                     // when >= 0, standard output goes to this descriptor, unread
   size_t errorCap = 64 * 1024;     // standard error beyond this is dropped
+  double deadlineSeconds = 0;      // when > 0, a child still running after this long is killed
 };
 
 struct ChildResult {
@@ -29,6 +30,7 @@ struct ChildResult {
   int exitStatus = -1;
   int signal = 0;
   bool outputOverflow = false;     // standard output passed the cap; the child was killed
+  bool timedOut = false;           // the deadline passed; the child was killed
   std::vector<uint8_t> out;
   std::string err;                 // standard error, up to its cap
 };

@@ -54,7 +54,8 @@ Bytes freeBox(size_t contentSize);
 Bytes meta(const std::vector<Bytes>& children);
 Bytes hdlr(std::string_view handler = "pict");
 Bytes pitm(uint32_t itemId, uint8_t version = 0);
-Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version = 2);
+// `hidden` sets flag 1, which real files give a grid's tiles (HeifFile does so itself).
+Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version = 2, bool hidden = false);
 Bytes iinf(const std::vector<Bytes>& entries, uint8_t version = 0, std::optional<uint32_t> declaredCount = {});
 Bytes idat(const Bytes& content);
 
