@@ -1,8 +1,11 @@
 // What the real shaders compute on the stand-in's Vulkan device: the worked results, the peak
 // pass, and agreement with an independent double-precision reference.
+#include <cfloat>
 #include <cmath>
+#include <random>
 
 #include "compute_fixture.h"
+#include "reference_conversion.h"
 
 namespace z8::compute::testing {
 namespace {
@@ -40,6 +43,135 @@ TEST_F(Conversion, WorkedResultsToFourDecimals) {
     EXPECT_NEAR(out[0].g, row.expected.g, 5e-5) << row.label;
     EXPECT_NEAR(out[0].b, row.expected.b, 5e-5) << row.label;
     EXPECT_NEAR(out[0].ratio, row.expected.ratio, 5e-5) << row.label;
+  }
+}
+
+TEST_F(Conversion, PeakPassGivesTheLargestPqLuminance) {
+  Z8_NEED_GPU();
+  open();
+  struct Row {
+    const char* label;
+    std::vector<Pixel> pixels;
+    float expected;
+  };
+  std::vector<Pixel> lateBright(200, Pixel{0.1f, 0.1f, 0.1f});
+  lateBright[199] = {1, 1, 1};  // in the second group, behind 72 threads that do not exist
+  const Row rows[] = {
+      {"black", std::vector<Pixel>(300, Pixel{0, 0, 0}), 0.0f},
+      {"PQ white", std::vector<Pixel>(5, Pixel{1, 1, 1}), 10000.0f},
+      {"PQ red", {{1, 0, 0}}, 2627.0f},
+      {"brightest pixel last of 200", lateBright, 10000.0f},
+      {"signals beyond the range clamp", {{7, -3, 2}}, 10000.0f * (0.2627f + 0.0593f)},
+  };
+  for (const auto& row : rows) {
+    float peakValue = -1;
+    ASSERT_EQ(peak(row.pixels, peakValue), Z8_HDR_OK) << row.label;
+    EXPECT_NEAR(peakValue, row.expected, row.expected * 2e-6f + 1e-6f) << row.label;
+  }
+}
+
+// Random signals, signals outside [0, 1], HLG above 1, saturated and strongly out-of-gamut
+// colours, and the edges of the signal range, through both shaders at the pqPeak edges.
+std::vector<Pixel> referenceInputs() {
+  std::vector<Pixel> pixels;
+  const float edges[] = {0.0f, -0.0f, 1e-7f, 0.0031308f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f),
+                         0.580689f, 0.751827f, 0.9999f, 1.0f, 1.0001f, -0.2f, 1.5f, 2.5f};
+  for (float r : edges) {
+    for (float g : edges) {
+      for (float b : edges) pixels.push_back({r, g, b});
+    }
+  }
+  std::mt19937 random(20261231);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_real_distribution<float> wide(-0.5f, 3.0f);
+  while (pixels.size() < 65536) {
+    switch (pixels.size() % 4) {
+      case 0: pixels.push_back({unit(random), unit(random), unit(random)}); break;
+      case 1: pixels.push_back({wide(random), wide(random), wide(random)}); break;
+      case 2: pixels.push_back({unit(random), 0.0f, 0.0f}); break;  // out of gamut for BT.709
+      default: {
+        const float v = unit(random);
+        pixels.push_back({0.0f, v, v * 0.1f});  // BT.2020 greens and cyans
+      }
+    }
+  }
+  return pixels;
+}
+
+bool agrees(double got, double expected) {
+  return std::fabs(got - expected) <= std::max(1e-4, 1e-3 * std::fabs(expected));
+}
+
+double linear(double encoded) {
+  return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+// Colours compare in linear light: near black the sRGB curve is so steep (slope 16 at 0.002)
+// that float rounding of a component the clip brought near zero shows up magnified.
+bool agreesEncoded(double got, double expected) {
+  return agrees(linear(got), linear(expected)) && std::fabs(got - expected) <= 1e-3;
+}
+
+TEST_F(Conversion, BothShadersAgreeWithTheDoublePrecisionReference) {
+  Z8_NEED_GPU();
+  open();
+  const auto pixels = referenceInputs();
+  struct Run {
+    bool pq;
+    float pqPeak;
+    bool p3;
+  };
+  const Run runs[] = {{true, 600, false},   {true, 1000, false}, {true, 10000, false},
+                      {false, 600, false},  {true, 600, true},   {true, 1000, true},
+                      {true, 10000, true},  {false, 10000, true}};
+  std::size_t compared = 0;
+  for (const auto& run : runs) {
+    std::vector<Converted> out;
+    ASSERT_EQ(convert(pixels, run.pq, run.pqPeak, run.p3, out), Z8_HDR_OK);
+    int reported = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const auto& p = pixels[i];
+      const auto ref = referenceConversion(p.r, p.g, p.b, run.pq, run.pqPeak,
+                                           run.p3 ? Primaries::displayP3 : Primaries::bt709);
+      const auto& o = out[i];
+      const bool ok = agreesEncoded(o.r, ref.r) && agreesEncoded(o.g, ref.g) &&
+                      agreesEncoded(o.b, ref.b) && agrees(o.ratio, ref.ratio);
+      if (!ok && reported++ < 5) {
+        ADD_FAILURE() << (run.p3 ? "P3 " : "BT.709 ") << (run.pq ? "PQ " : "HLG ") << run.pqPeak
+                      << " pixel (" << p.r << ", " << p.g << ", " << p.b << "): got (" << o.r << ", "
+                      << o.g << ", " << o.b << ", " << o.ratio << ") want (" << ref.r << ", " << ref.g
+                      << ", " << ref.b << ", " << ref.ratio << ")";
+      }
+      EXPECT_TRUE(ref.hdr[0] >= 0 && ref.hdr[1] >= 0 && ref.hdr[2] >= 0);
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 500000u);
+}
+
+// The ratio and colours stay finite for every finite signal, also where decoded HLG light would
+// overflow a float.
+TEST_F(Conversion, OutputIsFiniteForEveryFiniteSignal) {
+  Z8_NEED_GPU();
+  open();
+  const float extremes[] = {FLT_MAX, -FLT_MAX, 1e30f, -1e30f, 1e6f, -1e6f, 20.0f, 13.5f,
+                            FLT_MIN, -FLT_MIN, 1e-40f, 0.0f};
+  std::vector<Pixel> pixels;
+  for (float r : extremes) {
+    for (float g : extremes) pixels.push_back({r, g, 0.5f});
+  }
+  for (const bool pq : {true, false}) {
+    for (const bool p3 : {false, true}) {
+      std::vector<Converted> out;
+      ASSERT_EQ(convert(pixels, pq, 10000, p3, out), Z8_HDR_OK);
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto& o = out[i];
+        EXPECT_TRUE(std::isfinite(o.ratio) && o.r >= 0 && o.r <= 1 && o.g >= 0 && o.g <= 1 &&
+                    o.b >= 0 && o.b <= 1)
+            << (pq ? "PQ" : "HLG") << (p3 ? " P3" : " BT.709") << " pixel (" << pixels[i].r << ", "
+            << pixels[i].g << ", 0.5): (" << o.r << ", " << o.g << ", " << o.b << ", " << o.ratio << ")";
+      }
+    }
   }
 }
 
