@@ -2,7 +2,9 @@
 // pass, and agreement with an independent double-precision reference.
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "compute_fixture.h"
 #include "reference_conversion.h"
@@ -173,6 +175,46 @@ TEST_F(Conversion, OutputIsFiniteForEveryFiniteSignal) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace z8::compute::testing
+
+namespace z8::compute::testing {
+namespace {
+
+// Handles share nothing, so two threads may convert at once, each on its own handle.
+TEST_F(Conversion, TwoHandlesOnTwoThreadsConvertAtOnce) {
+  Z8_NEED_GPU();
+  const std::vector<Pixel> grey(70000, Pixel{0.580689f, 0.580689f, 0.580689f});
+  auto run = [&](bool p3, int& failures) {
+    z8_hdr_device_info info{};
+    z8_hdr_context* handle = z8_hdr_open(&info);
+    if (handle == nullptr) {
+      ++failures;
+      return;
+    }
+    std::vector<Converted> out(grey.size());
+    z8_hdr_timings timings{};
+    for (int round = 0; round < 5; ++round) {
+      const auto* codes = reinterpret_cast<const float*>(grey.data());
+      const auto count = static_cast<uint32_t>(grey.size());
+      const int32_t r = p3 ? z8_hdr_dispatch_p3(handle, codes, count, 1, 0, 1000, out.data(), &timings)
+                           : z8_hdr_dispatch(handle, codes, count, 1, 0, 1000, out.data(), &timings);
+      const float ratio = p3 ? 0.7334f : 0.7187f;
+      if (r != Z8_HDR_OK || std::fabs(out.back().r - 0.7986f) > 5e-5f || std::fabs(out.back().ratio - ratio) > 5e-5f) {
+        ++failures;
+      }
+    }
+    z8_hdr_close(handle);
+  };
+  int failuresA = 0, failuresB = 0;
+  std::thread a(run, false, std::ref(failuresA));
+  std::thread b(run, true, std::ref(failuresB));
+  a.join();
+  b.join();
+  EXPECT_EQ(failuresA, 0);
+  EXPECT_EQ(failuresB, 0);
 }
 
 }  // namespace

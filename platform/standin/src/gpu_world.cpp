@@ -2,8 +2,10 @@
 // shared COM ledger for counts, calls and release order, and the faults tests inject.
 #include "z8/standin/gpu_world.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +26,8 @@ struct Fault {
 
 struct World {
   std::vector<Fault> faults;
-  bool neverFinishes = false;
-  bool timestampsUnreadable = false;
+  std::atomic<bool> neverFinishes = false;
+  std::atomic<bool> timestampsUnreadable = false;
 };
 
 World& world() {
@@ -33,9 +35,15 @@ World& world() {
   return w;
 }
 
+std::mutex& faultGuard() {
+  static std::mutex m;
+  return m;
+}
+
 // Logs the call and answers the fault injected for it, or S_OK.
 HRESULT enter(const std::string& call, const std::string& details = {}) {
   noteCall(details.empty() ? call : call + " " + details);
+  std::lock_guard lock(faultGuard());
   auto& faults = world().faults;
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->call == call && --it->countdown == 0) {
@@ -663,7 +671,10 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
 
 void resetGpuWorld() {
   resetComLedger();
-  world() = World{};
+  std::lock_guard lock(faultGuard());
+  world().faults.clear();
+  world().neverFinishes = false;
+  world().timestampsUnreadable = false;
 }
 
 std::optional<GpuIdentity> gpuIdentity() {
@@ -677,6 +688,7 @@ std::optional<GpuIdentity> gpuIdentity() {
 }
 
 void failCall(const std::string& call, HRESULT hr, int occurrence) {
+  std::lock_guard lock(faultGuard());
   world().faults.push_back({call, occurrence < 1 ? 1 : occurrence, hr});
 }
 
