@@ -705,7 +705,8 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverTy
   using namespace z8::standin;
   std::string levels;
   for (UINT i = 0; featureLevels != nullptr && i < featureLevelCount; ++i) {
-    levels += (i ? "," : "") + hex(featureLevels[i]);
+    if (i > 0) levels += ',';
+    levels += hex(featureLevels[i]);
   }
   if (device != nullptr) *device = nullptr;
   if (immediateContext != nullptr) *immediateContext = nullptr;
