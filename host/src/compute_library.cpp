@@ -1,18 +1,35 @@
 #include "compute_library.h"
 
+#include <cstddef>
+#include <type_traits>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
 #endif
 
+// Only the declarations: the library itself is found at run time.
+#include "z8/hdr_compute.h"
+
 namespace z8::host {
 namespace {
 
-// The four exports' C signatures; the context is opaque to the host.
-using OpenFn = void* (*)(ComputeDeviceInfo*);
-using DispatchFn = int32_t (*)(void*, const float*, uint32_t, uint32_t, uint32_t, float, void*, ComputeTimings*);
-using CloseFn = void (*)(void*);
+// The host's records are the library's, byte for byte.
+static_assert(sizeof(ComputeDeviceInfo) == sizeof(z8_hdr_device_info));
+static_assert(offsetof(ComputeDeviceInfo, level) == offsetof(z8_hdr_device_info, level));
+static_assert(offsetof(ComputeDeviceInfo, adapterLuidHigh) == offsetof(z8_hdr_device_info, adapter_luid_high));
+static_assert(sizeof(ComputeTimings) == sizeof(z8_hdr_timings));
+static_assert(offsetof(ComputeTimings, gpuMs) == offsetof(z8_hdr_timings, gpu_ms));
+static_assert(offsetof(ComputeTimings, runMs) == offsetof(z8_hdr_timings, run_ms));
+static_assert(ComputeLibrary::kMaxBatch == Z8_HDR_MAX_PIXELS);
+static_assert(int32_t(DispatchCode::ok) == Z8_HDR_OK && int32_t(DispatchCode::noHandle) == Z8_HDR_NO_HANDLE &&
+              int32_t(DispatchCode::refused) == Z8_HDR_REFUSED && int32_t(DispatchCode::gpuFailed) == Z8_HDR_GPU_FAILED);
+
+using OpenFn = decltype(&z8_hdr_open);
+using DispatchFn = decltype(&z8_hdr_dispatch);
+using CloseFn = decltype(&z8_hdr_close);
+static_assert(std::is_same_v<DispatchFn, decltype(&z8_hdr_dispatch_p3)>);
 
 void* openModule(const std::string& path, std::string& error) {
 #ifdef _WIN32
@@ -88,19 +105,20 @@ std::unique_ptr<ComputeLibrary> ComputeLibrary::load(const std::string& path, st
 }
 
 ComputeLibrary::~ComputeLibrary() {
-  if (handle_) exports_->close(handle_);
+  if (handle_) exports_->close(static_cast<z8_hdr_context*>(handle_));
   if (module_) closeModule(module_);
 }
 
 bool ComputeLibrary::open(ComputeDeviceInfo& info) {
-  if (!handle_) handle_ = exports_->open(&info);
+  if (!handle_) handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info));
   return handle_ != nullptr;
 }
 
 DispatchCode ComputeLibrary::dispatch(bool p3, const float* codes, uint32_t count, bool pq, bool reducePeak,
                                       float pqPeak, void* out, ComputeTimings& timings) {
   DispatchFn fn = p3 ? exports_->dispatchP3 : exports_->dispatch;
-  return DispatchCode(fn(handle_, codes, count, pq ? 1u : 0u, reducePeak ? 1u : 0u, pqPeak, out, &timings));
+  return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, pq ? 1u : 0u, reducePeak ? 1u : 0u, pqPeak,
+                         out, reinterpret_cast<z8_hdr_timings*>(&timings)));
 }
 
 }  // namespace z8::host
