@@ -35,12 +35,13 @@ std::optional<Nclx> parseNclx(ByteSpan content) {
 std::optional<ImageExtents> parseIspe(ByteSpan content) {
   if (content.length < kIspeBytes) return std::nullopt;
   ByteCursor c = cursorOver(content);
-  const uint8_t version = c.u8();
-  c.u24();  // flags
+  // Version and flags are left unread: both programs have always taken the extents of any version,
+  // and files that rely on that keep their verdicts.
+  c.skip(4);
   ImageExtents extents;
   extents.width = c.u32();
   extents.height = c.u32();
-  if (!c.ok() || version != 0) return std::nullopt;
+  if (!c.ok()) return std::nullopt;
   return extents;
 }
 

@@ -31,6 +31,12 @@ TEST(PropertyReaders, ReadTheBuildersProperties) {
   ASSERT_TRUE(extents);
   EXPECT_EQ(extents->width, 4000u);
   EXPECT_EQ(extents->height, 70000u);
+  // The programs take the extents whatever the version and flags say.
+  Bytes ispeVersion1 = ByteWriter().u8(1).u24(0xFFFFFF).u32(64).u32(48).bytes();
+  extents = parseIspe(spanOf(ispeVersion1));
+  ASSERT_TRUE(extents);
+  EXPECT_EQ(extents->width, 64u);
+  EXPECT_EQ(extents->height, 48u);
 
   Bytes irotContent = contentOf(z8::testing::irot(3));
   EXPECT_EQ(parseIrot(spanOf(irotContent)), std::optional<uint8_t>(3));
@@ -70,7 +76,6 @@ TEST(PropertyReaders, RefuseMalformedContents) {
       {"nclx with a reserved bit", ByteWriter().code("nclx").u16(9).u16(16).u16(9).u8(0x01).bytes(), nclx},
       {"prof colour type", ByteWriter().code("prof").u16(9).u16(16).u16(9).u8(0).bytes(), nclx},
       {"ispe of 11 bytes", ByteWriter().u32(0).u32(64).u24(64).bytes(), ispe},
-      {"ispe version 1", ByteWriter().u8(1).u24(0).u32(64).u32(64).bytes(), ispe},
       {"irot with a reserved bit", Bytes{0x04}, irot},
       {"irot of two bytes", Bytes{0, 0}, irot},
       {"imir with a reserved bit", Bytes{0x02}, imir},

@@ -29,7 +29,7 @@ struct ImageExtents {
   uint32_t height = 0;
 };
 
-// `ispe`: version 0 (the only one defined), flags, width, height; at least 12 bytes.
+// `ispe`: version and flags (not checked), width, height; at least 12 bytes.
 std::optional<ImageExtents> parseIspe(ByteSpan content);
 
 // `irot`: one byte, the 6 reserved bits clear; the angle in quarter turns anticlockwise.
