@@ -29,7 +29,8 @@ constexpr char kHelp[] =
     "  --sdr         an 8-bit SDR rendition of an HDR image (sRGB), through z8_hdr_compute\n"
     "  --gainmap     an Ultra HDR JPEG: the SDR rendition with a gain map that restores the HDR\n"
     "  --p3          the SDR rendition in Display P3 (with --sdr or --gainmap)\n"
-    "  --compute FILE  the z8_hdr_compute library (default: beside z8_host)\n"
+    "  --compute FILE  the z8_hdr_compute library (default: beside z8_host, or in the lib\n"
+    "                folder of an installed tree)\n"
     "  --tools DIR   where preflight, z8_sdr_pack and z8_hevc_decode are\n"
     "                (default: the directory of z8_host)\n"
     "  --jobs N      folders: files converted at once (default: the number of cores)\n"
@@ -67,6 +68,13 @@ std::string directoryOf(const std::string& path) {
 bool isDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Beside z8_host in a build tree; in an installed tree, in the lib folder next to bin.
+std::string defaultComputeLibrary(const std::string& home) {
+  const std::string beside = home + "/" + z8::host::ComputeLibrary::kFileName;
+  const std::string installed = home + "/" + Z8_HOST_BIN_TO_LIB + "/" + z8::host::ComputeLibrary::kFileName;
+  return ::access(beside.c_str(), F_OK) != 0 && ::access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
 bool parseJobs(const std::string& text, unsigned& jobs) {
@@ -119,7 +127,7 @@ int main(int argc, char** argv) {
     else usable = false;
   }
   if (!haveTools) options.toolsDir = home;
-  if (!haveCompute) options.computeLibrary = home + "/" + z8::host::ComputeLibrary::kFileName;
+  if (!haveCompute) options.computeLibrary = defaultComputeLibrary(home);
   if (!usable || (sdr && gainMap) || (options.p3 && !sdr && !gainMap) || args.size() != next + 2 ||
       args[next].empty() || args[next + 1].empty() || args[next][0] == '-' || args[next + 1][0] == '-' ||
       options.toolsDir.empty() || options.computeLibrary.empty()) {
