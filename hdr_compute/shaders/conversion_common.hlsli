@@ -60,7 +60,8 @@ uint pixelIndex(uint3 group, uint thread) {
 }
 
 // A zero base gives zero on every compiler, whatever pow does with log2(0).
-float powOrZero(float base, float exponent) { return base > 0.0 ? pow(base, exponent) : 0.0; }
+// abs() tells the HLSL compiler the base is not negative (warning X3571 would fail /WX).
+float powOrZero(float base, float exponent) { return base > 0.0 ? pow(abs(base), exponent) : 0.0; }
 
 float3 powOrZero3(float3 base, float exponent) {
   return float3(powOrZero(base.x, exponent), powOrZero(base.y, exponent),
