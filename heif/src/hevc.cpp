@@ -130,4 +130,16 @@ std::optional<uint64_t> walkTileBitstream(const HevcConfig& config, std::span<co
   return size;
 }
 
+std::optional<uint64_t> TileBitstreamSizes::sizeOf(const HevcConfig& config,
+                                                   std::span<const std::span<const uint8_t>> payload) {
+  Key key{{}, config.nalLengthSize, config.parameterSets.size()};
+  key.pieces.reserve(payload.size());
+  for (const auto& piece : payload) key.pieces.push_back({piece.data(), piece.size()});
+  auto found = known_.find(key);
+  if (found != known_.end()) return found->second;
+  auto size = walkTileBitstream(config, payload, kTileBitstreamCap);
+  known_.emplace(std::move(key), size);
+  return size;
+}
+
 }  // namespace z8::hif

@@ -232,7 +232,7 @@ class PlanChecks {
   Refusal tileSample(const hif::HevcConfig& config) {
     if (reader_) return {};
     auto payload = hif::itemExtentsInPlace(doc_, span_, tile_, hif::kTilePayloadCap);
-    std::optional<uint64_t> size = payload ? bitstreamSize(config, *payload) : std::nullopt;
+    std::optional<uint64_t> size = payload ? sizes_.sizeOf(config, *payload) : std::nullopt;
     if (!size) return reason::kTileSample;
     if (packets_ != nullptr) {
       if (*size > wire::kHifPacketBudget - keptBytes_) return reason::kTilePacketBudget;
@@ -242,17 +242,6 @@ class PlanChecks {
     return {};
   }
 
-  // Tiles whose payload is the same bytes under the same length field and parameter-set size
-  // get the same answer, so a payload many tiles share is walked once.
-  std::optional<uint64_t> bitstreamSize(const hif::HevcConfig& config, const std::vector<std::span<const uint8_t>>& payload) {
-    SizeKey key{{}, config.nalLengthSize, config.parameterSets.size()};
-    for (const auto& piece : payload) key.pieces.push_back({piece.data(), piece.size()});
-    auto known = sizes_.find(key);
-    if (known != sizes_.end()) return known->second;
-    auto size = hif::walkTileBitstream(config, payload, hif::kTileBitstreamCap);
-    sizes_.emplace(std::move(key), size);
-    return size;
-  }
 
   void settleColour() {
     plan_.fullRange = runningColour_ == kHlgFull || runningColour_ == kPqFull;
@@ -284,13 +273,7 @@ class PlanChecks {
   uint32_t tile_ = 0;
   uint64_t keptBytes_ = 0;
   std::optional<AuxlTiles> auxlTiles_;
-  struct SizeKey {
-    std::vector<std::pair<const uint8_t*, size_t>> pieces;
-    uint8_t nalLengthSize;
-    size_t parameterSetBytes;
-    auto operator<=>(const SizeKey&) const = default;
-  };
-  std::map<SizeKey, std::optional<uint64_t>> sizes_;
+  hif::TileBitstreamSizes sizes_;
 };
 
 }  // namespace

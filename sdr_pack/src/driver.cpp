@@ -128,25 +128,13 @@ class Packetizer {
       }
 
       auto payload = hif::itemExtentsInPlace(doc_, span_, id, hif::kTilePayloadCap);
-      std::optional<uint64_t> size = payload ? bitstreamSize(config, *payload) : std::nullopt;
+      std::optional<uint64_t> size = payload ? sizes_.sizeOf(config, *payload) : std::nullopt;
       if (!size || !fitsRecordsBudget(recordBytes, *size)) throw Reject{reason::kTileBytes};
       recordBytes += 4 + *size;
       records_.push_back({std::move(config), std::move(*payload), *size});
     }
   }
 
-  // Tiles whose payload is the same bytes under the same length field and parameter-set size
-  // get the same answer, so a payload many tiles share is walked once.
-  std::optional<uint64_t> bitstreamSize(const hif::HevcConfig& config,
-                                        const std::vector<std::span<const uint8_t>>& payload) {
-    SizeKey key{{}, config.nalLengthSize, config.parameterSets.size()};
-    for (const auto& piece : payload) key.pieces.push_back({piece.data(), piece.size()});
-    auto known = sizes_.find(key);
-    if (known != sizes_.end()) return known->second;
-    auto size = hif::walkTileBitstream(config, payload, hif::kTileBitstreamCap);
-    sizes_.emplace(std::move(key), size);
-    return size;
-  }
 
   // The item's one property of `type`. The property rules already refused a second one and
   // content outside the buffer, so only an absent or empty property comes back empty here.
@@ -220,13 +208,7 @@ class Packetizer {
   std::optional<SdrContext> context_;
   TileFormat format_;
   std::vector<TileRecord> records_;
-  struct SizeKey {
-    std::vector<std::pair<const uint8_t*, size_t>> pieces;
-    uint8_t nalLengthSize;
-    size_t parameterSetBytes;
-    auto operator<=>(const SizeKey&) const = default;
-  };
-  std::map<SizeKey, std::optional<uint64_t>> sizes_;
+  hif::TileBitstreamSizes sizes_;
 };
 
 int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritten) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,6 +35,23 @@ bool parseHevcConfig(const uint8_t* data, uint64_t length, HevcConfig& config);
 using BitstreamPiece = std::function<bool(const uint8_t* data, size_t length)>;
 std::optional<uint64_t> walkTileBitstream(const HevcConfig& config, std::span<const std::span<const uint8_t>> payload,
                                           uint64_t cap, const BitstreamPiece& piece = {});
+
+// walkTileBitstream's size under kTileBitstreamCap, remembered: tiles whose payload is the same
+// bytes under the same length field and parameter-set size get the same answer, so a payload that
+// many tiles share is walked once.
+class TileBitstreamSizes {
+ public:
+  std::optional<uint64_t> sizeOf(const HevcConfig& config, std::span<const std::span<const uint8_t>> payload);
+
+ private:
+  struct Key {
+    std::vector<std::pair<const uint8_t*, size_t>> pieces;
+    uint8_t nalLengthSize;
+    size_t parameterSetBytes;
+    auto operator<=>(const Key&) const = default;
+  };
+  std::map<Key, std::optional<uint64_t>> known_;
+};
 
 // Parameter sets, then each length-prefixed unit of the payload, each behind a start code.
 bool buildTileBitstream(const HevcConfig& config, const uint8_t* payload, uint64_t payloadLength,
