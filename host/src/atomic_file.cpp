@@ -33,7 +33,17 @@ mode_t creationMode() {
 
 std::string temporaryPrefixFor(const std::string& path) { return directoryOf(path) + "/." + baseName(path) + ".tmp-"; }
 
-std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += size_t(n);
+    else if (n < 0 && errno != EINTR) return std::strerror(errno);
+  }
+  return {};
+}
+
+std::string writeAtomically(const std::string& path, const std::string& what, const ContentWriter& write) {
   if (path.empty() || path.back() == '/') return "the output path names no file";
   std::string tmpl = temporaryPrefixFor(path) + "XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -42,25 +52,23 @@ std::string writeFileAtomically(const std::string& path, std::span<const uint8_t
   if (fd < 0) return "cannot create a temporary file in " + directoryOf(path) + ": " + std::strerror(errno);
   const std::string tmp(name.data());
   ::fchmod(fd, creationMode());
-  std::string failure;
-  size_t done = 0;
-  while (done < bytes.size() && failure.empty()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += size_t(n);
-    else if (n < 0 && errno != EINTR) failure = std::strerror(errno);
-  }
+  std::string failure = write(fd);
   if (failure.empty() && ::fsync(fd) != 0) failure = std::strerror(errno);
   if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
   if (!failure.empty()) {
     ::unlink(tmp.c_str());
-    return "cannot write " + tmp + ": " + failure;
+    return "cannot write " + what + ": " + failure;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     std::string e = std::strerror(errno);
     ::unlink(tmp.c_str());
-    return "cannot move the file into place at " + path + ": " + e;
+    return "cannot move " + what + " into place at " + path + ": " + e;
   }
   return {};
+}
+
+std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  return writeAtomically(path, "the file", [&](int fd) { return writeAllTo(fd, bytes); });
 }
 
 }  // namespace z8::host

@@ -3,14 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 namespace z8::host {
 
-// Empty on success, else what failed; on failure the target is untouched and no temporary
-// file is left behind.
+// Writes the file through `write`, which gets the temporary file's open descriptor and answers
+// empty or what failed. Empty on success, else what failed ("cannot write " + `what` + ": ..."
+// for a failed write); on failure the target is untouched and no temporary file is left behind.
+using ContentWriter = std::function<std::string(int fd)>;
+std::string writeAtomically(const std::string& path, const std::string& what, const ContentWriter& write);
+
+// The same for bytes already in memory.
 std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// Writes all of `bytes` to `fd`; empty or what failed.
+std::string writeAllTo(int fd, std::span<const uint8_t> bytes);
 
 // The prefix of every temporary file a writer makes for `path`: what a supervisor removes
 // after a writer was killed.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "atomic_file.h"
 #include "huffman_deflate.h"
 
 namespace z8::host {
@@ -229,58 +230,25 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, unsigned
   return writeImageData(::fileno(file), image, threads, failure);
 }
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t creationMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
                                unsigned threads) {
-  if (path.empty() || path.back() == '/') return "the output path names no file";
-  std::string tmpl = directoryOf(path) + "/." + baseName(path) + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return "cannot create a temporary file in " + directoryOf(path) + ": " + std::strerror(errno);
-  std::string tmp(name.data());
-  ::fchmod(fd, creationMode());
-  FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    std::string e = std::strerror(errno);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return "cannot write " + tmp + ": " + e;
-  }
-  PngFailure failure;
-  bool ok = encode(file, image, colour, threads, failure);
-  if (ok && std::fflush(file) != 0) ok = false, failure.message = std::strerror(errno);
-  if (ok && ::fsync(::fileno(file)) != 0) ok = false, failure.message = std::strerror(errno);
-  if (std::fclose(file) != 0 && ok) ok = false, failure.message = std::strerror(errno);
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return "cannot write the PNG: " + failure.message;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::string e = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return "cannot move the PNG into place at " + path + ": " + e;
-  }
-  return {};
+  return writeAtomically(path, "the PNG", [&](int fd) -> std::string {
+    // libpng writes the header through stdio; a stream of its own keeps the descriptor ours.
+    int own = ::dup(fd);
+    FILE* file = own < 0 ? nullptr : ::fdopen(own, "wb");
+    if (!file) {
+      std::string e = std::strerror(errno);
+      if (own >= 0) ::close(own);
+      return e;
+    }
+    PngFailure failure;
+    bool ok = encode(file, image, colour, threads, failure);
+    if (ok && std::fflush(file) != 0) ok = false, failure.message = std::strerror(errno);
+    if (std::fclose(file) != 0 && ok) ok = false, failure.message = std::strerror(errno);
+    return ok ? std::string() : failure.message;
+  });
 }
 
 }  // namespace z8::host
