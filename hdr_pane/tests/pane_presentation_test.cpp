@@ -11,7 +11,7 @@ namespace {
 
 using PanePresentation = PaneWorld;
 
-TEST_F(PanePresentation, BuildsADeviceAndAFlipChainOfHalfFloatsAsSpecifiedForTheWindow) {
+TEST_F(PanePresentation, BuildsADeviceAndATwoBufferFlipChainOfHalfFloatsForTheWindow) {
   attach();
   ASSERT_EQ(present(1), Z8_PANE_DONE);
 
