@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 extern char** environ;
 
@@ -27,6 +28,11 @@ void ignoreSigpipe() {
   std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
 struct Pipe {
   int read = -1;
   int write = -1;
@@ -39,46 +45,65 @@ struct Pipe {
   }
 };
 
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
+// Our ends and the child's ends of its three standard streams.
+struct ChildPipes {
+  Pipe in, out, err;
+  bool feedsBytes = false;   // standard input is the caller's bytes
+  bool readsOutput = false;  // standard output comes back to us
+
+  void closeChildEnds() { closeFd(in.read), closeFd(out.write), closeFd(err.write); }
+  void closeOurEnds() { closeFd(in.write), closeFd(out.read), closeFd(err.read); }
+};
+
+class Deadline {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit Deadline(double seconds)
+      : limited_(seconds > 0),
+        at_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))) {}
+  bool limited() const { return limited_; }
+  bool passed() const { return limited_ && Clock::now() >= at_; }
+  // For poll: -1 waits without a timeout.
+  int millisecondsLeft() const {
+    if (!limited_) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 60'000));
+  }
+
+ private:
+  bool limited_;
+  Clock::time_point at_;
+};
+
+std::optional<std::string> executableProblem(const std::string& program) {
+  struct stat st {};
+  if (::stat(program.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0) return "not an executable file";
+  return std::nullopt;
 }
 
-}  // namespace
-
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const ChildInput& input, const ChildOutput& output) {
-  const size_t outputCap = output.cap;
-  const size_t kStderrCap = output.errorCap;
-  ignoreSigpipe();
-  ChildResult result;
-
-  struct stat st {};
-  if (::stat(program.c_str(), &st) != 0) {
-    result.startError = std::strerror(errno);
-    return result;
+bool openPipes(const ChildInput& input, const ChildOutput& output, ChildPipes& pipes) {
+  pipes.feedsBytes = input.fd < 0 && !input.closed;
+  pipes.readsOutput = output.fd < 0;
+  if ((pipes.feedsBytes && !pipes.in.open()) || (pipes.readsOutput && !pipes.out.open()) || !pipes.err.open()) {
+    int failure = errno;
+    pipes.closeChildEnds();
+    pipes.closeOurEnds();
+    errno = failure;
+    return false;
   }
-  if (!S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0) {
-    result.startError = "not an executable file";
-    return result;
-  }
+  return true;
+}
 
-  Pipe in, out, err;
-  bool useBytes = input.fd < 0 && !input.closed;
-  bool readOutput = output.fd < 0;
-  if ((useBytes && !in.open()) || (readOutput && !out.open()) || !err.open()) {
-    result.startError = std::strerror(errno);
-    closeFd(in.read), closeFd(in.write), closeFd(out.read), closeFd(out.write);
-    closeFd(err.read), closeFd(err.write);
-    return result;
-  }
-
+// Returns posix_spawn's error number; the child's ends of the pipes are closed either way.
+int spawn(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,
+          const ChildOutput& output, ChildPipes& pipes, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (input.closed) posix_spawn_file_actions_addclose(&actions, 0);
-  else posix_spawn_file_actions_adddup2(&actions, useBytes ? in.read : input.fd, 0);
-  posix_spawn_file_actions_adddup2(&actions, readOutput ? out.write : output.fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write, 2);
+  else posix_spawn_file_actions_adddup2(&actions, pipes.feedsBytes ? pipes.in.read : input.fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipes.readsOutput ? pipes.out.write : output.fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, pipes.err.write, 2);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -95,116 +120,159 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-  pid_t pid = 0;
   int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  closeFd(in.read);
-  closeFd(out.write);
-  closeFd(err.write);
-  if (rc != 0) {
+  pipes.closeChildEnds();
+  return rc;
+}
+
+// One started child: its pipes, its deadline and what has come back so far.
+class RunningChild {
+ public:
+  RunningChild(pid_t pid, ChildPipes& pipes, const ChildInput& input, const ChildOutput& output,
+               ChildResult& result)
+      : pid_(pid), pipes_(pipes), input_(input), output_(output), result_(result), chunk_(kChunk),
+        deadline_(output.deadlineSeconds) {
+    prepareInput();
+    result_.out.reserve(std::min(output_.expected, output_.cap));
+  }
+
+  // Writes the request while reading the answer: a child that fills its output pipe before it
+  // has read all of its input would otherwise deadlock with us.
+  void exchange() {
+    while (pipes_.out.read >= 0 || pipes_.err.read >= 0) {
+      if (deadline_.passed()) {
+        endOverdue();
+        break;
+      }
+      pollfd fds[3];
+      int n = 0;
+      int inIdx = -1, outIdx = -1, errIdx = -1;
+      if (pipes_.in.write >= 0) fds[inIdx = n++] = {pipes_.in.write, POLLOUT, 0};
+      if (pipes_.out.read >= 0) fds[outIdx = n++] = {pipes_.out.read, POLLIN, 0};
+      if (pipes_.err.read >= 0) fds[errIdx = n++] = {pipes_.err.read, POLLIN, 0};
+      if (::poll(fds, nfds_t(n), deadline_.millisecondsLeft()) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (inIdx >= 0 && fds[inIdx].revents) feedInput();
+      if (outIdx >= 0 && fds[outIdx].revents) readOutput();
+      if (errIdx >= 0 && fds[errIdx].revents) readError();
+    }
+    pipes_.closeOurEnds();
+  }
+
+  // A child may close its streams and still run on: the deadline holds for its exit too.
+  void reap() {
+    int status = 0;
+    while (deadline_.limited() && !result_.timedOut) {
+      pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_ || (done < 0 && errno != EINTR)) break;
+      if (deadline_.passed()) {
+        endOverdue();
+        break;
+      }
+      ::usleep(2000);
+    }
+    if (!deadline_.limited() || result_.timedOut) {
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (WIFEXITED(status)) {
+      result_.exited = true;
+      result_.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result_.signal = WTERMSIG(status);
+    }
+  }
+
+ private:
+  // Empty input is closed at once; otherwise it is written without blocking as the pipe drains.
+  void prepareInput() {
+    if (!pipes_.feedsBytes) return;
+    if (input_.bytes.empty()) closeFd(pipes_.in.write);
+    else ::fcntl(pipes_.in.write, F_SETFL, ::fcntl(pipes_.in.write, F_GETFL) | O_NONBLOCK);
+  }
+
+  void feedInput() {
+    size_t todo = std::min(kChunk, input_.bytes.size() - written_);
+    ssize_t w = ::write(pipes_.in.write, input_.bytes.data() + written_, todo);
+    if (w > 0) written_ += size_t(w);
+    // A child that closed its input early has decided already; its status tells us how.
+    if ((w < 0 && errno != EAGAIN && errno != EINTR) || written_ == input_.bytes.size()) closeFd(pipes_.in.write);
+  }
+
+  void readOutput() {
+    ssize_t r = ::read(pipes_.out.read, chunk_.data(), chunk_.size());
+    if (r > 0) {
+      if (result_.out.size() + size_t(r) > output_.cap) {
+        result_.outputOverflow = true;
+        ::kill(pid_, SIGKILL);
+        closeFd(pipes_.out.read);
+        closeFd(pipes_.in.write);
+      } else {
+        result_.out.insert(result_.out.end(), chunk_.begin(), chunk_.begin() + r);
+      }
+    } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+      closeFd(pipes_.out.read);
+    }
+  }
+
+  // Standard error past its cap is read and dropped, so the child never blocks on it.
+  void readError() {
+    ssize_t r = ::read(pipes_.err.read, chunk_.data(), chunk_.size());
+    if (r > 0) {
+      const size_t cap = output_.errorCap;
+      size_t keep = std::min(size_t(r), cap - std::min(cap, result_.err.size()));
+      result_.err.append(reinterpret_cast<const char*>(chunk_.data()), keep);
+    } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+      closeFd(pipes_.err.read);
+    }
+  }
+
+  void endOverdue() {
+    result_.timedOut = true;
+    ::kill(pid_, SIGKILL);
+    pipes_.closeOurEnds();
+  }
+
+  pid_t pid_;
+  ChildPipes& pipes_;
+  const ChildInput& input_;
+  const ChildOutput& output_;
+  ChildResult& result_;
+  std::vector<uint8_t> chunk_;
+  size_t written_ = 0;
+  Deadline deadline_;
+};
+
+}  // namespace
+
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildInput& input, const ChildOutput& output) {
+  ignoreSigpipe();
+  ChildResult result;
+  if (std::optional<std::string> problem = executableProblem(program)) {
+    result.startError = *problem;
+    return result;
+  }
+  ChildPipes pipes;
+  if (!openPipes(input, output, pipes)) {
+    result.startError = std::strerror(errno);
+    return result;
+  }
+  pid_t pid = 0;
+  if (int rc = spawn(program, args, input, output, pipes, pid); rc != 0) {
     result.startError = std::strerror(rc);
-    closeFd(in.write), closeFd(out.read), closeFd(err.read);
+    pipes.closeOurEnds();
     return result;
   }
   result.started = true;
 
-  if (useBytes) {
-    if (input.bytes.empty()) closeFd(in.write);
-    else ::fcntl(in.write, F_SETFL, ::fcntl(in.write, F_GETFL) | O_NONBLOCK);
-  }
-  result.out.reserve(std::min(output.expected, outputCap));
-
-  // Write the request while reading the answer: a child that fills its output pipe before
-  // it has read all of its input would otherwise deadlock with us.
-  size_t written = 0;
-  std::vector<uint8_t> chunk(kChunk);
-  using Clock = std::chrono::steady_clock;
-  const bool limited = output.deadlineSeconds > 0;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(output.deadlineSeconds));
-  auto millisecondsLeft = [&] {
-    if (!limited) return -1;  // poll without a timeout
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return int(std::clamp<long long>(left, 0, 60'000));
-  };
-  auto endOverdue = [&] {
-    result.timedOut = true;
-    ::kill(pid, SIGKILL);
-    closeFd(in.write), closeFd(out.read), closeFd(err.read);
-  };
-  while (out.read >= 0 || err.read >= 0) {
-    if (limited && Clock::now() >= deadline) {
-      endOverdue();
-      break;
-    }
-    pollfd fds[3];
-    int n = 0;
-    int inIdx = -1, outIdx = -1, errIdx = -1;
-    if (in.write >= 0) fds[inIdx = n++] = {in.write, POLLOUT, 0};
-    if (out.read >= 0) fds[outIdx = n++] = {out.read, POLLIN, 0};
-    if (err.read >= 0) fds[errIdx = n++] = {err.read, POLLIN, 0};
-    if (::poll(fds, nfds_t(n), millisecondsLeft()) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (inIdx >= 0 && fds[inIdx].revents) {
-      size_t todo = std::min(kChunk, input.bytes.size() - written);
-      ssize_t w = ::write(in.write, input.bytes.data() + written, todo);
-      if (w > 0) written += size_t(w);
-      // A child that closed its input early has decided already; its status tells us how.
-      if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.bytes.size()) closeFd(in.write);
-    }
-    if (outIdx >= 0 && fds[outIdx].revents) {
-      ssize_t r = ::read(out.read, chunk.data(), chunk.size());
-      if (r > 0) {
-        if (result.out.size() + size_t(r) > outputCap) {
-          result.outputOverflow = true;
-          ::kill(pid, SIGKILL);
-          closeFd(out.read);
-          closeFd(in.write);
-        } else {
-          result.out.insert(result.out.end(), chunk.begin(), chunk.begin() + r);
-        }
-      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-        closeFd(out.read);
-      }
-    }
-    if (errIdx >= 0 && fds[errIdx].revents) {
-      ssize_t r = ::read(err.read, chunk.data(), chunk.size());
-      if (r > 0) {
-        size_t keep = std::min(size_t(r), kStderrCap - std::min(kStderrCap, result.err.size()));
-        result.err.append(reinterpret_cast<const char*>(chunk.data()), keep);
-      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-        closeFd(err.read);
-      }
-    }
-  }
-  closeFd(in.write);
-  closeFd(out.read);
-  closeFd(err.read);
-
-  int status = 0;
-  // A child may close its streams and still run on: the deadline holds for its exit too.
-  while (limited && !result.timedOut) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
-    if (Clock::now() >= deadline) {
-      endOverdue();
-      break;
-    }
-    ::usleep(2000);
-  }
-  if (!limited || result.timedOut) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (WIFEXITED(status)) {
-    result.exited = true;
-    result.exitStatus = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  RunningChild child(pid, pipes, input, output, result);
+  child.exchange();
+  child.reap();
   return result;
 }
 
