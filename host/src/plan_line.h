@@ -1,22 +1,15 @@
 // The one-line answer of preflight in plan mode: a plan line or a reject line.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "z8/wire/plan_line.h"
+
 namespace z8::host {
 
-struct PlanLine {
-  uint32_t primary = 0;
-  uint32_t width = 0, height = 0;
-  uint32_t cols = 0, rows = 0, tiles = 0;
-  uint32_t transfer = 0, fullRange = 0;  // from nclx=9,T,9,F
-  std::string colorSource;
-  uint32_t chromaIdc = 0, hevcProfile = 0;
-  uint32_t tileWidth = 0, tileHeight = 0;
-};
+using wire::PlanLine;
 
 struct PreflightAnswer {
   std::optional<PlanLine> plan;  // accepted

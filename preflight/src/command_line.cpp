@@ -1,6 +1,7 @@
 #include "z8/preflight/command_line.h"
 
 #include "z8/wire/hif_packets.h"
+#include "z8/wire/plan_line.h"
 
 namespace z8::preflight {
 namespace {
@@ -13,16 +14,24 @@ const std::filesystem::path kEnumOnly{"--enum-only"};
 const char* colourSource(const Plan& plan) { return plan.colorFromTiles ? "UNANIMOUS_TILES" : "PRIMARY"; }
 
 std::string planFields(const Plan& plan) {
-  char line[512];
-  std::snprintf(line, sizeof line,
-                "HDR_HEADER_PLAN_ONLY primary=%u width=%u height=%u cols=%u rows=%u tiles=%u nclx=9,%u,9,%u "
-                "color_source=%s chroma_idc=%u hevc_profile=%u tile_width=%u tile_height=%u",
-                plan.primary, plan.width, plan.height, plan.cols, plan.rows, plan.tiles, plan.transfer,
-                unsigned(plan.fullRange), colourSource(plan), plan.chromaIdc, plan.hevcProfile, plan.tileWidth,
-                plan.tileHeight);
-  return line;
+  wire::PlanLine line;
+  line.primary = plan.primary;
+  line.width = plan.width;
+  line.height = plan.height;
+  line.cols = plan.cols;
+  line.rows = plan.rows;
+  line.tiles = plan.tiles;
+  line.transfer = plan.transfer;
+  line.fullRange = plan.fullRange;
+  line.colorSource = colourSource(plan);
+  line.chromaIdc = plan.chromaIdc;
+  line.hevcProfile = plan.hevcProfile;
+  line.tileWidth = plan.tileWidth;
+  line.tileHeight = plan.tileHeight;
+  return wire::planFieldsText(line);
 }
 
+const std::string kLineEnd = " " + std::string(wire::kNativeDecodeWord) + "\n";
 
 }  // namespace
 
@@ -71,17 +80,17 @@ InputStatus readWholeStream(std::FILE* in, InputBuffer& out) {
   return readWholeInput(source, kMaxInputBytes, out) == WholeInput::ok ? InputStatus::ok : InputStatus::failed;
 }
 
-std::string planLine(const Plan& plan) { return planFields(plan) + " native_decode=0\n"; }
+std::string planLine(const Plan& plan) { return planFields(plan) + kLineEnd; }
 
 std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead) {
-  return planFields(plan) + " headers_only=1 bytes_read=" + std::to_string(bytesRead) + " native_decode=0\n";
+  return planFields(plan) + " headers_only=1 bytes_read=" + std::to_string(bytesRead) + kLineEnd;
 }
 
-std::string rejectLine(Reason reason) { return std::string(wire::kPreflightRejectPrefix) + reason + " native_decode=0\n"; }
+std::string rejectLine(Reason reason) { return wire::rejectLineText(reason); }
 
 std::string headersOnlyRejectLine(Reason reason, uint64_t bytesRead) {
   return std::string(wire::kPreflightRejectPrefix) + reason + " headers_only=1 bytes_read=" + std::to_string(bytesRead) +
-         " native_decode=0\n";
+         kLineEnd;
 }
 
 std::string packetsRejectLine(Reason reason) { return std::string(wire::kPreflightRejectPrefix) + reason + "\n"; }
