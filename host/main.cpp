@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "compute_library.h"
-#include "exit_status.h"
-#include "folder_run.h"
-#include "host_run.h"
+#include "z8/host/compute_library.h"
+#include "z8/host/exit_status.h"
+#include "z8/host/folder_run.h"
+#include "z8/host/host_run.h"
 
 namespace {
 

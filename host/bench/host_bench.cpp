@@ -16,10 +16,10 @@
 #include <algorithm>
 
 #include "z8/base/child_process.h"
-#include "decode_exchange.h"
-#include "tile_stream.h"
+#include "z8/host/decode_exchange.h"
+#include "z8/host/tile_stream.h"
 #include "z8/testing/coded_picture.h"
-#include "host_run.h"
+#include "z8/host/host_run.h"
 #include "z8/testing/heif_builder.h"
 
 namespace {

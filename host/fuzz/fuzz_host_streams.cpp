@@ -7,11 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "colour_conversion.h"
-#include "decode_exchange.h"
-#include "plan_line.h"
-#include "tile_assembly.h"
-#include "tile_stream.h"
+#include "z8/host/colour_conversion.h"
+#include "z8/host/decode_exchange.h"
+#include "z8/host/plan_line.h"
+#include "z8/host/tile_assembly.h"
+#include "z8/host/tile_stream.h"
 #include "z8/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

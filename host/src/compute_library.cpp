@@ -1,4 +1,4 @@
-#include "compute_library.h"
+#include "z8/host/compute_library.h"
 
 #include <cstddef>
 #include <type_traits>

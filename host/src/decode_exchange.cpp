@@ -1,4 +1,4 @@
-#include "decode_exchange.h"
+#include "z8/host/decode_exchange.h"
 
 #include <cstring>
 

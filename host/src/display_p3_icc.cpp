@@ -1,4 +1,4 @@
-#include "display_p3_icc.h"
+#include "z8/host/display_p3_icc.h"
 
 #include <array>
 #include <cmath>

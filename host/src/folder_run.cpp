@@ -1,4 +1,4 @@
-#include "folder_run.h"
+#include "z8/host/folder_run.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "gain_map.h"
+#include "z8/host/gain_map.h"
 
 #include <algorithm>
 #include <cmath>

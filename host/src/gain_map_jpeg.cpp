@@ -1,4 +1,4 @@
-#include "gain_map_jpeg.h"
+#include "z8/host/gain_map_jpeg.h"
 
 #include <charconv>
 #include <csetjmp>

@@ -1,4 +1,4 @@
-#include "host_run.h"
+#include "z8/host/host_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,14 +13,14 @@
 #include <thread>
 
 #include "z8/base/child_process.h"
-#include "colour_conversion.h"
-#include "decode_exchange.h"
-#include "plan_line.h"
-#include "png_output.h"
+#include "z8/host/colour_conversion.h"
+#include "z8/host/decode_exchange.h"
+#include "z8/host/plan_line.h"
+#include "z8/host/png_output.h"
 #include "sdr_output.h"
-#include "tile_assembly.h"
+#include "z8/host/tile_assembly.h"
 #include "outcome.h"
-#include "tile_stream.h"
+#include "z8/host/tile_stream.h"
 #include "z8/wire/decode_request.h"
 #include "z8/wire/hif_packets.h"
 #include "z8/wire/sdr_packets.h"

@@ -1,4 +1,4 @@
-#include "huffman_deflate.h"
+#include "z8/host/huffman_deflate.h"
 
 #include <algorithm>
 #include <array>

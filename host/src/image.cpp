@@ -1,4 +1,4 @@
-#include "image.h"
+#include "z8/host/image.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "plan_line.h"
+#include "z8/host/plan_line.h"
 
 namespace z8::host {
 

@@ -1,4 +1,4 @@
-#include "png_output.h"
+#include "z8/host/png_output.h"
 
 #include <fcntl.h>
 #include <libdeflate.h>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "huffman_deflate.h"
+#include "z8/host/huffman_deflate.h"
 
 namespace z8::host {
 namespace {

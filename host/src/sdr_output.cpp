@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "atomic_file.h"
-#include "compute_library.h"
-#include "display_p3_icc.h"
-#include "gain_map_jpeg.h"
-#include "png_output.h"
-#include "sdr_rendition.h"
+#include "z8/host/compute_library.h"
+#include "z8/host/display_p3_icc.h"
+#include "z8/host/gain_map_jpeg.h"
+#include "z8/host/png_output.h"
+#include "z8/host/sdr_rendition.h"
 
 namespace z8::host {
 namespace {

@@ -2,11 +2,11 @@
 // Ultra HDR gain-map JPEG; and the plain JPEG of an SDR source in the gain-map mode.
 #pragma once
 
-#include "colour_conversion.h"
-#include "host_run.h"
-#include "image.h"
-#include "sdr_rendition.h"
-#include "tile_stream.h"
+#include "z8/host/colour_conversion.h"
+#include "z8/host/host_run.h"
+#include "z8/host/image.h"
+#include "z8/host/sdr_rendition.h"
+#include "z8/host/tile_stream.h"
 
 namespace z8::host {
 

@@ -1,4 +1,4 @@
-#include "sdr_rendition.h"
+#include "z8/host/sdr_rendition.h"
 
 #include <algorithm>
 #include <chrono>

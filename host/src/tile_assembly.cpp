@@ -1,4 +1,4 @@
-#include "tile_assembly.h"
+#include "z8/host/tile_assembly.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tile_stream.h"
+#include "z8/host/tile_stream.h"
 
 #include "z8/bytes.h"
 #include "z8/wire/hif_packets.h"

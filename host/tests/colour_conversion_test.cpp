@@ -1,4 +1,4 @@
-#include "colour_conversion.h"
+#include "z8/host/colour_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "gain_map_jpeg.h"
+#include "z8/host/gain_map_jpeg.h"
 
 #include <gtest/gtest.h>
 
-#include "display_p3_icc.h"
+#include "z8/host/display_p3_icc.h"
 #include "jpeg_reader.h"
 
 namespace z8::host {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "host_run.h"
+#include "z8/host/host_run.h"
 #include "host_test_support.h"
 #include "png_reader.h"
 

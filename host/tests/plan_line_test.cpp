@@ -1,4 +1,4 @@
-#include "plan_line.h"
+#include "z8/host/plan_line.h"
 
 #include <gtest/gtest.h>
 

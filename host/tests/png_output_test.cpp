@@ -1,4 +1,4 @@
-#include "png_output.h"
+#include "z8/host/png_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

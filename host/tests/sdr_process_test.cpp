@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "compute_library.h"
-#include "display_p3_icc.h"
-#include "gain_map.h"
+#include "z8/host/compute_library.h"
+#include "z8/host/display_p3_icc.h"
+#include "z8/host/gain_map.h"
 #include "host_test_support.h"
 #include "jpeg_reader.h"
 #include "png_reader.h"

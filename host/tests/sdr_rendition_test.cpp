@@ -1,6 +1,6 @@
 // The SDR rendition against the library the tests load (z8_hdr_compute where it is built,
 // else its CPU stand-in).
-#include "sdr_rendition.h"
+#include "z8/host/sdr_rendition.h"
 
 #include <gtest/gtest.h>
 

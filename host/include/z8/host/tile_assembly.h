@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "decode_exchange.h"
-#include "image.h"
-#include "tile_stream.h"
+#include "z8/host/decode_exchange.h"
+#include "z8/host/image.h"
+#include "z8/host/tile_stream.h"
 
 namespace z8::host {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tile_stream.h"
+#include "z8/host/tile_stream.h"
 
 namespace z8::host {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "image.h"
+#include "z8/host/image.h"
 
 namespace z8::host {
 

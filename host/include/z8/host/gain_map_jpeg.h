@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gain_map.h"
-#include "image.h"
-#include "sdr_rendition.h"
+#include "z8/host/gain_map.h"
+#include "z8/host/image.h"
+#include "z8/host/sdr_rendition.h"
 
 namespace z8::host {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "z8/host/image.h"
 
 namespace z8::host {
 

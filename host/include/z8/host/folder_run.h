@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
-#include "host_run.h"
+#include "z8/host/exit_status.h"
+#include "z8/host/host_run.h"
 
 namespace z8::host {
 

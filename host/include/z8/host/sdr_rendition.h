@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "colour_conversion.h"
-#include "compute_library.h"
-#include "gain_map.h"
-#include "image.h"
+#include "z8/host/colour_conversion.h"
+#include "z8/host/compute_library.h"
+#include "z8/host/gain_map.h"
+#include "z8/host/image.h"
 
 namespace z8::host {
 

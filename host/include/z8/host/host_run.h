@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
+#include "z8/host/exit_status.h"
 
 namespace z8::host {
 
