@@ -29,6 +29,36 @@ namespace t = z8::testing;
 
 constexpr uint32_t kWidth = 4000, kHeight = 3000, kTile = 512, kCols = 8, kRows = 6;
 
+// The raw 10-bit input x265 is given: the same planes as two frames.
+void writeTwoFrames(const std::string& path, const std::vector<uint16_t>& y, const std::vector<uint16_t>& cb,
+                    const std::vector<uint16_t>& cr) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  for (int frame = 0; frame < 2; ++frame)
+    for (const auto* plane : {&y, &cb, &cr}) std::fwrite(plane->data(), 2, plane->size(), f);
+  std::fclose(f);
+}
+
+struct TileCoding {
+  const char* chroma;  // x265's --input-csp
+  const char* profile;
+  const char* transfer;
+};
+
+// One 512 x 512 tile through x265: its first coded picture.
+z8::testing::CodedPicture codeTile(const std::string& yuv, const std::string& hevc, const TileCoding& coding) {
+  auto r = z8::runChild(Z8_X265,
+                        {"--log-level", "error", "--no-progress", "--no-info", "--input", yuv, "--input-res",
+                         "512x512", "--input-depth", "10", "--output-depth", "10", "--input-csp", coding.chroma,
+                         "--profile", coding.profile, "--fps", "1", "--frames", "2", "--keyint", "1000",
+                         "--min-keyint", "1000", "--bframes", "0", "--preset", "fast", "--crf", "22",
+                         "--colorprim", "bt2020", "--transfer", coding.transfer, "--colormatrix", "bt2020nc",
+                         "--range", "limited", "-o", hevc},
+                        {}, 1 << 20);
+  if (!r.exited || r.exitStatus != 0) throw std::runtime_error("x265 failed: " + r.err);
+  return z8::testing::firstCodedPicture(t::readFile(hevc));
+}
+
 // A smooth synthetic scene in PQ code values: a diagonal luminance ramp under a slow colour
 // wave, limited-range BT.2020 Y'CbCr, 4:2:0.
 void writeTileYuv(const std::string& path, uint32_t col, uint32_t row) {
@@ -49,11 +79,7 @@ void writeTileYuv(const std::string& path, uint32_t col, uint32_t row) {
         cr[c] = uint16_t(std::lround(512 + 896 * 0.2 * std::cos(5 * gy - 3 * gx)) + int((hash >> 8) % 9) - 4);
       }
     }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path);
-  for (int frame = 0; frame < 2; ++frame)
-    for (const auto* plane : {&y, &cb, &cr}) std::fwrite(plane->data(), 2, plane->size(), f);
-  std::fclose(f);
+  writeTwoFrames(path, y, cb, cr);
 }
 
 const std::string& benchGrid() {
@@ -69,16 +95,7 @@ const std::string& benchGrid() {
     for (uint32_t i = 0; i < kCols * kRows; ++i) {
       std::string yuv = (dir / "tile.yuv").string(), hevc = (dir / "tile.hevc").string();
       writeTileYuv(yuv, i % kCols, i / kCols);
-      auto r = z8::runChild(Z8_X265,
-                                  {"--log-level", "error", "--no-progress", "--no-info", "--input", yuv, "--input-res",
-                                   "512x512", "--input-depth", "10", "--output-depth", "10", "--input-csp", "i420",
-                                   "--profile", "main10", "--fps", "1", "--frames", "2", "--keyint", "1000",
-                                   "--min-keyint", "1000", "--bframes", "0", "--preset", "fast", "--crf", "22",
-                                   "--colorprim", "bt2020", "--transfer", "smpte2084", "--colormatrix", "bt2020nc",
-                                   "--range", "limited", "-o", hevc},
-                                  {}, 1 << 20);
-      if (!r.exited || r.exitStatus != 0) throw std::runtime_error("x265 failed: " + r.err);
-      file.items.push_back(z8::testing::pictureItem(i + 2, z8::testing::firstCodedPicture(t::readFile(hevc))));
+      file.items.push_back(z8::testing::pictureItem(i + 2, codeTile(yuv, hevc, {"i420", "main10", "smpte2084"})));
       dimg.toItemIds.push_back(i + 2);
     }
     file.references.push_back(dimg);
@@ -115,21 +132,8 @@ const std::string& cameraGrid() {
           }
         }
       std::string yuv = (dir / "camera.yuv").string(), hevc = (dir / "camera.hevc").string();
-      FILE* f = std::fopen(yuv.c_str(), "wb");
-      if (!f) throw std::runtime_error("cannot write " + yuv);
-      for (int frame = 0; frame < 2; ++frame)
-        for (const auto* plane : {&y, &cb, &cr}) std::fwrite(plane->data(), 2, plane->size(), f);
-      std::fclose(f);
-      auto r = z8::runChild(Z8_X265,
-                                  {"--log-level", "error", "--no-progress", "--no-info", "--input", yuv, "--input-res",
-                                   "512x512", "--input-depth", "10", "--output-depth", "10", "--input-csp", "i422",
-                                   "--profile", "main422-10", "--fps", "1", "--frames", "2", "--keyint", "1000",
-                                   "--min-keyint", "1000", "--bframes", "0", "--preset", "fast", "--crf", "22",
-                                   "--colorprim", "bt2020", "--transfer", "arib-std-b67", "--colormatrix", "bt2020nc",
-                                   "--range", "limited", "-o", hevc},
-                                  {}, 1 << 20);
-      if (!r.exited || r.exitStatus != 0) throw std::runtime_error("x265 failed: " + r.err);
-      columns.push_back(z8::testing::firstCodedPicture(t::readFile(hevc)));
+      writeTwoFrames(yuv, y, cb, cr);
+      columns.push_back(codeTile(yuv, hevc, {"i422", "main422-10", "arib-std-b67"}));
     }
     for (uint32_t i = 0; i < kC * kR; ++i) {
       file.items.push_back(z8::testing::pictureItem(i + 2, columns[i % kC]));
