@@ -31,7 +31,8 @@ std::string planFields(const Plan& plan) {
   return wire::planFieldsText(line);
 }
 
-const std::string kLineEnd = " " + std::string(wire::kNativeDecodeWord) + "\n";
+// Appended, not concatenated: mingw's g++ 12 warns falsely (-Wrestrict) on " " + std::string.
+std::string lineEnd() { return std::string(" ").append(wire::kNativeDecodeWord).append("\n"); }
 
 }  // namespace
 
@@ -80,17 +81,17 @@ InputStatus readWholeStream(std::FILE* in, InputBuffer& out) {
   return readWholeInput(source, kMaxInputBytes, out) == WholeInput::ok ? InputStatus::ok : InputStatus::failed;
 }
 
-std::string planLine(const Plan& plan) { return planFields(plan) + kLineEnd; }
+std::string planLine(const Plan& plan) { return planFields(plan) + lineEnd(); }
 
 std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead) {
-  return planFields(plan) + " headers_only=1 bytes_read=" + std::to_string(bytesRead) + kLineEnd;
+  return planFields(plan) + " headers_only=1 bytes_read=" + std::to_string(bytesRead) + lineEnd();
 }
 
 std::string rejectLine(Reason reason) { return wire::rejectLineText(reason); }
 
 std::string headersOnlyRejectLine(Reason reason, uint64_t bytesRead) {
   return std::string(wire::kPreflightRejectPrefix) + reason + " headers_only=1 bytes_read=" + std::to_string(bytesRead) +
-         kLineEnd;
+         lineEnd();
 }
 
 std::string packetsRejectLine(Reason reason) { return std::string(wire::kPreflightRejectPrefix) + reason + "\n"; }
