@@ -68,6 +68,15 @@ std::string hex(std::uint64_t v) {
   return text;
 }
 
+// What the call log says of a buffer view request; both view descriptions share these fields.
+template <class ViewDesc>
+std::string bufferViewText(ID3D11Resource* resource, const ViewDesc* desc) {
+  if (desc == nullptr) return labelOf(resource) + " nodesc";
+  return labelOf(resource) + " format " + std::to_string(desc->Format) + " dim " +
+         std::to_string(desc->ViewDimension) + " " + std::to_string(desc->Buffer.FirstElement) + "+" +
+         std::to_string(desc->Buffer.NumElements);
+}
+
 std::string boxText(const D3D11_BOX* box) {
   if (box == nullptr) return "nobox";
   return "box " + std::to_string(box->left) + "," + std::to_string(box->top) + "," +
@@ -561,13 +570,10 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
                                                      const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                                      ID3D11ShaderResourceView** view) override {
     if (view != nullptr) *view = nullptr;
-    const std::string details =
-        labelOf(resource) + (desc == nullptr ? " nodesc"
-                                             : " format " + std::to_string(desc->Format) + " dim " +
-                                                   std::to_string(desc->ViewDimension) + " " +
-                                                   std::to_string(desc->Buffer.FirstElement) + "+" +
-                                                   std::to_string(desc->Buffer.NumElements));
-    if (const HRESULT hr = enter("ID3D11Device::CreateShaderResourceView", details); FAILED(hr)) return hr;
+    if (const HRESULT hr = enter("ID3D11Device::CreateShaderResourceView", bufferViewText(resource, desc));
+        FAILED(hr)) {
+      return hr;
+    }
     if (view == nullptr || desc == nullptr || desc->ViewDimension != D3D11_SRV_DIMENSION_BUFFER) {
       return E_INVALIDARG;
     }
@@ -584,12 +590,7 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
                                                       ID3D11UnorderedAccessView** view) override {
     if (view != nullptr) *view = nullptr;
     const std::string details =
-        labelOf(resource) + (desc == nullptr ? " nodesc"
-                                             : " format " + std::to_string(desc->Format) + " dim " +
-                                                   std::to_string(desc->ViewDimension) + " " +
-                                                   std::to_string(desc->Buffer.FirstElement) + "+" +
-                                                   std::to_string(desc->Buffer.NumElements) +
-                                                   " flags " + hex(desc->Buffer.Flags));
+        bufferViewText(resource, desc) + (desc == nullptr ? "" : " flags " + hex(desc->Buffer.Flags));
     if (const HRESULT hr = enter("ID3D11Device::CreateUnorderedAccessView", details); FAILED(hr)) return hr;
     if (view == nullptr || desc == nullptr || desc->ViewDimension != D3D11_UAV_DIMENSION_BUFFER ||
         desc->Buffer.Flags != 0) {
