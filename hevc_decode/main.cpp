@@ -47,7 +47,5 @@ int main(int argc, char**) {
   // Every outcome is an exit status: an allocation failure is a decode failure, not an abort.
   try {
     return z8::hevc::runDecoder(argc, in, out);
-  } catch (...) {
-    return z8::hevc::kExitDecodeFailure;
-  }
+  } catch (...) { return z8::hevc::kExitDecodeFailure; }
 }

@@ -118,13 +118,20 @@ int main(int argc, char** argv) {
   for (; next < args.size() && args[next].size() > 2 && args[next].rfind("--", 0) == 0 && usable; ++next) {
     const std::string& a = args[next];
     const bool hasValue = next + 1 < args.size();
-    if (a == "--tools" && hasValue && !haveTools) haveTools = true, options.toolsDir = args[++next];
-    else if (a == "--compute" && hasValue && !haveCompute) haveCompute = true, options.computeLibrary = args[++next];
-    else if (a == "--jobs" && hasValue && !haveJobs) haveJobs = true, usable = parseJobs(args[++next], jobs);
-    else if (a == "--sdr" && !sdr) sdr = true;
-    else if (a == "--gainmap" && !gainMap) gainMap = true;
-    else if (a == "--p3" && !options.p3) options.p3 = true;
-    else usable = false;
+    if (a == "--tools" && hasValue && !haveTools)
+      haveTools = true, options.toolsDir = args[++next];
+    else if (a == "--compute" && hasValue && !haveCompute)
+      haveCompute = true, options.computeLibrary = args[++next];
+    else if (a == "--jobs" && hasValue && !haveJobs)
+      haveJobs = true, usable = parseJobs(args[++next], jobs);
+    else if (a == "--sdr" && !sdr)
+      sdr = true;
+    else if (a == "--gainmap" && !gainMap)
+      gainMap = true;
+    else if (a == "--p3" && !options.p3)
+      options.p3 = true;
+    else
+      usable = false;
   }
   if (!haveTools) options.toolsDir = home;
   if (!haveCompute) options.computeLibrary = defaultComputeLibrary(home);

@@ -74,9 +74,7 @@ int run(const std::vector<Path>& args) {
   z8::setBinaryMode(stderr);
   if (inv.mode != Mode::usage && !z8::setBinaryMode(stdout)) return kWriteError;
   switch (inv.mode) {
-    case Mode::usage:
-      std::fputs(kUsage, stderr);
-      return kInputError;
+    case Mode::usage: std::fputs(kUsage, stderr); return kInputError;
     case Mode::enumerate: {
       const int status = runDecoderEnumeration(stdout);
       // The lines are the whole answer: one that did not reach the host is a write failure.
@@ -94,9 +92,7 @@ int guardedRun(int argc, Char** argv) {
   z8::reportBrokenPipesAsWriteErrors();
   try {
     return run(std::vector<Path>(argv + 1, argv + argc));
-  } catch (...) {
-    return kInputError;
-  }
+  } catch (...) { return kInputError; }
 }
 
 }  // namespace

@@ -16,7 +16,5 @@ int main() {
     z8::StdioSource in(stdin);
     z8::StdioSink out(stdout);
     return z8::sdr::runPacketizer(in, out);
-  } catch (...) {
-    return z8::sdr::kStatusOtherError;
-  }
+  } catch (...) { return z8::sdr::kStatusOtherError; }
 }

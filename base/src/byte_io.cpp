@@ -45,8 +45,8 @@ uint64_t StdioSink::writeGathered(std::span<const ConstBytes> pieces) {
   constexpr size_t kBatch = 512;  // well under every system's IOV_MAX
   iovec batch[kBatch];
   uint64_t total = 0;
-  size_t next = 0;     // first piece not yet in a batch
-  size_t offset = 0;   // bytes of that piece already written
+  size_t next = 0;    // first piece not yet in a batch
+  size_t offset = 0;  // bytes of that piece already written
   while (next < pieces.size()) {
     size_t count = 0;
     for (size_t k = next; k < pieces.size() && count < kBatch; ++k) {

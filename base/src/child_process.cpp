@@ -100,8 +100,10 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
           const ChildOutput& output, ChildPipes& pipes, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input.closed) posix_spawn_file_actions_addclose(&actions, 0);
-  else posix_spawn_file_actions_adddup2(&actions, pipes.feedsBytes ? pipes.in.read : input.fd, 0);
+  if (input.closed)
+    posix_spawn_file_actions_addclose(&actions, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, pipes.feedsBytes ? pipes.in.read : input.fd, 0);
   posix_spawn_file_actions_adddup2(&actions, pipes.readsOutput ? pipes.out.write : output.fd, 1);
   posix_spawn_file_actions_adddup2(&actions, pipes.err.write, 2);
 
@@ -130,9 +132,13 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
 // One started child: its pipes, its deadline and what has come back so far.
 class RunningChild {
  public:
-  RunningChild(pid_t pid, ChildPipes& pipes, const ChildInput& input, const ChildOutput& output,
-               ChildResult& result)
-      : pid_(pid), pipes_(pipes), input_(input), output_(output), result_(result), chunk_(kChunk),
+  RunningChild(pid_t pid, ChildPipes& pipes, const ChildInput& input, const ChildOutput& output, ChildResult& result)
+      : pid_(pid),
+        pipes_(pipes),
+        input_(input),
+        output_(output),
+        result_(result),
+        chunk_(kChunk),
         deadline_(output.deadlineSeconds) {
     prepareInput();
     result_.out.reserve(std::min(output_.expected, output_.cap));
@@ -176,8 +182,7 @@ class RunningChild {
       ::usleep(2000);
     }
     if (!deadline_.limited() || result_.timedOut) {
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     }
     if (WIFEXITED(status)) {
       result_.exited = true;
@@ -191,8 +196,10 @@ class RunningChild {
   // Empty input is closed at once; otherwise it is written without blocking as the pipe drains.
   void prepareInput() {
     if (!pipes_.feedsBytes) return;
-    if (input_.bytes.empty()) closeFd(pipes_.in.write);
-    else ::fcntl(pipes_.in.write, F_SETFL, ::fcntl(pipes_.in.write, F_GETFL) | O_NONBLOCK);
+    if (input_.bytes.empty())
+      closeFd(pipes_.in.write);
+    else
+      ::fcntl(pipes_.in.write, F_SETFL, ::fcntl(pipes_.in.write, F_GETFL) | O_NONBLOCK);
   }
 
   void feedInput() {
@@ -249,8 +256,8 @@ class RunningChild {
 
 }  // namespace
 
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const ChildInput& input, const ChildOutput& output) {
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,
+                     const ChildOutput& output) {
   ignoreSigpipe();
   ChildResult result;
   if (std::optional<std::string> problem = executableProblem(program)) {

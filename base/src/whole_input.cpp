@@ -11,7 +11,8 @@ WholeInput readWholeInput(ByteSource& source, uint64_t cap, InputBuffer& out) {
   out.reserve(size_t(std::min(source.sizeHint(), cap) + kInputChunk));
   for (;;) {
     if (out.capacity() - out.size() < kInputChunk)
-      out.reserve(size_t(std::min<uint64_t>(most, std::max<uint64_t>(2 * uint64_t(out.capacity()), out.size() + kInputChunk))));
+      out.reserve(
+          size_t(std::min<uint64_t>(most, std::max<uint64_t>(2 * uint64_t(out.capacity()), out.size() + kInputChunk))));
     size_t n = source.read(out.data() + out.size(), kInputChunk);
     if (n == 0) break;
     if (n > cap - out.size()) return WholeInput::tooLarge;

@@ -159,8 +159,10 @@ void timeProcess(benchmark::State& state, const std::vector<std::string>& args) 
 const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
 
 std::vector<std::string> ffmpegInput() {
-  return {Z8_FFMPEG, "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "-s", kSize,
-          "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-i", files().planar};
+  return {Z8_FFMPEG,          "-hide_banner", "-loglevel",   "error",     "-f",
+          "rawvideo",         "-pix_fmt",     "gbrpf32le",   "-s",        kSize,
+          "-color_primaries", "bt2020",       "-color_trc",  "smpte2084", "-colorspace",
+          "bt2020nc",         "-i",           files().planar};
 }
 
 // Our library as a whole process: read the image, convert, write 16 bytes per pixel.
@@ -172,8 +174,9 @@ void BM_ProcessZ8HdrCompute(benchmark::State& state) {
 void BM_ProcessFfmpegLibplacebo(benchmark::State& state) {
   auto args = ffmpegInput();
   args.insert(args.begin() + 1, {"-init_hw_device", "vulkan=vk:0", "-filter_hw_device", "vk"});
-  args.insert(args.end(), {"-vf", "hwupload,libplacebo=color_primaries=bt709:color_trc=iec61966-2-1:"
-                                  "tonemapping=reinhard:format=gbrapf32le,hwdownload,format=gbrapf32le",
+  args.insert(args.end(), {"-vf",
+                           "hwupload,libplacebo=color_primaries=bt709:color_trc=iec61966-2-1:"
+                           "tonemapping=reinhard:format=gbrapf32le,hwdownload,format=gbrapf32le",
                            "-f", "rawvideo", "-y", std::string(Z8_BENCH_TMP) + "/out-libplacebo.raw"});
   timeProcess(state, args);
 }
@@ -181,8 +184,9 @@ void BM_ProcessFfmpegLibplacebo(benchmark::State& state) {
 // FFmpeg on the CPU: zscale to linear light, BT.709 primaries, Reinhard, sRGB.
 void BM_ProcessFfmpegZscaleTonemap(benchmark::State& state) {
   auto args = ffmpegInput();
-  args.insert(args.end(), {"-vf", "zscale=transfer=linear:npl=203,format=gbrpf32le,zscale=primaries=bt709,"
-                                  "tonemap=tonemap=reinhard:desat=0,zscale=transfer=iec61966-2-1,format=gbrapf32le",
+  args.insert(args.end(), {"-vf",
+                           "zscale=transfer=linear:npl=203,format=gbrpf32le,zscale=primaries=bt709,"
+                           "tonemap=tonemap=reinhard:desat=0,zscale=transfer=iec61966-2-1,format=gbrapf32le",
                            "-f", "rawvideo", "-y", std::string(Z8_BENCH_TMP) + "/out-zscale.raw"});
   timeProcess(state, args);
 }

@@ -64,8 +64,7 @@ std::int64_t clockNs();
 
 enum class Shader { bt709, p3 };
 int32_t dispatch(z8_hdr_context* context, Shader shader, const float* codes, std::uint32_t count,
-                 std::uint32_t transferPQ, std::uint32_t reducePeak, float pqPeak, void* out,
-                 z8_hdr_timings* timings);
+                 std::uint32_t transferPQ, std::uint32_t reducePeak, float pqPeak, void* out, z8_hdr_timings* timings);
 
 // Creates the compute shader from the bytecode built into the library.
 HRESULT createShader(ID3D11Device* device, Shader shader, ID3D11ComputeShader** created);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr double kNsPerMs = 1'000'000.0;
 
-bool refused(const z8_hdr_context& c, Shader shader, const float* codes, std::uint32_t count,
-             std::uint32_t transferPQ, std::uint32_t reducePeak, float pqPeak, const void* out) {
+bool refused(const z8_hdr_context& c, Shader shader, const float* codes, std::uint32_t count, std::uint32_t transferPQ,
+             std::uint32_t reducePeak, float pqPeak, const void* out) {
   if (shader == Shader::p3 && (c.shader_p3 == nullptr || reducePeak != 0)) return true;
   if (!c.usable) return true;
   if (codes == nullptr || out == nullptr) return true;
@@ -31,8 +31,7 @@ bool armQueries(z8_hdr_context& c, std::int64_t now) {
   ID3D11Query* begin = nullptr;
   ID3D11Query* end = nullptr;
   ID3D11Query* span = nullptr;
-  if (FAILED(c.device->CreateQuery(&timestamp, &begin)) ||
-      FAILED(c.device->CreateQuery(&timestamp, &end)) ||
+  if (FAILED(c.device->CreateQuery(&timestamp, &begin)) || FAILED(c.device->CreateQuery(&timestamp, &end)) ||
       FAILED(c.device->CreateQuery(&disjoint, &span))) {
     releaseField(span);
     releaseField(end);
@@ -54,8 +53,7 @@ double readGpuMs(z8_hdr_context& c) {
   UINT64 begin = 0;
   UINT64 end = 0;
   auto* context = c.immediate_context;
-  if (context->GetData(c.query_disjoint, &disjoint, sizeof disjoint,
-                       D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_OK ||
+  if (context->GetData(c.query_disjoint, &disjoint, sizeof disjoint, D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_OK ||
       context->GetData(c.query_begin, &begin, sizeof begin, D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_OK ||
       context->GetData(c.query_end, &end, sizeof end, D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_OK) {
     return -1.0;
@@ -68,8 +66,8 @@ double readGpuMs(z8_hdr_context& c) {
 HRESULT mapWhenReady(z8_hdr_context& c, D3D11_MAPPED_SUBRESOURCE& mapped) {
   const std::int64_t deadline = clockNs() + kReadbackTimeoutNs;
   for (;;) {
-    const HRESULT hr = c.immediate_context->Map(c.readback_buffer, 0, D3D11_MAP_READ,
-                                                D3D11_MAP_FLAG_DO_NOT_WAIT, &mapped);
+    const HRESULT hr =
+        c.immediate_context->Map(c.readback_buffer, 0, D3D11_MAP_READ, D3D11_MAP_FLAG_DO_NOT_WAIT, &mapped);
     if (hr != DXGI_ERROR_WAS_STILL_DRAWING) return hr;
     Sleep(1);
     if (clockNs() >= deadline) return hr;
@@ -79,8 +77,7 @@ HRESULT mapWhenReady(z8_hdr_context& c, D3D11_MAPPED_SUBRESOURCE& mapped) {
 }  // namespace
 
 int32_t dispatch(z8_hdr_context* handle, Shader shader, const float* codes, std::uint32_t count,
-                 std::uint32_t transferPQ, std::uint32_t reducePeak, float pqPeak, void* out,
-                 z8_hdr_timings* timings) {
+                 std::uint32_t transferPQ, std::uint32_t reducePeak, float pqPeak, void* out, z8_hdr_timings* timings) {
   if (handle == nullptr || timings == nullptr) return Z8_HDR_NO_HANDLE;
   z8_hdr_context& c = *handle;
   if (refused(c, shader, codes, count, transferPQ, reducePeak, pqPeak, out)) return Z8_HDR_REFUSED;
@@ -155,18 +152,16 @@ int32_t dispatch(z8_hdr_context* handle, Shader shader, const float* codes, std:
 
 }  // namespace z8::compute
 
-extern "C" Z8_HDR_EXPORT int32_t z8_hdr_dispatch(z8_hdr_context* handle, const float* codes,
-                                                 uint32_t count, uint32_t transferPQ,
-                                                 uint32_t reducePeak, float pqPeak, void* out,
+extern "C" Z8_HDR_EXPORT int32_t z8_hdr_dispatch(z8_hdr_context* handle, const float* codes, uint32_t count,
+                                                 uint32_t transferPQ, uint32_t reducePeak, float pqPeak, void* out,
                                                  z8_hdr_timings* timings) {
-  return z8::compute::dispatch(handle, z8::compute::Shader::bt709, codes, count, transferPQ,
-                               reducePeak, pqPeak, out, timings);
+  return z8::compute::dispatch(handle, z8::compute::Shader::bt709, codes, count, transferPQ, reducePeak, pqPeak, out,
+                               timings);
 }
 
-extern "C" Z8_HDR_EXPORT int32_t z8_hdr_dispatch_p3(z8_hdr_context* handle, const float* codes,
-                                                    uint32_t count, uint32_t transferPQ,
-                                                    uint32_t reducePeak, float pqPeak, void* out,
+extern "C" Z8_HDR_EXPORT int32_t z8_hdr_dispatch_p3(z8_hdr_context* handle, const float* codes, uint32_t count,
+                                                    uint32_t transferPQ, uint32_t reducePeak, float pqPeak, void* out,
                                                     z8_hdr_timings* timings) {
-  return z8::compute::dispatch(handle, z8::compute::Shader::p3, codes, count, transferPQ,
-                               reducePeak, pqPeak, out, timings);
+  return z8::compute::dispatch(handle, z8::compute::Shader::p3, codes, count, transferPQ, reducePeak, pqPeak, out,
+                               timings);
 }

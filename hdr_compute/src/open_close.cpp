@@ -22,8 +22,7 @@ HRESULT describeAdapter(ID3D11Device* device, DXGI_ADAPTER_DESC& desc) {
   return hr;
 }
 
-D3D11_BUFFER_DESC bufferDesc(UINT width, D3D11_USAGE usage, UINT bind, UINT cpu, UINT misc,
-                             UINT stride) {
+D3D11_BUFFER_DESC bufferDesc(UINT width, D3D11_USAGE usage, UINT bind, UINT cpu, UINT misc, UINT stride) {
   D3D11_BUFFER_DESC desc{};
   desc.ByteWidth = width;
   desc.Usage = usage;
@@ -35,8 +34,7 @@ D3D11_BUFFER_DESC bufferDesc(UINT width, D3D11_USAGE usage, UINT bind, UINT cpu,
 }
 
 HRESULT createResources(z8_hdr_context& c) {
-  const auto source = bufferDesc(kMaxPixels * kSourceStride, D3D11_USAGE_DEFAULT,
-                                 D3D11_BIND_SHADER_RESOURCE, 0,
+  const auto source = bufferDesc(kMaxPixels * kSourceStride, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0,
                                  D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, kSourceStride);
   HRESULT hr = c.device->CreateBuffer(&source, nullptr, &c.source_buffer);
   if (FAILED(hr)) return hr;
@@ -49,8 +47,7 @@ HRESULT createResources(z8_hdr_context& c) {
   hr = c.device->CreateShaderResourceView(c.source_buffer, &sourceView, &c.source_view);
   if (FAILED(hr)) return hr;
 
-  const auto result = bufferDesc(kMaxPixels * kResultStride, D3D11_USAGE_DEFAULT,
-                                 D3D11_BIND_UNORDERED_ACCESS, 0,
+  const auto result = bufferDesc(kMaxPixels * kResultStride, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0,
                                  D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, kResultStride);
   hr = c.device->CreateBuffer(&result, nullptr, &c.result_buffer);
   if (FAILED(hr)) return hr;
@@ -64,20 +61,18 @@ HRESULT createResources(z8_hdr_context& c) {
   hr = c.device->CreateUnorderedAccessView(c.result_buffer, &resultView, &c.result_view);
   if (FAILED(hr)) return hr;
 
-  const auto readback = bufferDesc(kMaxPixels * kResultStride, D3D11_USAGE_STAGING, 0,
-                                   D3D11_CPU_ACCESS_READ, 0, 0);
+  const auto readback = bufferDesc(kMaxPixels * kResultStride, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0);
   hr = c.device->CreateBuffer(&readback, nullptr, &c.readback_buffer);
   if (FAILED(hr)) return hr;
 
-  const auto parameters = bufferDesc(sizeof(Parameters), D3D11_USAGE_DEFAULT,
-                                     D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0);
+  const auto parameters = bufferDesc(sizeof(Parameters), D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0);
   return c.device->CreateBuffer(&parameters, nullptr, &c.parameter_buffer);
 }
 
 bool openSteps(z8_hdr_context& c, z8_hdr_device_info& info) {
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
-  if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1,
-                               D3D11_SDK_VERSION, &c.device, nullptr, &c.immediate_context))) {
+  if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1, D3D11_SDK_VERSION, &c.device,
+                               nullptr, &c.immediate_context))) {
     return false;
   }
   DXGI_ADAPTER_DESC desc{};

@@ -27,14 +27,13 @@ HRESULT createShader(ID3D11Device* device, Shader shader, ID3D11ComputeShader** 
   const char* entry = shader == Shader::bt709 ? "convertBt709" : "convertP3";
   ID3DBlob* bytecode = nullptr;
   ID3DBlob* errors = nullptr;
-  HRESULT hr = D3DCompile(source, std::strlen(source), entry, nullptr, nullptr, entry, "cs_5_0",
-                          D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3 |
-                              D3DCOMPILE_WARNINGS_ARE_ERRORS,
-                          0, &bytecode, &errors);
+  HRESULT hr =
+      D3DCompile(source, std::strlen(source), entry, nullptr, nullptr, entry, "cs_5_0",
+                 D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3 | D3DCOMPILE_WARNINGS_ARE_ERRORS, 0,
+                 &bytecode, &errors);
   if (errors != nullptr) errors->Release();
   if (FAILED(hr)) return hr;
-  hr = device->CreateComputeShader(bytecode->GetBufferPointer(), bytecode->GetBufferSize(), nullptr,
-                                   created);
+  hr = device->CreateComputeShader(bytecode->GetBufferPointer(), bytecode->GetBufferSize(), nullptr, created);
   bytecode->Release();
   return hr;
 }

@@ -36,8 +36,8 @@ int ComputeTest::convert(const std::vector<Pixel>& pixels, bool pq, float pqPeak
 }
 
 int ComputeTest::peak(const std::vector<Pixel>& pixels, float& out) {
-  return z8_hdr_dispatch(handle_, reinterpret_cast<const float*>(pixels.data()),
-                         static_cast<uint32_t>(pixels.size()), 1, 1, 1000.0f, &out, &timings_);
+  return z8_hdr_dispatch(handle_, reinterpret_cast<const float*>(pixels.data()), static_cast<uint32_t>(pixels.size()),
+                         1, 1, 1000.0f, &out, &timings_);
 }
 
 std::vector<std::string> ComputeTest::methods(std::size_t from) {

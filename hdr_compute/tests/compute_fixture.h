@@ -13,12 +13,12 @@
 namespace z8::compute::testing {
 
 // Skips (or, with Z8_REQUIRE_GPU set as CI does, fails) when there is no Vulkan device.
-#define Z8_NEED_GPU()                                                                    \
-  do {                                                                                   \
-    if (!::z8::compute::testing::gpuPresent()) {                                         \
+#define Z8_NEED_GPU()                                                                                     \
+  do {                                                                                                    \
+    if (!::z8::compute::testing::gpuPresent()) {                                                          \
       if (::z8::compute::testing::gpuRequired()) FAIL() << "no Vulkan device, but Z8_REQUIRE_GPU is set"; \
-      GTEST_SKIP() << "needs a Vulkan device with a compute queue (none found)";         \
-    }                                                                                    \
+      GTEST_SKIP() << "needs a Vulkan device with a compute queue (none found)";                          \
+    }                                                                                                     \
   } while (0)
 
 bool gpuPresent();
@@ -38,8 +38,7 @@ class ComputeTest : public ::testing::Test {
 
   // Opens the handle; asserts success.
   void open();
-  int convert(const std::vector<Pixel>& pixels, bool pq, float pqPeak, bool p3,
-              std::vector<Converted>& out);
+  int convert(const std::vector<Pixel>& pixels, bool pq, float pqPeak, bool p3, std::vector<Converted>& out);
   int peak(const std::vector<Pixel>& pixels, float& out);
 
   // Method names of the call log ("ID3D11Device::CreateBuffer"), details dropped.

@@ -27,9 +27,24 @@ TEST_F(Conversion, WorkedResultsToFourDecimals) {
     Converted expected;
   };
   const Row rows[] = {
-      {"grey 203 PQ 1000 BT.709", {0.580689f, 0.580689f, 0.580689f}, true, 1000, false, {0.7986f, 0.7986f, 0.7986f, 0.7187f}},
-      {"grey 203 PQ 1000 P3", {0.580689f, 0.580689f, 0.580689f}, true, 1000, true, {0.7986f, 0.7986f, 0.7986f, 0.7334f}},
-      {"grey 203 PQ 4000 BT.709", {0.580689f, 0.580689f, 0.580689f}, true, 4000, false, {0.7518f, 0.7518f, 0.7518f, 0.9087f}},
+      {"grey 203 PQ 1000 BT.709",
+       {0.580689f, 0.580689f, 0.580689f},
+       true,
+       1000,
+       false,
+       {0.7986f, 0.7986f, 0.7986f, 0.7187f}},
+      {"grey 203 PQ 1000 P3",
+       {0.580689f, 0.580689f, 0.580689f},
+       true,
+       1000,
+       true,
+       {0.7986f, 0.7986f, 0.7986f, 0.7334f}},
+      {"grey 203 PQ 4000 BT.709",
+       {0.580689f, 0.580689f, 0.580689f},
+       true,
+       4000,
+       false,
+       {0.7518f, 0.7518f, 0.7518f, 0.9087f}},
       {"grey 1000 PQ 1000 BT.709", {0.751827f, 0.751827f, 0.751827f}, true, 1000, false, {1.0f, 1.0f, 1.0f, 2.2826f}},
       {"HLG 0.75 BT.709", {0.75f, 0.75f, 0.75f}, false, 1000, false, {0.7988f, 0.7988f, 0.7988f, 0.7193f}},
       {"HLG 0.75 P3", {0.75f, 0.75f, 0.75f}, false, 600, true, {0.7988f, 0.7988f, 0.7988f, 0.7339f}},
@@ -76,8 +91,9 @@ TEST_F(Conversion, PeakPassGivesTheLargestPqLuminance) {
 // colours, and the edges of the signal range, through both shaders at the pqPeak edges.
 std::vector<Pixel> referenceInputs() {
   std::vector<Pixel> pixels;
-  const float edges[] = {0.0f, -0.0f, 1e-7f, 0.0031308f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f),
-                         0.580689f, 0.751827f, 0.9999f, 1.0f, 1.0001f, -0.2f, 1.5f, 2.5f};
+  const float edges[] = {0.0f,      -0.0f,     1e-7f,   0.0031308f, 0.25f,   0.5f,  std::nextafter(0.5f, 1.0f),
+                         0.580689f, 0.751827f, 0.9999f, 1.0f,       1.0001f, -0.2f, 1.5f,
+                         2.5f};
   for (float r : edges) {
     for (float g : edges) {
       for (float b : edges) pixels.push_back({r, g, b});
@@ -123,9 +139,8 @@ TEST_F(Conversion, BothShadersAgreeWithTheDoublePrecisionReference) {
     float pqPeak;
     bool p3;
   };
-  const Run runs[] = {{true, 600, false},   {true, 1000, false}, {true, 10000, false},
-                      {false, 600, false},  {true, 600, true},   {true, 1000, true},
-                      {true, 10000, true},  {false, 10000, true}};
+  const Run runs[] = {{true, 600, false}, {true, 1000, false}, {true, 10000, false}, {false, 600, false},
+                      {true, 600, true},  {true, 1000, true},  {true, 10000, true},  {false, 10000, true}};
   std::size_t compared = 0;
   for (const auto& run : runs) {
     std::vector<Converted> out;
@@ -133,16 +148,15 @@ TEST_F(Conversion, BothShadersAgreeWithTheDoublePrecisionReference) {
     int reported = 0;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       const auto& p = pixels[i];
-      const auto ref = referenceConversion(p.r, p.g, p.b, run.pq, run.pqPeak,
-                                           run.p3 ? Primaries::displayP3 : Primaries::bt709);
+      const auto ref =
+          referenceConversion(p.r, p.g, p.b, run.pq, run.pqPeak, run.p3 ? Primaries::displayP3 : Primaries::bt709);
       const auto& o = out[i];
-      const bool ok = agreesEncoded(o.r, ref.r) && agreesEncoded(o.g, ref.g) &&
-                      agreesEncoded(o.b, ref.b) && agrees(o.ratio, ref.ratio);
+      const bool ok = agreesEncoded(o.r, ref.r) && agreesEncoded(o.g, ref.g) && agreesEncoded(o.b, ref.b) &&
+                      agrees(o.ratio, ref.ratio);
       if (!ok && reported++ < 5) {
-        ADD_FAILURE() << (run.p3 ? "P3 " : "BT.709 ") << (run.pq ? "PQ " : "HLG ") << run.pqPeak
-                      << " pixel (" << p.r << ", " << p.g << ", " << p.b << "): got (" << o.r << ", "
-                      << o.g << ", " << o.b << ", " << o.ratio << ") want (" << ref.r << ", " << ref.g
-                      << ", " << ref.b << ", " << ref.ratio << ")";
+        ADD_FAILURE() << (run.p3 ? "P3 " : "BT.709 ") << (run.pq ? "PQ " : "HLG ") << run.pqPeak << " pixel (" << p.r
+                      << ", " << p.g << ", " << p.b << "): got (" << o.r << ", " << o.g << ", " << o.b << ", "
+                      << o.ratio << ") want (" << ref.r << ", " << ref.g << ", " << ref.b << ", " << ref.ratio << ")";
       }
       EXPECT_TRUE(ref.hdr[0] >= 0 && ref.hdr[1] >= 0 && ref.hdr[2] >= 0);
       ++compared;
@@ -156,8 +170,8 @@ TEST_F(Conversion, BothShadersAgreeWithTheDoublePrecisionReference) {
 TEST_F(Conversion, OutputIsFiniteForEveryFiniteSignal) {
   Z8_NEED_GPU();
   open();
-  const float extremes[] = {FLT_MAX, -FLT_MAX, 1e30f, -1e30f, 1e6f, -1e6f, 20.0f, 13.5f,
-                            FLT_MIN, -FLT_MIN, 1e-40f, 0.0f};
+  const float extremes[] = {FLT_MAX, -FLT_MAX, 1e30f,   -1e30f,   1e6f,   -1e6f,
+                            20.0f,   13.5f,    FLT_MIN, -FLT_MIN, 1e-40f, 0.0f};
   std::vector<Pixel> pixels;
   for (float r : extremes) {
     for (float g : extremes) pixels.push_back({r, g, 0.5f});
@@ -168,10 +182,9 @@ TEST_F(Conversion, OutputIsFiniteForEveryFiniteSignal) {
       ASSERT_EQ(convert(pixels, pq, 10000, p3, out), Z8_HDR_OK);
       for (std::size_t i = 0; i < out.size(); ++i) {
         const auto& o = out[i];
-        EXPECT_TRUE(std::isfinite(o.ratio) && o.r >= 0 && o.r <= 1 && o.g >= 0 && o.g <= 1 &&
-                    o.b >= 0 && o.b <= 1)
-            << (pq ? "PQ" : "HLG") << (p3 ? " P3" : " BT.709") << " pixel (" << pixels[i].r << ", "
-            << pixels[i].g << ", 0.5): (" << o.r << ", " << o.g << ", " << o.b << ", " << o.ratio << ")";
+        EXPECT_TRUE(std::isfinite(o.ratio) && o.r >= 0 && o.r <= 1 && o.g >= 0 && o.g <= 1 && o.b >= 0 && o.b <= 1)
+            << (pq ? "PQ" : "HLG") << (p3 ? " P3" : " BT.709") << " pixel (" << pixels[i].r << ", " << pixels[i].g
+            << ", 0.5): (" << o.r << ", " << o.g << ", " << o.b << ", " << o.ratio << ")";
       }
     }
   }

@@ -70,13 +70,13 @@ TEST_F(Interface, OpenAndDispatchMakeThePlatformCallsInOrder) {
                 "ID3D11Device::CreateBuffer 32 usage 0 bind 0x4 cpu 0x0 misc 0x0 stride 0 nodata"}));
   // The two DXGI references of the adapter question are gone before open returns.
   EXPECT_EQ(standin::finalReleases(), (std::vector<std::string>{"IDXGIAdapter#1", "IDXGIDevice#1"}));
-  EXPECT_EQ(without(methods(), {"::AddRef", "::Release"}),
-            (std::vector<std::string>{"D3D11CreateDevice", "ID3D11Device::QueryInterface",
-                                      "IDXGIDevice::GetAdapter", "IDXGIAdapter::GetDesc",
-                                      "ID3D11Device::CreateComputeShader", "ID3D11Device::CreateComputeShader",
-                                      "ID3D11Device::CreateBuffer", "ID3D11Device::CreateShaderResourceView",
-                                      "ID3D11Device::CreateBuffer", "ID3D11Device::CreateUnorderedAccessView",
-                                      "ID3D11Device::CreateBuffer", "ID3D11Device::CreateBuffer"}));
+  EXPECT_EQ(
+      without(methods(), {"::AddRef", "::Release"}),
+      (std::vector<std::string>{
+          "D3D11CreateDevice", "ID3D11Device::QueryInterface", "IDXGIDevice::GetAdapter", "IDXGIAdapter::GetDesc",
+          "ID3D11Device::CreateComputeShader", "ID3D11Device::CreateComputeShader", "ID3D11Device::CreateBuffer",
+          "ID3D11Device::CreateShaderResourceView", "ID3D11Device::CreateBuffer",
+          "ID3D11Device::CreateUnorderedAccessView", "ID3D11Device::CreateBuffer", "ID3D11Device::CreateBuffer"}));
 
   const std::size_t opened = standin::comCalls().size();
   std::vector<Converted> out;
@@ -87,20 +87,32 @@ TEST_F(Interface, OpenAndDispatchMakeThePlatformCallsInOrder) {
                                [](const auto& a, const auto& b) { return a == b && a.ends_with("::Map"); }),
                    dispatched.end());
   const std::string ctx = "ID3D11DeviceContext::";
-  EXPECT_EQ(dispatched,
-            (std::vector<std::string>{ctx + "UpdateSubresource", ctx + "UpdateSubresource", ctx + "CSSetShader",
-                                      ctx + "CSSetShaderResources", ctx + "CSSetUnorderedAccessViews",
-                                      ctx + "CSSetConstantBuffers", "ID3D11Device::CreateQuery",
-                                      "ID3D11Device::CreateQuery", "ID3D11Device::CreateQuery", ctx + "Begin",
-                                      ctx + "End", ctx + "Dispatch", ctx + "End", ctx + "End",
-                                      ctx + "CSSetShaderResources", ctx + "CSSetUnorderedAccessViews",
-                                      ctx + "CopySubresourceRegion", ctx + "Flush", ctx + "Map", ctx + "Unmap",
-                                      ctx + "GetData", ctx + "GetData", ctx + "GetData"}));
+  EXPECT_EQ(dispatched, (std::vector<std::string>{ctx + "UpdateSubresource",
+                                                  ctx + "UpdateSubresource",
+                                                  ctx + "CSSetShader",
+                                                  ctx + "CSSetShaderResources",
+                                                  ctx + "CSSetUnorderedAccessViews",
+                                                  ctx + "CSSetConstantBuffers",
+                                                  "ID3D11Device::CreateQuery",
+                                                  "ID3D11Device::CreateQuery",
+                                                  "ID3D11Device::CreateQuery",
+                                                  ctx + "Begin",
+                                                  ctx + "End",
+                                                  ctx + "Dispatch",
+                                                  ctx + "End",
+                                                  ctx + "End",
+                                                  ctx + "CSSetShaderResources",
+                                                  ctx + "CSSetUnorderedAccessViews",
+                                                  ctx + "CopySubresourceRegion",
+                                                  ctx + "Flush",
+                                                  ctx + "Map",
+                                                  ctx + "Unmap",
+                                                  ctx + "GetData",
+                                                  ctx + "GetData",
+                                                  ctx + "GetData"}));
   const auto& calls = standin::comCalls();
   const std::vector<std::string> details(calls.begin() + static_cast<long>(opened), calls.end());
-  auto has = [&](const std::string& call) {
-    return std::find(details.begin(), details.end(), call) != details.end();
-  };
+  auto has = [&](const std::string& call) { return std::find(details.begin(), details.end(), call) != details.end(); };
   EXPECT_TRUE(has(ctx + "UpdateSubresource ID3D11Buffer#1 0 box 0,0,0-3600,1,1 0 0"));
   EXPECT_TRUE(has(ctx + "UpdateSubresource ID3D11Buffer#4 0 nobox 0 0"));
   EXPECT_TRUE(has(ctx + "CSSetShader ID3D11ComputeShader#1 0"));
@@ -151,42 +163,167 @@ TEST_F(Interface, ArgumentValidation) {
     return a;
   };
   const ArgumentRow rows[] = {
-      r("count 0", [](auto& a) { a.count = 0; a.expected = Z8_HDR_REFUSED; }),
+      r("count 0",
+        [](auto& a) {
+          a.count = 0;
+          a.expected = Z8_HDR_REFUSED;
+        }),
       r("count 1", [](auto& a) { a.count = 1; }),
       r("count 128", [](auto& a) { a.count = 128; }),
-      r("count 129", [](auto& a) { a.count = 129; a.groups = 2; }),
-      r("count 262144", [](auto& a) { a.count = 262144; a.groups = 2048; }),
-      r("count 262145", [](auto& a) { a.count = 262145; a.expected = Z8_HDR_REFUSED; }),
-      r("count 262144 peak", [](auto& a) { a.count = 262144; a.reducePeak = 1; a.groups = 2048; }),
-      r("count 129 peak", [](auto& a) { a.count = 129; a.reducePeak = 1; a.groups = 2; }),
+      r("count 129",
+        [](auto& a) {
+          a.count = 129;
+          a.groups = 2;
+        }),
+      r("count 262144",
+        [](auto& a) {
+          a.count = 262144;
+          a.groups = 2048;
+        }),
+      r("count 262145",
+        [](auto& a) {
+          a.count = 262145;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("count 262144 peak",
+        [](auto& a) {
+          a.count = 262144;
+          a.reducePeak = 1;
+          a.groups = 2048;
+        }),
+      r("count 129 peak",
+        [](auto& a) {
+          a.count = 129;
+          a.reducePeak = 1;
+          a.groups = 2;
+        }),
       r("HLG conversion", [](auto& a) { a.transferPQ = 0; }),
-      r("transferPQ 2", [](auto& a) { a.transferPQ = 2; a.expected = Z8_HDR_REFUSED; }),
-      r("reducePeak 2", [](auto& a) { a.reducePeak = 2; a.expected = Z8_HDR_REFUSED; }),
-      r("peak of HLG", [](auto& a) { a.reducePeak = 1; a.transferPQ = 0; a.expected = Z8_HDR_REFUSED; }),
-      r("pqPeak 599.99", [](auto& a) { a.pqPeak = 599.99f; a.expected = Z8_HDR_REFUSED; }),
+      r("transferPQ 2",
+        [](auto& a) {
+          a.transferPQ = 2;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("reducePeak 2",
+        [](auto& a) {
+          a.reducePeak = 2;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("peak of HLG",
+        [](auto& a) {
+          a.reducePeak = 1;
+          a.transferPQ = 0;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("pqPeak 599.99",
+        [](auto& a) {
+          a.pqPeak = 599.99f;
+          a.expected = Z8_HDR_REFUSED;
+        }),
       r("pqPeak 600", [](auto& a) { a.pqPeak = 600; }),
       r("pqPeak 10000", [](auto& a) { a.pqPeak = 10000; }),
-      r("pqPeak 10000.01", [](auto& a) { a.pqPeak = 10000.01f; a.expected = Z8_HDR_REFUSED; }),
-      r("pqPeak NaN", [](auto& a) { a.pqPeak = kNaN; a.expected = Z8_HDR_REFUSED; }),
-      r("pqPeak +inf", [](auto& a) { a.pqPeak = kInf; a.expected = Z8_HDR_REFUSED; }),
-      r("pqPeak -inf", [](auto& a) { a.pqPeak = -kInf; a.expected = Z8_HDR_REFUSED; }),
-      r("HLG pqPeak 599.99", [](auto& a) { a.transferPQ = 0; a.pqPeak = 599.99f; a.expected = Z8_HDR_REFUSED; }),
-      r("HLG pqPeak NaN", [](auto& a) { a.transferPQ = 0; a.pqPeak = kNaN; a.expected = Z8_HDR_REFUSED; }),
-      r("HLG pqPeak +inf", [](auto& a) { a.transferPQ = 0; a.pqPeak = kInf; a.expected = Z8_HDR_REFUSED; }),
-      r("HLG pqPeak 10000.01", [](auto& a) { a.transferPQ = 0; a.pqPeak = 10000.01f; a.expected = Z8_HDR_REFUSED; }),
-      r("peak pass pqPeak NaN", [](auto& a) { a.reducePeak = 1; a.pqPeak = kNaN; a.expected = Z8_HDR_REFUSED; }),
+      r("pqPeak 10000.01",
+        [](auto& a) {
+          a.pqPeak = 10000.01f;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("pqPeak NaN",
+        [](auto& a) {
+          a.pqPeak = kNaN;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("pqPeak +inf",
+        [](auto& a) {
+          a.pqPeak = kInf;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("pqPeak -inf",
+        [](auto& a) {
+          a.pqPeak = -kInf;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("HLG pqPeak 599.99",
+        [](auto& a) {
+          a.transferPQ = 0;
+          a.pqPeak = 599.99f;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("HLG pqPeak NaN",
+        [](auto& a) {
+          a.transferPQ = 0;
+          a.pqPeak = kNaN;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("HLG pqPeak +inf",
+        [](auto& a) {
+          a.transferPQ = 0;
+          a.pqPeak = kInf;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("HLG pqPeak 10000.01",
+        [](auto& a) {
+          a.transferPQ = 0;
+          a.pqPeak = 10000.01f;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("peak pass pqPeak NaN",
+        [](auto& a) {
+          a.reducePeak = 1;
+          a.pqPeak = kNaN;
+          a.expected = Z8_HDR_REFUSED;
+        }),
       r("P3 conversion", [](auto& a) { a.p3 = true; }),
-      r("P3 reducePeak 1", [](auto& a) { a.p3 = true; a.reducePeak = 1; a.expected = Z8_HDR_REFUSED; }),
-      r("P3 reducePeak 1 HLG", [](auto& a) { a.p3 = true; a.reducePeak = 1; a.transferPQ = 0; a.expected = Z8_HDR_REFUSED; }),
-      r("null codes", [](auto& a) { a.codes = false; a.expected = Z8_HDR_REFUSED; }),
-      r("null out", [](auto& a) { a.out = false; a.expected = Z8_HDR_REFUSED; }),
-      r("null handle, all else wrong", [](auto& a) {
-        a.handle = false; a.codes = false; a.out = false; a.count = 0; a.transferPQ = 7; a.reducePeak = 9;
-        a.pqPeak = kNaN; a.expected = Z8_HDR_NO_HANDLE; }),
-      r("null timings, all else wrong", [](auto& a) {
-        a.timings = false; a.codes = false; a.out = false; a.count = 0; a.transferPQ = 7; a.reducePeak = 9;
-        a.pqPeak = kNaN; a.expected = Z8_HDR_NO_HANDLE; }),
-      r("P3 null handle", [](auto& a) { a.p3 = true; a.handle = false; a.reducePeak = 1; a.expected = Z8_HDR_NO_HANDLE; }),
+      r("P3 reducePeak 1",
+        [](auto& a) {
+          a.p3 = true;
+          a.reducePeak = 1;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("P3 reducePeak 1 HLG",
+        [](auto& a) {
+          a.p3 = true;
+          a.reducePeak = 1;
+          a.transferPQ = 0;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("null codes",
+        [](auto& a) {
+          a.codes = false;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("null out",
+        [](auto& a) {
+          a.out = false;
+          a.expected = Z8_HDR_REFUSED;
+        }),
+      r("null handle, all else wrong",
+        [](auto& a) {
+          a.handle = false;
+          a.codes = false;
+          a.out = false;
+          a.count = 0;
+          a.transferPQ = 7;
+          a.reducePeak = 9;
+          a.pqPeak = kNaN;
+          a.expected = Z8_HDR_NO_HANDLE;
+        }),
+      r("null timings, all else wrong",
+        [](auto& a) {
+          a.timings = false;
+          a.codes = false;
+          a.out = false;
+          a.count = 0;
+          a.transferPQ = 7;
+          a.reducePeak = 9;
+          a.pqPeak = kNaN;
+          a.expected = Z8_HDR_NO_HANDLE;
+        }),
+      r("P3 null handle",
+        [](auto& a) {
+          a.p3 = true;
+          a.handle = false;
+          a.reducePeak = 1;
+          a.expected = Z8_HDR_NO_HANDLE;
+        }),
   };
   const std::vector<Pixel> pixels(262145, Pixel{0.5f, 0.25f, 0.75f});
   std::vector<unsigned char> out(16 * 262145 + 64);
@@ -198,8 +335,9 @@ TEST_F(Interface, ArgumentValidation) {
     auto* handle = a.handle ? handle_ : nullptr;
     auto* target = a.out ? out.data() : nullptr;
     auto* timing = a.timings ? &timings : nullptr;
-    const int32_t result = a.p3 ? z8_hdr_dispatch_p3(handle, codes, a.count, a.transferPQ, a.reducePeak, a.pqPeak, target, timing)
-                                : z8_hdr_dispatch(handle, codes, a.count, a.transferPQ, a.reducePeak, a.pqPeak, target, timing);
+    const int32_t result =
+        a.p3 ? z8_hdr_dispatch_p3(handle, codes, a.count, a.transferPQ, a.reducePeak, a.pqPeak, target, timing)
+             : z8_hdr_dispatch(handle, codes, a.count, a.transferPQ, a.reducePeak, a.pqPeak, target, timing);
     EXPECT_EQ(result, a.expected) << a.label;
     if (a.expected != Z8_HDR_OK) {
       EXPECT_EQ(standin::comCalls().size(), before) << a.label << ": no GPU work";
@@ -215,7 +353,8 @@ TEST_F(Interface, ArgumentValidation) {
     const std::size_t copied = a.reducePeak ? std::size_t{16} * a.groups : written;
     EXPECT_EQ(callsStartingWith("ID3D11DeviceContext::CopySubresourceRegion", before),
               std::vector<std::string>{"ID3D11DeviceContext::CopySubresourceRegion ID3D11Buffer#3 0 0,0,0 "
-                                       "ID3D11Buffer#2 0 box 0,0,0-" + std::to_string(copied) + ",1,1"})
+                                       "ID3D11Buffer#2 0 box 0,0,0-" +
+                                       std::to_string(copied) + ",1,1"})
         << a.label;
     EXPECT_EQ(callsStartingWith("ID3D11DeviceContext::UpdateSubresource ID3D11Buffer#1", before),
               std::vector<std::string>{"ID3D11DeviceContext::UpdateSubresource ID3D11Buffer#1 0 box 0,0,0-" +
@@ -233,7 +372,7 @@ struct OpenFailureRow {
   const char* label;
   const char* call;
   int occurrence;
-  uint32_t level;  // what info holds afterwards; 0xABABABAB: untouched
+  uint32_t level;                     // what info holds afterwards; 0xABABABAB: untouched
   std::vector<std::string> released;  // reverse field order, DXGI temporaries left out
 };
 
@@ -254,14 +393,19 @@ TEST_F(Interface, EveryOpenFailureReleasesWhatWasMadeNewestFirst) {
       {"BT.709 shader", "ID3D11Device::CreateComputeShader", 1, 1, base},
       {"source buffer", "ID3D11Device::CreateBuffer", 1, 2, concat({shaders, base})},
       {"source view", "ID3D11Device::CreateShaderResourceView", 1, 2, concat({{"ID3D11Buffer#1"}, shaders, base})},
-      {"result buffer", "ID3D11Device::CreateBuffer", 2, 2, concat({{"ID3D11ShaderResourceView#1", "ID3D11Buffer#1"}, shaders, base})},
+      {"result buffer", "ID3D11Device::CreateBuffer", 2, 2,
+       concat({{"ID3D11ShaderResourceView#1", "ID3D11Buffer#1"}, shaders, base})},
       {"result view", "ID3D11Device::CreateUnorderedAccessView", 1, 2,
        concat({{"ID3D11ShaderResourceView#1", "ID3D11Buffer#2", "ID3D11Buffer#1"}, shaders, base})},
       {"readback buffer", "ID3D11Device::CreateBuffer", 3, 2,
-       concat({{"ID3D11UnorderedAccessView#1", "ID3D11ShaderResourceView#1", "ID3D11Buffer#2", "ID3D11Buffer#1"}, shaders, base})},
+       concat({{"ID3D11UnorderedAccessView#1", "ID3D11ShaderResourceView#1", "ID3D11Buffer#2", "ID3D11Buffer#1"},
+               shaders,
+               base})},
       {"parameter buffer", "ID3D11Device::CreateBuffer", 4, 2,
        concat({{"ID3D11UnorderedAccessView#1", "ID3D11ShaderResourceView#1", "ID3D11Buffer#3", "ID3D11Buffer#2",
-                "ID3D11Buffer#1"}, shaders, base})},
+                "ID3D11Buffer#1"},
+               shaders,
+               base})},
   };
   for (const auto& row : rows) {
     standin::resetGpuWorld();
@@ -272,9 +416,7 @@ TEST_F(Interface, EveryOpenFailureReleasesWhatWasMadeNewestFirst) {
     EXPECT_EQ(standin::liveComObjects(), 0u) << row.label;
     EXPECT_EQ(without(standin::finalReleases(), {"IDXGIAdapter#1", "IDXGIDevice#1"}), row.released) << row.label;
     EXPECT_EQ(info.level, row.level) << row.label;
-    if (row.level != 0xABABABABu) {
-      EXPECT_EQ(info.vendor_id, standin::gpuIdentity()->vendorId) << row.label;
-    }
+    if (row.level != 0xABABABABu) { EXPECT_EQ(info.vendor_id, standin::gpuIdentity()->vendorId) << row.label; }
     EXPECT_TRUE(standin::comMisuse().empty()) << row.label;
   }
 }
@@ -393,11 +535,10 @@ TEST_F(Interface, CloseReleasesInReverseFieldOrder) {
   handle_ = nullptr;
   const auto& all = standin::finalReleases();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
-            (std::vector<std::string>{"ID3D11Query#3", "ID3D11Query#2", "ID3D11Query#1",
-                                      "ID3D11UnorderedAccessView#1", "ID3D11ShaderResourceView#1",
-                                      "ID3D11Buffer#4", "ID3D11Buffer#3", "ID3D11Buffer#2", "ID3D11Buffer#1",
-                                      "ID3D11ComputeShader#2", "ID3D11ComputeShader#1",
-                                      "ID3D11DeviceContext#1", "ID3D11Device#1"}));
+            (std::vector<std::string>{"ID3D11Query#3", "ID3D11Query#2", "ID3D11Query#1", "ID3D11UnorderedAccessView#1",
+                                      "ID3D11ShaderResourceView#1", "ID3D11Buffer#4", "ID3D11Buffer#3",
+                                      "ID3D11Buffer#2", "ID3D11Buffer#1", "ID3D11ComputeShader#2",
+                                      "ID3D11ComputeShader#1", "ID3D11DeviceContext#1", "ID3D11Device#1"}));
   EXPECT_EQ(standin::liveComObjects(), 0u);
 }
 

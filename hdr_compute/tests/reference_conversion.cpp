@@ -20,12 +20,10 @@ constexpr double c = 0.55991073;
 constexpr double lum2020[3] = {0.2627, 0.6780, 0.0593};
 constexpr double lum709[3] = {0.2126, 0.7152, 0.0722};
 constexpr double lumP3[3] = {0.22897456, 0.69173855, 0.07928691};
-constexpr double to709[3][3] = {{1.660491, -0.587641, -0.072850},
-                                {-0.124550, 1.132900, -0.008349},
-                                {-0.018151, -0.100579, 1.118730}};
-constexpr double toP3[3][3] = {{1.3435782, -0.2821797, -0.0613986},
-                               {-0.0652974, 1.0757879, -0.0104905},
-                               {0.0028218, -0.0195985, 1.0167767}};
+constexpr double to709[3][3] = {
+    {1.660491, -0.587641, -0.072850}, {-0.124550, 1.132900, -0.008349}, {-0.018151, -0.100579, 1.118730}};
+constexpr double toP3[3][3] = {
+    {1.3435782, -0.2821797, -0.0613986}, {-0.0652974, 1.0757879, -0.0104905}, {0.0028218, -0.0195985, 1.0167767}};
 
 double powZero(double base, double e) { return base > 0 ? std::pow(base, e) : 0.0; }
 
@@ -47,8 +45,7 @@ double referencePqLuminance(double r, double g, double b) {
   return dot(light, lum2020);
 }
 
-ReferenceResult referenceConversion(double r, double g, double bl, bool pq, double pqPeak,
-                                    Primaries primaries) {
+ReferenceResult referenceConversion(double r, double g, double bl, bool pq, double pqPeak, Primaries primaries) {
   double light[3];
   const double e[3] = {r, g, bl};
   if (pq) {

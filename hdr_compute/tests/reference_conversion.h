@@ -11,8 +11,7 @@ struct ReferenceResult {
 
 enum class Primaries { bt709, displayP3 };
 
-ReferenceResult referenceConversion(double r, double g, double b, bool pq, double pqPeak,
-                                    Primaries primaries);
+ReferenceResult referenceConversion(double r, double g, double b, bool pq, double pqPeak, Primaries primaries);
 // Luminance in cd/m2 of a PQ pixel.
 double referencePqLuminance(double r, double g, double b);
 

@@ -15,9 +15,7 @@ constexpr std::uint32_t kAdvancedColourBits = 0xF;
 
 // Half the extent, truncated towards zero, computed wide so that extreme rectangles cannot
 // overflow.
-LONG middle(LONG low, LONG high) {
-  return static_cast<LONG>(std::int64_t{low} + (std::int64_t{high} - low) / 2);
-}
+LONG middle(LONG low, LONG high) { return static_cast<LONG>(std::int64_t{low} + (std::int64_t{high} - low) / 2); }
 
 LONG advancedColourOfPath(Z8Pane& pane, const DISPLAYCONFIG_PATH_INFO& path) {
   DISPLAYCONFIG_GET_ADVANCED_COLOR_INFO colour{};
@@ -33,8 +31,7 @@ LONG advancedColourOfPath(Z8Pane& pane, const DISPLAYCONFIG_PATH_INFO& path) {
   return result;
 }
 
-LONG matchPath(Z8Pane& pane, const WCHAR* deviceName, const DISPLAYCONFIG_PATH_INFO* paths,
-               UINT32 pathCount) {
+LONG matchPath(Z8Pane& pane, const WCHAR* deviceName, const DISPLAYCONFIG_PATH_INFO* paths, UINT32 pathCount) {
   const DISPLAYCONFIG_PATH_INFO* match = nullptr;
   for (UINT32 i = 0; i < pathCount; ++i) {
     DISPLAYCONFIG_SOURCE_DEVICE_NAME source{};
@@ -54,9 +51,7 @@ LONG matchPath(Z8Pane& pane, const WCHAR* deviceName, const DISPLAYCONFIG_PATH_I
 LONG displayConfigResult(Z8Pane& pane, HMONITOR monitor) {
   MONITORINFOEXW info{};
   info.cbSize = sizeof info;
-  if (!GetMonitorInfoW(monitor, reinterpret_cast<MONITORINFO*>(&info))) {
-    return static_cast<LONG>(GetLastError());
-  }
+  if (!GetMonitorInfoW(monitor, reinterpret_cast<MONITORINFO*>(&info))) { return static_cast<LONG>(GetLastError()); }
   // Fixed buffers for one probe: a larger configuration is recorded, never grown into.
   DISPLAYCONFIG_PATH_INFO paths[kMaxPaths];
   DISPLAYCONFIG_MODE_INFO modes[kMaxModes];
@@ -106,8 +101,7 @@ HMONITOR checkWindow(Z8Pane& pane) {
   return windowMonitor;
 }
 
-bool searchOutputs(Z8Pane& pane, IDXGIFactory2* factory, HMONITOR monitor,
-                   ComRef<IDXGIAdapter1>& found) {
+bool searchOutputs(Z8Pane& pane, IDXGIFactory2* factory, HMONITOR monitor, ComRef<IDXGIAdapter1>& found) {
   bool shown = false;
   for (UINT a = 0; a < kMaxAdapters; ++a) {
     ComRef<IDXGIAdapter1> adapter;

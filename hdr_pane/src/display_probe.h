@@ -12,8 +12,7 @@ namespace z8::pane {
 HMONITOR checkWindow(Z8Pane& pane);
 
 // The adapter of the first output that shows the monitor and passes the output check.
-bool searchOutputs(Z8Pane& pane, IDXGIFactory2* factory, HMONITOR monitor,
-                   ComRef<IDXGIAdapter1>& found);
+bool searchOutputs(Z8Pane& pane, IDXGIFactory2* factory, HMONITOR monitor, ComRef<IDXGIAdapter1>& found);
 
 bool checkOutput(Z8Pane& pane, IDXGIOutput* output, HMONITOR expected);
 

@@ -9,9 +9,7 @@
 
 namespace {
 
-bool ownedByCaller(const Z8Pane* pane) {
-  return pane != nullptr && pane->ownerThread == GetCurrentThreadId();
-}
+bool ownedByCaller(const Z8Pane* pane) { return pane != nullptr && pane->ownerThread == GetCurrentThreadId(); }
 
 bool sequenceTaken(Z8Pane& pane, std::uint64_t sequence) {
   if (sequence == 0 || sequence < pane.lastSequence) {
@@ -22,11 +20,10 @@ bool sequenceTaken(Z8Pane& pane, std::uint64_t sequence) {
   return true;
 }
 
-bool frameValid(std::uint32_t width, std::uint32_t height, std::uint32_t stride,
-                const void* pixels, std::uint64_t byteCount) {
-  return pixels != nullptr && width != 0 && height != 0 && width <= Z8_PANE_MAX_SIDE &&
-         height <= Z8_PANE_MAX_SIDE && std::uint64_t{stride} == std::uint64_t{width} * 8 &&
-         byteCount == std::uint64_t{height} * stride;
+bool frameValid(std::uint32_t width, std::uint32_t height, std::uint32_t stride, const void* pixels,
+                std::uint64_t byteCount) {
+  return pixels != nullptr && width != 0 && height != 0 && width <= Z8_PANE_MAX_SIDE && height <= Z8_PANE_MAX_SIDE &&
+         std::uint64_t{stride} == std::uint64_t{width} * 8 && byteCount == std::uint64_t{height} * stride;
 }
 
 }  // namespace
@@ -42,9 +39,7 @@ Z8_PANE_API int32_t Z8_PANE_CALL Z8PaneAttach(void* window, Z8Pane** out) {
   if (!IsWindow(hwnd) || GetParent(hwnd) == nullptr) return Z8_PANE_INVALID_CALL;
   DWORD process = 0;
   const DWORD thread = GetWindowThreadProcessId(hwnd, &process);
-  if (thread != GetCurrentThreadId() || process != GetCurrentProcessId()) {
-    return Z8_PANE_INVALID_CALL;
-  }
+  if (thread != GetCurrentThreadId() || process != GetCurrentProcessId()) { return Z8_PANE_INVALID_CALL; }
   auto* pane = new (std::nothrow) Z8Pane{};
   if (pane == nullptr) return Z8_PANE_CREATE_FAILED;
   pane->window = hwnd;
@@ -54,9 +49,8 @@ Z8_PANE_API int32_t Z8_PANE_CALL Z8PaneAttach(void* window, Z8Pane** out) {
   return Z8_PANE_DONE;
 }
 
-Z8_PANE_API int32_t Z8_PANE_CALL Z8PanePresent(Z8Pane* pane, uint64_t sequence, uint32_t width,
-                                               uint32_t height, uint32_t stride,
-                                               const void* pixels, uint64_t byte_count) {
+Z8_PANE_API int32_t Z8_PANE_CALL Z8PanePresent(Z8Pane* pane, uint64_t sequence, uint32_t width, uint32_t height,
+                                               uint32_t stride, const void* pixels, uint64_t byte_count) {
   if (!ownedByCaller(pane)) return Z8_PANE_INVALID_CALL;
   if (pane->swapChain == nullptr) {
     z8::pane::resetProbe(pane->probe);
@@ -86,9 +80,7 @@ Z8_PANE_API int32_t Z8_PANE_CALL Z8PaneClose(Z8Pane* pane) {
 }
 
 Z8_PANE_API int32_t Z8_PANE_CALL Z8PaneLastProbe(Z8Pane* pane, void* destination, uint32_t size) {
-  if (!ownedByCaller(pane) || destination == nullptr || size != Z8_PANE_PROBE_SIZE) {
-    return Z8_PANE_INVALID_CALL;
-  }
+  if (!ownedByCaller(pane) || destination == nullptr || size != Z8_PANE_PROBE_SIZE) { return Z8_PANE_INVALID_CALL; }
   std::memcpy(destination, &pane->probe, sizeof pane->probe);
   return Z8_PANE_DONE;
 }

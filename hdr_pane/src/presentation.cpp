@@ -65,9 +65,9 @@ bool checkChain(Z8Pane& pane) {
 
   DXGI_SWAP_CHAIN_DESC1 desc{};
   const HRESULT descResult = pane.swapChain->GetDesc1(&desc);
-  const bool asBuilt = SUCCEEDED(descResult) && desc.Format == DXGI_FORMAT_R16G16B16A16_FLOAT &&
-                       (desc.SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL ||
-                        desc.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD);
+  const bool asBuilt =
+      SUCCEEDED(descResult) && desc.Format == DXGI_FORMAT_R16G16B16A16_FLOAT &&
+      (desc.SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || desc.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD);
   if (!asBuilt) {
     if (supportResult != S_OK) {
       setStatus(pane, Z8_PANE_STATUS_CHAIN_DESC_AND_SUPPORT, supportResult);
@@ -98,17 +98,15 @@ std::int32_t build(Z8Pane& pane, UINT width, UINT height) {
   ComRef<IDXGIAdapter1> adapter;
   if (!searchOutputs(pane, factory.get(), monitor, adapter)) return Z8_PANE_REFUSED;
 
-  hr = D3D11CreateDevice(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
-                         D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
-                         &pane.device, nullptr, &pane.context);
+  hr = D3D11CreateDevice(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                         D3D11_SDK_VERSION, &pane.device, nullptr, &pane.context);
   if (FAILED(hr) || pane.device == nullptr || pane.context == nullptr) {
     return creationFailed(pane, Z8_PANE_STATUS_CREATE_DEVICE, FAILED(hr) ? hr : E_POINTER);
   }
 
   const DXGI_SWAP_CHAIN_DESC1 desc = chainDescription(width, height);
   ComRef<IDXGISwapChain1> created;
-  hr = factory->CreateSwapChainForHwnd(pane.device, pane.window, &desc, nullptr, nullptr,
-                                       created.put());
+  hr = factory->CreateSwapChainForHwnd(pane.device, pane.window, &desc, nullptr, nullptr, created.put());
   if (FAILED(hr) || !created) {
     return creationFailed(pane, Z8_PANE_STATUS_CREATE_SWAP_CHAIN, FAILED(hr) ? hr : E_POINTER);
   }
@@ -146,8 +144,8 @@ void release(Z8Pane& pane) {
 }
 
 std::int32_t presentFrame(Z8Pane& pane, UINT width, UINT height, UINT stride, const void* pixels) {
-  const bool keep = pane.swapChain != nullptr && checkChain(pane) && width == pane.chainWidth &&
-                    height == pane.chainHeight;
+  const bool keep =
+      pane.swapChain != nullptr && checkChain(pane) && width == pane.chainWidth && height == pane.chainHeight;
   if (!keep) {
     // A new size is always a full rebuild, never a resize of the buffers.
     resetProbe(pane.probe);

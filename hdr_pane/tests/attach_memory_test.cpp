@@ -17,9 +17,7 @@ void* operator new(std::size_t n) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  return failNonThrowingNew ? nullptr : allocate(n);
-}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return failNonThrowingNew ? nullptr : allocate(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }

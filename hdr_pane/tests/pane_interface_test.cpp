@@ -163,14 +163,12 @@ TEST_F(PaneInterface, FrameArgumentsAreCheckedBeforeAnythingIsBuilt) {
       {"null pixels", 16, 8, 128, nullptr, 1024, Z8_PANE_INVALID_CALL},
       {"byte count one short", 16, 8, 128, p, 1023, Z8_PANE_INVALID_CALL},
       {"byte count one over", 16, 8, 128, p, 1025, Z8_PANE_INVALID_CALL},
-      {"byte count wrapped at 32 bits", 1024, 1024, 8192, p, 8'388'608 + (1ull << 32),
-       Z8_PANE_INVALID_CALL},
+      {"byte count wrapped at 32 bits", 1024, 1024, 8192, p, 8'388'608 + (1ull << 32), Z8_PANE_INVALID_CALL},
   };
   std::uint64_t sequence = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Z8PanePresent(pane_, ++sequence, c.width, c.height, c.stride, c.pixels, c.byteCount),
-              c.result);
+    EXPECT_EQ(Z8PanePresent(pane_, ++sequence, c.width, c.height, c.stride, c.pixels, c.byteCount), c.result);
     EXPECT_EQ(probe().status, c.result == Z8_PANE_DONE ? 1u : 24u);
   }
 }
@@ -189,11 +187,9 @@ TEST_F(PaneInterface, ProbeCopiesExactlyFortyEightBytes) {
   std::memset(buffer, 0xAB, sizeof buffer);
   ASSERT_EQ(Z8PaneLastProbe(pane_, buffer, 48), Z8_PANE_DONE);
   // Native little-endian fields at their documented offsets.
-  const std::uint8_t expected[48] = {48, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,
-                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,  0, 0, 0, 0,
-                                     0, 0, 0, 0,  0, 0, 0, 0,  0xFF, 0xFF, 0xFF, 0xFF,
-                                     0, 0, 0, 0};
+  const std::uint8_t expected[48] = {
+      48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0};
   EXPECT_EQ(std::memcmp(buffer, expected, 48), 0);
   EXPECT_EQ(buffer[48], 0xAB);
 }

@@ -54,8 +54,8 @@ TEST_F(PanePresentation, BuildsADeviceAndATwoBufferFlipChainOfHalfFloatsForTheWi
       << "the chain is checked twice after the build and once after Present";
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "IDXGIFactory::IsCurrent"), 6);
   EXPECT_EQ(standin::liveComLabels(),
-            (std::vector<std::string>{"IDXGIFactory#1", "ID3D11Device#1", "ID3D11DeviceContext#1",
-                                      "ID3D11Texture2D#1", "IDXGISwapChain#1"}))
+            (std::vector<std::string>{"IDXGIFactory#1", "ID3D11Device#1", "ID3D11DeviceContext#1", "ID3D11Texture2D#1",
+                                      "IDXGISwapChain#1"}))
       << "adapters, outputs and the upload texture are gone; the four objects remain";
 }
 
@@ -107,17 +107,16 @@ TEST_F(PanePresentation, ReusesBuildsAgainOrRefusesAsTheWorldChanges) {
          t.moveWindows(1920);
        },
        patternFrame(16, 8), 0, 1, 2, 1},
-      {"factory no longer current rebuilds",
-       [](PaneWorld&) { ++standin::display().dxgiGeneration; }, patternFrame(16, 8), 0, 1, 2, 0},
-      {"window hidden refuses", [](PaneWorld& t) { t.childWindow().visible = false; },
-       patternFrame(16, 8), 1, 2, 1, kUnset},
-      {"root minimised refuses", [](PaneWorld& t) { t.hostWindow().minimised = true; },
-       patternFrame(16, 8), 1, 2, 1, kUnset},
+      {"factory no longer current rebuilds", [](PaneWorld&) { ++standin::display().dxgiGeneration; },
+       patternFrame(16, 8), 0, 1, 2, 0},
+      {"window hidden refuses", [](PaneWorld& t) { t.childWindow().visible = false; }, patternFrame(16, 8), 1, 2, 1,
+       kUnset},
+      {"root minimised refuses", [](PaneWorld& t) { t.hostWindow().minimised = true; }, patternFrame(16, 8), 1, 2, 1,
+       kUnset},
       {"output leaving HDR refuses",
-       [](PaneWorld& t) { t.output().colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709; },
-       patternFrame(16, 8), 1, 11, 1, 0},
-      {"output detached refuses", [](PaneWorld& t) { t.output().attached = false; },
-       patternFrame(16, 8), 1, 10, 1, 0},
+       [](PaneWorld& t) { t.output().colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709; }, patternFrame(16, 8), 1,
+       11, 1, 0},
+      {"output detached refuses", [](PaneWorld& t) { t.output().attached = false; }, patternFrame(16, 8), 1, 10, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,8 +146,7 @@ TEST_F(PanePresentation, ANewSizeResetsTheProbeRecordBeforeTheRebuild) {
   ASSERT_EQ(present(1), Z8_PANE_DONE);
   standin::inject("CreateDXGIFactory1", E_OUTOFMEMORY);
   EXPECT_EQ(present(2, patternFrame(8, 8)), Z8_PANE_CREATE_FAILED);
-  EXPECT_EQ(probe(), (Z8PaneProbe{48, 5, bits(E_OUTOFMEMORY), kUnset, kUnset, kUnset, 0, 0,
-                                  kEnabled, 10, 0, 1}))
+  EXPECT_EQ(probe(), (Z8PaneProbe{48, 5, bits(E_OUTOFMEMORY), kUnset, kUnset, kUnset, 0, 0, kEnabled, 10, 0, 1}))
       << "nothing of the first chain's checks is left";
 }
 
@@ -173,8 +171,7 @@ TEST_F(PanePresentation, DeviceFailureKeepsTheIndicesOfTheOutputThatPassed) {
   attach();
   standin::inject("D3D11CreateDevice", E_OUTOFMEMORY);
   EXPECT_EQ(present(1), Z8_PANE_CREATE_FAILED);
-  EXPECT_EQ(probe(), (Z8PaneProbe{48, 13, bits(E_OUTOFMEMORY), 0, 1, kHdr10, 10, 0, kEnabled, 10,
-                                  0, 1}));
+  EXPECT_EQ(probe(), (Z8PaneProbe{48, 13, bits(E_OUTOFMEMORY), 0, 1, kHdr10, 10, 0, kEnabled, 10, 0, 1}));
 }
 
 // The calls from the context's ClearState on, and the labels finally released since then.
@@ -183,18 +180,17 @@ void expectReleasedInOrder(std::size_t callsBefore, std::size_t releasesBefore) 
   const std::vector<std::string> tail(calls.begin() + std::ptrdiff_t(callsBefore), calls.end());
   const auto clear = std::find(tail.begin(), tail.end(), "ID3D11DeviceContext::ClearState");
   ASSERT_NE(clear, tail.end());
-  EXPECT_EQ(std::vector<std::string>(clear, clear + std::min<std::ptrdiff_t>(7, tail.end() - clear)),
-            (std::vector<std::string>{"ID3D11DeviceContext::ClearState", "ID3D11DeviceContext::Flush",
-                                      "IDXGISwapChain::Release", "ID3D11Texture2D::Release",
-                                      "ID3D11DeviceContext::Release", "ID3D11Device::Release",
-                                      "IDXGIFactory::Release"}));
+  EXPECT_EQ(
+      std::vector<std::string>(clear, clear + std::min<std::ptrdiff_t>(7, tail.end() - clear)),
+      (std::vector<std::string>{"ID3D11DeviceContext::ClearState", "ID3D11DeviceContext::Flush",
+                                "IDXGISwapChain::Release", "ID3D11Texture2D::Release", "ID3D11DeviceContext::Release",
+                                "ID3D11Device::Release", "IDXGIFactory::Release"}));
   const auto& releases = standin::finalReleases();
-  const std::vector<std::string> released(releases.begin() + std::ptrdiff_t(releasesBefore),
-                                          releases.end());
+  const std::vector<std::string> released(releases.begin() + std::ptrdiff_t(releasesBefore), releases.end());
   ASSERT_GE(released.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(released.end() - 5, released.end()),
-            (std::vector<std::string>{"IDXGISwapChain#1", "ID3D11Texture2D#1",
-                                      "ID3D11DeviceContext#1", "ID3D11Device#1", "IDXGIFactory#1"}))
+            (std::vector<std::string>{"IDXGISwapChain#1", "ID3D11Texture2D#1", "ID3D11DeviceContext#1",
+                                      "ID3D11Device#1", "IDXGIFactory#1"}))
       << "swap chain (with its back buffer), context, device, factory";
 }
 

@@ -2,25 +2,19 @@
 
 #include <cstring>
 
-bool operator==(const Z8PaneProbe& a, const Z8PaneProbe& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool operator==(const Z8PaneProbe& a, const Z8PaneProbe& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void PrintTo(const Z8PaneProbe& p, std::ostream* out) {
-  *out << "{size " << p.size << ", status " << p.status << std::hex
-       << ", detail 0x" << p.detail << ", adapter 0x" << p.adapterIndex << ", output 0x"
-       << p.outputIndex << ", colour space 0x" << p.outputColorSpace << std::dec
+  *out << "{size " << p.size << ", status " << p.status << std::hex << ", detail 0x" << p.detail << ", adapter 0x"
+       << p.adapterIndex << ", output 0x" << p.outputIndex << ", colour space 0x" << p.outputColorSpace << std::dec
        << ", output bits " << p.outputBitsPerColor << ", linear support " << p.linearColorSupport
-       << ", advanced colour " << p.advancedColor << ", display bits " << p.displayBitsPerChannel
-       << std::hex << ", config result 0x" << p.displayConfigResult << ", flags " << p.flags
-       << std::dec << "}";
+       << ", advanced colour " << p.advancedColor << ", display bits " << p.displayBitsPerChannel << std::hex
+       << ", config result 0x" << p.displayConfigResult << ", flags " << p.flags << std::dec << "}";
 }
 
 namespace z8::pane_test {
 
-Z8PaneProbe freshProbe() {
-  return {48, 0, 0, kUnset, kUnset, kUnset, 0, 0, 0, 0, kUnset, 0};
-}
+Z8PaneProbe freshProbe() { return {48, 0, 0, kUnset, kUnset, kUnset, 0, 0, 0, 0, kUnset, 0}; }
 
 Frame patternFrame(std::uint32_t width, std::uint32_t height) {
   static constexpr std::uint16_t kSpecial[] = {0x0000, 0x8000, 0x7C00, 0xFC00, 0x7E01,
@@ -28,8 +22,7 @@ Frame patternFrame(std::uint32_t width, std::uint32_t height) {
   Frame frame{width, height, {}};
   frame.bytes.resize(std::size_t(width) * 8 * height);
   for (std::size_t i = 0; i < frame.bytes.size() / 2; ++i) {
-    const std::uint16_t half = i % 7 == 3 ? kSpecial[(i / 7) % 10]
-                                          : static_cast<std::uint16_t>(i * 2654435761u >> 7);
+    const std::uint16_t half = i % 7 == 3 ? kSpecial[(i / 7) % 10] : static_cast<std::uint16_t>(i * 2654435761u >> 7);
     frame.bytes[2 * i] = static_cast<std::uint8_t>(half);
     frame.bytes[2 * i + 1] = static_cast<std::uint8_t>(half >> 8);
   }
@@ -86,8 +79,8 @@ Z8Pane* PaneWorld::attach() {
 }
 
 std::int32_t PaneWorld::present(std::uint64_t sequence, const Frame& frame) {
-  return Z8PanePresent(pane_, sequence, frame.width, frame.height, frame.stride(),
-                       frame.bytes.data(), frame.byteCount());
+  return Z8PanePresent(pane_, sequence, frame.width, frame.height, frame.stride(), frame.bytes.data(),
+                       frame.byteCount());
 }
 
 Z8PaneProbe PaneWorld::probe() {

@@ -39,9 +39,7 @@ class Parser {
     return walkBoxes(data_, length_, meta.contentOffset + 4, end, [&](const BoxHeader& child) {
       switch (child.type) {
         case kPitm: return parsePitm(child);
-        case kIdat:
-          doc_.idatSpan = {child.contentOffset, child.contentSize};
-          return true;
+        case kIdat: doc_.idatSpan = {child.contentOffset, child.contentSize}; return true;
         case kIloc: return parseIloc(child);
         case kIinf: return parseIinf(child);
         case kIref: return parseIref(child);

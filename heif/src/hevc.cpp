@@ -112,8 +112,7 @@ class PieceCursor {
 std::optional<uint64_t> walkTileBitstream(const HevcConfig& config, std::span<const std::span<const uint8_t>> payload,
                                           uint64_t cap, const BitstreamPiece& piece) {
   PieceCursor c(payload);
-  if (c.remaining() == 0 || config.nalLengthSize < 1 || config.nalLengthSize > 4 ||
-      config.parameterSets.size() > cap)
+  if (c.remaining() == 0 || config.nalLengthSize < 1 || config.nalLengthSize > 4 || config.parameterSets.size() > cap)
     return std::nullopt;
   if (piece && !piece(config.parameterSets.data(), config.parameterSets.size())) return std::nullopt;
   uint64_t size = config.parameterSets.size();

@@ -42,8 +42,7 @@ std::optional<std::vector<std::span<const uint8_t>>> itemExtentsInPlace(const Do
   return pieces;
 }
 
-bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out,
-                        uint64_t cap) {
+bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out, uint64_t cap) {
   out.clear();
   auto pieces = itemExtentsInPlace(doc, span, itemId, cap);
   if (!pieces) return false;

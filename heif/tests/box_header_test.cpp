@@ -44,24 +44,31 @@ TEST(BoxHeader, AppliesTheSizeRuleAtItsLimits) {
        BoxHeader{kFree, 0, 12, 8, 4}},
       {"short size 0 with nothing after the header", openBox("free", {}), 0, {}, BoxHeader{kFree, 0, 8, 8, 0}},
       {"size 1 with 16 bytes left", largeBox("free", {}), 0, {}, BoxHeader{kFree, 0, 16, 16, 0}},
-      {"size 1 with 15 bytes left", concat({ByteWriter().u32(1).code("free").bytes(), Bytes(7, 0)}), 0, {},
+      {"size 1 with 15 bytes left",
+       concat({ByteWriter().u32(1).code("free").bytes(), Bytes(7, 0)}),
+       0,
+       {},
        std::nullopt},
-      {"64-bit size 16 with content after it", concat({boxHeader("free", 20, true), four}), 0, {},
+      {"64-bit size 16 with content after it",
+       concat({boxHeader("free", 20, true), four}),
+       0,
+       {},
        BoxHeader{kFree, 0, 20, 16, 4}},
       {"64-bit size 15", concat({boxHeader("free", 15, true), four}), 0, {}, std::nullopt},
       {"64-bit size 8", concat({boxHeader("free", 8, true), four}), 0, {}, std::nullopt},
-      {"64-bit size 0 is not the rest of the range", concat({boxHeader("free", 0, true), four}), 0, {},
-       std::nullopt},
+      {"64-bit size 0 is not the rest of the range", concat({boxHeader("free", 0, true), four}), 0, {}, std::nullopt},
       {"64-bit size one byte past the range", concat({boxHeader("free", 21, true), four}), 0, {}, std::nullopt},
-      {"64-bit size beyond 32 bits", concat({boxHeader("free", 0x100000010ull, true), four}), 0, {},
-       std::nullopt},
-      {"offsets stay relative to the buffer", concat({Bytes(5, 0xEE), box("free", four)}), 5, {},
+      {"64-bit size beyond 32 bits", concat({boxHeader("free", 0x100000010ull, true), four}), 0, {}, std::nullopt},
+      {"offsets stay relative to the buffer",
+       concat({Bytes(5, 0xEE), box("free", four)}),
+       5,
+       {},
        BoxHeader{kFree, 5, 12, 13, 4}},
       {"a box that starts at the range end", box("free", {}), 8, {}, std::nullopt},
   };
   for (uint32_t size = 2; size <= 7; ++size)
-    rows.push_back({"short size " + std::to_string(size), concat({boxHeader("free", size), four}), 0, {},
-                    std::nullopt});
+    rows.push_back(
+        {"short size " + std::to_string(size), concat({boxHeader("free", size), four}), 0, {}, std::nullopt});
   for (size_t left = 1; left <= 7; ++left)
     rows.push_back({std::to_string(left) + " bytes left", box("free", {}), 8 - left, {}, std::nullopt});
   for (const auto& row : rows) expectHeader(row);
@@ -125,8 +132,8 @@ TEST(BoxWalk, AppliesTheBoxRuleAtEveryLevel) {
 
 TEST(BoxWalk, ShortSizeZeroCoversTheRestOfTheFile) {
   // The open meta box swallows everything behind it, so nothing trails it.
-  Bytes file = concat({ftyp(), openBox("meta", concat({Bytes(4, 0), hdlr(), primaryPitm(), primaryIinf(),
-                                                      primaryIloc(), iprp({ipco({})})}))});
+  Bytes file = concat({ftyp(), openBox("meta", concat({Bytes(4, 0), hdlr(), primaryPitm(), primaryIinf(), primaryIloc(),
+                                                       iprp({ipco({})})}))});
   expectParse(file, kBoth);
   // An open box before another box takes that box into its content.
   Bytes swallowed = fileWithMeta({openBox("free", {}), primaryPitm(), primaryIinf(), primaryIloc(), iprp({ipco({})})});

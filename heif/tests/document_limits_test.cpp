@@ -19,9 +19,7 @@ struct LimitCase {
   Outcome inside = kBoth;
 };
 
-Bytes withIloc(const Bytes& ilocBox) {
-  return fileWithMeta({primaryPitm(), primaryIinf(), ilocBox, iprp({ipco({})})});
-}
+Bytes withIloc(const Bytes& ilocBox) { return fileWithMeta({primaryPitm(), primaryIinf(), ilocBox, iprp({ipco({})})}); }
 Bytes withIinf(const std::vector<Bytes>& iinfBoxes) {
   return fileWithMeta({primaryPitm(), concat(iinfBoxes), primaryIloc(), iprp({ipco({})})});
 }
@@ -50,8 +48,8 @@ void expectLimits(const std::vector<LimitCase>& cases) {
 
 TEST(ParseLimits, AcceptsEachItemLimitAndRefusesOneMore) {
   expectLimits({
-      {"iloc content bytes", kMaxIlocContent,
-       [](uint64_t n) { return withIloc(iloc({}, {}, Bytes(n - 8, 0))); }, kLenientOnly},
+      {"iloc content bytes", kMaxIlocContent, [](uint64_t n) { return withIloc(iloc({}, {}, Bytes(n - 8, 0))); },
+       kLenientOnly},
       {"iloc items", kMaxIlocItems,
        [](uint64_t n) {
          std::vector<IlocItem> items(n);
@@ -64,13 +62,16 @@ TEST(ParseLimits, AcceptsEachItemLimitAndRefusesOneMore) {
        [](uint64_t n) {
          std::vector<IlocItem> items;
          for (uint64_t left = n; left > 0; left -= std::min<uint64_t>(left, kMaxExtentsPerItem))
-           items.push_back({.itemId = 1, .extents = std::vector<IlocExtent>(std::min<uint64_t>(left, kMaxExtentsPerItem))});
+           items.push_back(
+               {.itemId = 1, .extents = std::vector<IlocExtent>(std::min<uint64_t>(left, kMaxExtentsPerItem))});
          return withIloc(iloc(kNoWidths, items));
        }},
       // Version 1 infe boxes are counted without becoming items, so only the count limit applies.
       {"iinf entry count", kMaxInfeEntries, [](uint64_t n) { return withIinf({iinfOf(infeOfContentSize(1, 12), n)}); }},
       {"items over two iinf boxes", kMaxItems,
-       [](uint64_t n) { return withIinf({iinfOf(infe(1, "hvc1"), n - 1), iinfOf(infe(2, "hvc1"), 1)}); }},
+       [](uint64_t n) {
+         return withIinf({iinfOf(infe(1, "hvc1"), n - 1), iinfOf(infe(2, "hvc1"), 1)});
+       }},
       {"ids of one reference", kMaxReferencedIds,
        [](uint64_t n) {
          return fileWithMeta({primaryPitm(), primaryIinf(), primaryIloc(), iprp({ipco({})}),
@@ -87,13 +88,20 @@ TEST(ParseLimits, AcceptsEachItemLimitAndRefusesOneMore) {
 TEST(ParseLimits, AcceptsEachPropertyLimitAndRefusesOneMore) {
   expectLimits({
       {"ipma content bytes", kMaxIpmaContent,
-       [](uint64_t n) { return withIprp({ipco({}), ipma({}, 0, false, Bytes(n - 8, 0))}); }, kLenientOnly},
+       [](uint64_t n) {
+         return withIprp({ipco({}), ipma({}, 0, false, Bytes(n - 8, 0))});
+       },
+       kLenientOnly},
       {"property slots, placeholder included", kMaxPropertySlots,
        [](uint64_t n) { return withIprp({ipco({repeated(freeBox(0), n - 1)})}); }},
       {"property slots over two ipco boxes", kMaxPropertySlots,
-       [](uint64_t n) { return withIprp({ipco({repeated(freeBox(0), n - 2)}), ipco({freeBox(0)})}); }},
+       [](uint64_t n) {
+         return withIprp({ipco({repeated(freeBox(0), n - 2)}), ipco({freeBox(0)})});
+       }},
       {"ipma entries", kMaxIpmaEntries,
-       [](uint64_t n) { return withIprp({ipco({}), ipma(std::vector<IpmaEntry>(n, {1, {}}))}); }},
+       [](uint64_t n) {
+         return withIprp({ipco({}), ipma(std::vector<IpmaEntry>(n, {1, {}}))});
+       }},
       {"associations in total", kMaxAssociations,
        [](uint64_t n) {
          std::vector<IpmaEntry> entries;

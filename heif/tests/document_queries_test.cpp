@@ -12,8 +12,8 @@ namespace {
 using Status = PropertyLookup::Status;
 
 TEST(ItemTypeOf, AnswersTheFirstInfoOfTheItem) {
-  Bytes file = fileWithMeta({primaryPitm(), iinf({infe(1, "grid"), infe(2, "hvc1"), infe(1, "hev1")}),
-                             primaryIloc(), iprp({ipco({})})});
+  Bytes file = fileWithMeta(
+      {primaryPitm(), iinf({infe(1, "grid"), infe(2, "hvc1"), infe(1, "hev1")}), primaryIloc(), iprp({ipco({})})});
   Document doc = expectParse(file, kBoth);
   EXPECT_EQ(itemTypeOf(doc, 1), fourcc("grid"));
   EXPECT_EQ(itemTypeOf(doc, 2), fourcc("hvc1"));
@@ -24,7 +24,8 @@ TEST(PropertyIndicesOf, ListsDistinctSlotsInOrderOfFirstAssociation) {
   std::vector<Bytes> five = {ispe(1, 1), ispe(2, 2), ispe(3, 3), ispe(4, 4), ispe(5, 5)};
   Bytes file = fileWithMeta(
       {primaryPitm(), primaryIinf(), primaryIloc(),
-       iprp({ipco(five), ipma({{1, {{3, false}, {1, true}}}, {2, {{2, false}}}, {1, {{3, true}, {5, false}, {1, false}}}})})});
+       iprp({ipco(five),
+             ipma({{1, {{3, false}, {1, true}}}, {2, {{2, false}}}, {1, {{3, true}, {5, false}, {1, false}}}})})});
   Document doc = expectParse(file, kBoth);
   EXPECT_EQ(propertyIndicesOf(doc, 1), (std::vector<uint32_t>{3, 1, 5}));
   EXPECT_EQ(propertyIndicesOf(doc, 2), (std::vector<uint32_t>{2}));
@@ -45,7 +46,7 @@ struct LookupRow {
   std::vector<Association> associations;       // of item 1
   std::vector<Association> otherAssociations;  // of item 2
   Status expected;
-  Bytes content = {};                          // of the property found
+  Bytes content = {};  // of the property found
 };
 
 TEST(FindSingleProperty, FindsTheOneBoxOfTheType) {
@@ -66,7 +67,8 @@ TEST(FindSingleProperty, FindsTheOneBoxOfTheType) {
     SCOPED_TRACE(row.label);
     std::vector<IpmaEntry> entries = {{1, row.associations}};
     if (!row.otherAssociations.empty()) entries.push_back({2, row.otherAssociations});
-    Bytes file = fileWithMeta({primaryPitm(), primaryIinf(), primaryIloc(), iprp({ipco(row.properties), ipma(entries)})});
+    Bytes file =
+        fileWithMeta({primaryPitm(), primaryIinf(), primaryIloc(), iprp({ipco(row.properties), ipma(entries)})});
     Document doc = expectParse(file, kBoth);
     PropertyLookup found = findSingleProperty(doc, spanOf(file), 1, fourcc("colr"));
     EXPECT_EQ(found.status, row.expected);

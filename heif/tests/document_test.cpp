@@ -73,8 +73,8 @@ TEST(ParseDocument, RequiresOneMetaWithAPrimaryItemAndAnIpco) {
       {"no pitm", fileWithMeta({iinfBox, ilocBox, iprp({ipco({})})}), kNeither},
       {"only pitm and ipco", fileWithMeta({pitmBox, iprp({ipco({})})}), kBoth},
       {"no meta", concat({ftyp(), mdat(Bytes(16, 0))}), kNeither},
-      {"two meta boxes",
-       concat({ftyp(), metaBox({pitmBox, iprp({ipco({})})}), metaBox({pitmBox, iprp({ipco({})})})}), kNeither},
+      {"two meta boxes", concat({ftyp(), metaBox({pitmBox, iprp({ipco({})})}), metaBox({pitmBox, iprp({ipco({})})})}),
+       kNeither},
       {"meta, then mdat and free",
        fileWithMeta({pitmBox, iinfBox, ilocBox, iprp({ipco({})})}, {mdat(Bytes(4, 0)), freeBox(3)}), kBoth},
       {"meta first, no ftyp", metaBox({pitmBox, iprp({ipco({})})}), kBoth},
@@ -120,8 +120,8 @@ TEST(ParseDocument, CountsInfeBoxesAgainstTheDeclaredCount) {
        [](const Document& d) { EXPECT_EQ(d.items.size(), 1u); }},
       {"version 1 reads a 32-bit count", fileWithMeta({iinf({a, b}, 1), rest}), kBoth,
        [](const Document& d) { EXPECT_EQ(d.items.size(), 2u); }},
-      {"version 1 with a 16-bit count", fileWithMeta({fullBox("iinf", 1, 0, concat({ByteWriter().u16(1).bytes(), a})), rest}),
-       kNeither},
+      {"version 1 with a 16-bit count",
+       fileWithMeta({fullBox("iinf", 1, 0, concat({ByteWriter().u16(1).bytes(), a})), rest}), kNeither},
       {"content of 5 bytes", fileWithMeta({fullBox("iinf", 0, 0, Bytes{0}), rest}), kNeither},
       {"infe version 1 with 12 content bytes is counted without an item",
        fileWithMeta({iinf({infeOfContentSize(1, 12)}), rest}), kBoth,
@@ -161,8 +161,9 @@ TEST(ParseDocument, ReadsItemLocations) {
       {"version 1 method 1", withIloc(iloc({}, {{.itemId = 1, .constructionMethod = 1, .extents = one}})), kBoth,
        [](const Document& d) { EXPECT_EQ(d.extents.at(0).constructionMethod, 1u); }},
       {"version 1 method 2", withIloc(iloc({}, {{.itemId = 1, .constructionMethod = 2, .extents = one}})), kNeither},
-      {"method read from the low 4 bits", withIloc(iloc({}, {{.itemId = 1, .constructionMethod = 0xFFF1, .extents = one}})),
-       kBoth, [](const Document& d) { EXPECT_EQ(d.extents.at(0).constructionMethod, 1u); }},
+      {"method read from the low 4 bits",
+       withIloc(iloc({}, {{.itemId = 1, .constructionMethod = 0xFFF1, .extents = one}})), kBoth,
+       [](const Document& d) { EXPECT_EQ(d.extents.at(0).constructionMethod, 1u); }},
       {"version 2 reads 32-bit ids and count",
        withIloc(iloc({.version = 2}, {{.itemId = 0x10002, .extents = one}, {.itemId = 1, .extents = one}})), kBoth,
        [](const Document& d) {
@@ -174,8 +175,9 @@ TEST(ParseDocument, ReadsItemLocations) {
       {"content of 7 bytes", withIloc(fullBox("iloc", 1, 0, Bytes(3, 0))), kNeither},
       {"version 2 with a 16-bit count", withIloc(fullBox("iloc", 2, 0, Bytes{0x44, 0x00, 0x00, 0x00})), kNeither},
       {"the base offset is repeated in each extent",
-       withIloc(iloc({.baseOffsetSize = 4},
-                     {{.itemId = 1, .baseOffset = 1000, .extents = {{.offset = 1, .length = 2}, {.offset = 7, .length = 3}}}})),
+       withIloc(iloc(
+           {.baseOffsetSize = 4},
+           {{.itemId = 1, .baseOffset = 1000, .extents = {{.offset = 1, .length = 2}, {.offset = 7, .length = 3}}}})),
        kBoth,
        [](const Document& d) {
          ASSERT_EQ(d.extents.size(), 2u);
@@ -187,7 +189,8 @@ TEST(ParseDocument, ReadsItemLocations) {
        withIloc(iloc({.offsetSize = 8}, {{.itemId = 1, .extents = {{.offset = 0xFFFFFFFFFFFFFF00, .length = 4}}}})),
        kBoth, [](const Document& d) { EXPECT_EQ(d.extents.at(0).extentOffset, 0xFFFFFFFFFFFFFF00u); }},
       {"an extent cut short by the content end",
-       withIloc(fullBox("iloc", 1, 0, ByteWriter().u8(0x44).u8(0).u16(1).u16(1).u16(0).u16(0).u16(1).u32(0).u16(4).bytes())),
+       withIloc(
+           fullBox("iloc", 1, 0, ByteWriter().u8(0x44).u8(0).u16(1).u16(1).u16(0).u16(0).u16(1).u32(0).u16(4).bytes())),
        kNeither},
       {"an item without extents", withIloc(iloc({}, {{.itemId = 1, .extents = {}}})), kBoth,
        [](const Document& d) { EXPECT_TRUE(d.extents.empty()); }},
@@ -210,10 +213,12 @@ TEST(ParseDocument, ReadsEveryIlocFieldWidthUpToEightBytes) {
     SCOPED_TRACE("width " + std::to_string(width));
     // The largest value of the width, so a byte too few or too many shows.
     uint64_t top = width == 8 ? UINT64_MAX : (uint64_t(1) << (8 * width)) - 1;
-    IlocLayout layout{.version = 1, .offsetSize = width, .lengthSize = width, .baseOffsetSize = width, .indexSize = width};
+    IlocLayout layout{
+        .version = 1, .offsetSize = width, .lengthSize = width, .baseOffsetSize = width, .indexSize = width};
     Bytes file = fileWithMeta(
-        {rest, iloc(layout, {{.itemId = 1, .baseOffset = top, .extents = {{.offset = top - 1, .length = top, .index = top}}},
-                             {.itemId = 2, .extents = {{.offset = top, .length = top}}}})});
+        {rest,
+         iloc(layout, {{.itemId = 1, .baseOffset = top, .extents = {{.offset = top - 1, .length = top, .index = top}}},
+                       {.itemId = 2, .extents = {{.offset = top, .length = top}}}})});
     Document doc = expectParse(file, kBoth);
     ASSERT_EQ(doc.extents.size(), 2u);
     EXPECT_EQ(doc.extents[0].baseOffset, top);
@@ -227,8 +232,8 @@ TEST(ParseDocument, RefusesAnIlocFieldWidthOfNine) {
   const Bytes rest = concat({primaryPitm(), primaryIinf(), iprp({ipco({})})});
   // No items, so only the widths can refuse the box.
   run({
-      {"all widths 8", fileWithMeta({rest, iloc({.offsetSize = 8, .lengthSize = 8, .baseOffsetSize = 8, .indexSize = 8}, {})}),
-       kBoth},
+      {"all widths 8",
+       fileWithMeta({rest, iloc({.offsetSize = 8, .lengthSize = 8, .baseOffsetSize = 8, .indexSize = 8}, {})}), kBoth},
       {"offset width 9", fileWithMeta({rest, iloc({.offsetSize = 9}, {})}), kNeither},
       {"length width 9", fileWithMeta({rest, iloc({.lengthSize = 9}, {})}), kNeither},
       {"base offset width 9", fileWithMeta({rest, iloc({.baseOffsetSize = 9}, {})}), kNeither},
@@ -246,7 +251,8 @@ TEST(ParseDocument, DiffersBetweenModesOnlyInTheThreeStrictChecks) {
   const std::vector<IlocExtent> one = {{.offset = 0, .length = 4}};
   run({
       {"data reference index 0", fileWithMeta({rest, plainIloc, plainIprp}), kBoth},
-      {"data reference index 1", fileWithMeta({rest, iloc({}, {{.itemId = 1, .dataReferenceIndex = 1, .extents = one}}), plainIprp}),
+      {"data reference index 1",
+       fileWithMeta({rest, iloc({}, {{.itemId = 1, .dataReferenceIndex = 1, .extents = one}}), plainIprp}),
        kLenientOnly},
       {"data reference index 1 on a version 0 iloc",
        fileWithMeta({rest, iloc({.version = 0}, {{.itemId = 1, .dataReferenceIndex = 1, .extents = one}}), plainIprp}),
@@ -254,8 +260,8 @@ TEST(ParseDocument, DiffersBetweenModesOnlyInTheThreeStrictChecks) {
       {"3 stray bytes after the last iloc item",
        fileWithMeta({rest, iloc({}, {{.itemId = 1, .extents = one}}, Bytes(3, 0)), plainIprp}), kLenientOnly},
       {"iloc of version 1 with no items and exactly 8 bytes", fileWithMeta({rest, iloc({}, {}), plainIprp}), kBoth},
-      {"iloc of version 2 with no items and exactly 10 bytes", fileWithMeta({rest, iloc({.version = 2}, {}), plainIprp}),
-       kBoth},
+      {"iloc of version 2 with no items and exactly 10 bytes",
+       fileWithMeta({rest, iloc({.version = 2}, {}), plainIprp}), kBoth},
       {"iloc with no items and 1 stray byte", fileWithMeta({rest, iloc({}, {}, Bytes{0}), plainIprp}), kLenientOnly},
       {"ipma exactly filled", fileWithMeta({rest, plainIloc, plainIprp}), kBoth},
       {"1 stray byte after the last ipma entry",
@@ -265,14 +271,15 @@ TEST(ParseDocument, DiffersBetweenModesOnlyInTheThreeStrictChecks) {
       {"ipma with no entries and stray bytes",
        fileWithMeta({rest, plainIloc, iprp({ipco({}), ipma({}, 0, false, Bytes(2, 0))})}), kLenientOnly},
       // The strict checks do not extend to other boxes that leave bytes over.
-      {"pitm with bytes after its id", fileWithMeta({fullBox("pitm", 0, 0, ByteWriter().u16(1).u16(0).bytes()),
-                                                     primaryIinf(), plainIloc, plainIprp}),
+      {"pitm with bytes after its id",
+       fileWithMeta({fullBox("pitm", 0, 0, ByteWriter().u16(1).u16(0).bytes()), primaryIinf(), plainIloc, plainIprp}),
        kBoth},
       {"iref child with bytes after its ids",
-       fileWithMeta({rest, plainIloc, plainIprp, fullBox("iref", 0, 0, box("dimg", ByteWriter().u16(1).u16(0).u8(0).bytes()))}),
+       fileWithMeta(
+           {rest, plainIloc, plainIprp, fullBox("iref", 0, 0, box("dimg", ByteWriter().u16(1).u16(0).u8(0).bytes()))}),
        kBoth},
-      {"iloc method 2", fileWithMeta({rest, iloc({}, {{.itemId = 1, .constructionMethod = 2, .extents = one}}), plainIprp}),
-       kNeither},
+      {"iloc method 2",
+       fileWithMeta({rest, iloc({}, {{.itemId = 1, .constructionMethod = 2, .extents = one}}), plainIprp}), kNeither},
   });
 }
 
@@ -307,10 +314,10 @@ TEST(ParseDocument, ReadsPropertiesAndTheirAssociations) {
        [](const Document& d) { EXPECT_EQ(d.associations.at(0).itemId, 0x10001u); }},
       {"ipma version 2", withIprp({ipco(five), fullBox("ipma", 2, 0, ByteWriter().u32(0).bytes())}), kNeither},
       {"ipma content of 7 bytes", withIprp({ipco(five), fullBox("ipma", 0, 0, Bytes(3, 0))}), kNeither},
-      {"associations running past the content", withIprp({ipco(five), fullBox("ipma", 0, 0, ByteWriter().u32(1).u16(1).u8(2).u8(1).bytes())}),
-       kNeither},
-      {"an entry count above the entries held", withIprp({ipco(five), fullBox("ipma", 0, 0, ByteWriter().u32(2).u16(1).u8(1).u8(1).bytes())}),
-       kNeither},
+      {"associations running past the content",
+       withIprp({ipco(five), fullBox("ipma", 0, 0, ByteWriter().u32(1).u16(1).u8(2).u8(1).bytes())}), kNeither},
+      {"an entry count above the entries held",
+       withIprp({ipco(five), fullBox("ipma", 0, 0, ByteWriter().u32(2).u16(1).u8(1).u8(1).bytes())}), kNeither},
       {"ipma before its ipco", withIprp({ipma({{1, {{2, false}}}}), ipco(five)}), kBoth},
       {"a second ipco appends without a second placeholder",
        withIprp({ipco({ispe(1, 1)}), ipma({{1, {{2, false}}}}), ipco({ispe(2, 2)})}), kBoth,
@@ -355,10 +362,10 @@ TEST(ParseDocument, RecordsEveryReferenceChild) {
        [](const Document& d) { EXPECT_EQ(d.references.size(), 2u); }},
       {"version 2", fileWithMeta({rest, fullBox("iref", 2, 0, {})}), kNeither},
       {"content of 3 bytes", fileWithMeta({rest, box("iref", Bytes(3, 0))}), kNeither},
-      {"a child too short for its count", fileWithMeta({rest, fullBox("iref", 0, 0, box("dimg", ByteWriter().u16(1).u8(0).bytes()))}),
-       kNeither},
-      {"ids running past the child", fileWithMeta({rest, fullBox("iref", 0, 0, box("dimg", ByteWriter().u16(1).u16(2).u16(2).bytes()))}),
-       kNeither},
+      {"a child too short for its count",
+       fileWithMeta({rest, fullBox("iref", 0, 0, box("dimg", ByteWriter().u16(1).u8(0).bytes()))}), kNeither},
+      {"ids running past the child",
+       fileWithMeta({rest, fullBox("iref", 0, 0, box("dimg", ByteWriter().u16(1).u16(2).u16(2).bytes()))}), kNeither},
   });
 }
 

@@ -19,11 +19,15 @@ Bytes units(size_t count, size_t length) {
 }
 
 TEST(ParseHevcConfig, ReadsTheNumbersAndEveryParameterSetInFileOrder) {
-  HvccFields wanted{.profileIdc = 4, .levelIdc = 153, .chromaFormatIdc = 2, .bitDepthLuma = 12, .bitDepthChroma = 9,
-                .nalLengthSize = 2,
-                .arrays = std::vector<HvccArray>{{32, {Bytes{0x40, 0x01}}},
-                                                 {33, {Bytes{0x42, 0x01, 0x07}, Bytes{0x42, 0x02}}},
-                                                 {34, {Bytes{0x44}}}}};
+  HvccFields wanted{
+      .profileIdc = 4,
+      .levelIdc = 153,
+      .chromaFormatIdc = 2,
+      .bitDepthLuma = 12,
+      .bitDepthChroma = 9,
+      .nalLengthSize = 2,
+      .arrays = std::vector<HvccArray>{
+          {32, {Bytes{0x40, 0x01}}}, {33, {Bytes{0x42, 0x01, 0x07}, Bytes{0x42, 0x02}}}, {34, {Bytes{0x44}}}}};
   HevcConfig config;
   config.parameterSets = {9, 9};
   Bytes content = hvcCContent(wanted);
@@ -34,13 +38,18 @@ TEST(ParseHevcConfig, ReadsTheNumbersAndEveryParameterSetInFileOrder) {
   EXPECT_EQ(config.bitDepthLuma, 12);
   EXPECT_EQ(config.bitDepthChroma, 9);
   EXPECT_EQ(config.nalLengthSize, 2);
-  EXPECT_EQ(config.parameterSets, concat({kStartCode, {0x40, 0x01}, kStartCode, {0x42, 0x01, 0x07}, kStartCode,
-                                          {0x42, 0x02}, kStartCode, {0x44}}));
+  EXPECT_EQ(
+      config.parameterSets,
+      concat({kStartCode, {0x40, 0x01}, kStartCode, {0x42, 0x01, 0x07}, kStartCode, {0x42, 0x02}, kStartCode, {0x44}}));
 }
 
 TEST(ParseHevcConfig, ReadsOnlyTheBitsOfEachField) {
-  Bytes content = hvcCContent({.profileIdc = 2, .chromaFormatIdc = 3, .bitDepthLuma = 15, .bitDepthChroma = 8,
-                               .nalLengthSize = 1, .arrays = {}});
+  Bytes content = hvcCContent({.profileIdc = 2,
+                               .chromaFormatIdc = 3,
+                               .bitDepthLuma = 15,
+                               .bitDepthChroma = 8,
+                               .nalLengthSize = 1,
+                               .arrays = {}});
   content[1] |= 0xE0;  // profile space and tier
   content[18] = 0xF8;  // reserved bits around a chroma depth of 8
   HevcConfig config;
@@ -72,7 +81,11 @@ TEST(ParseHevcConfig, AcceptsOnlyAWellFormedConfiguration) {
   const std::vector<Row> rows = {
       {"the default three arrays", good, true},
       {"22 bytes", Bytes(good.begin(), good.begin() + 22), false},
-      {"23 bytes and no arrays", edited([](Bytes& b) { b.resize(23); b[22] = 0; }), false},
+      {"23 bytes and no arrays", edited([](Bytes& b) {
+         b.resize(23);
+         b[22] = 0;
+       }),
+       false},
       {"configuration version 0", edited([](Bytes& b) { b[0] = 0; }), false},
       {"configuration version 2", edited([](Bytes& b) { b[0] = 2; }), false},
       {"arrays holding no unit", hvcCContent({.arrays = std::vector<HvccArray>{{32, {}}, {33, {}}}}), false},
@@ -100,8 +113,13 @@ TEST(ParseHevcConfig, AcceptsOnlyAWellFormedConfiguration) {
 }
 
 TEST(ParseHevcConfig, ResetsTheConfigurationFirst) {
-  HevcConfig config{.profileIdc = 1, .levelIdc = 2, .chromaFormatIdc = 3, .bitDepthLuma = 4, .bitDepthChroma = 5,
-                    .nalLengthSize = 6, .parameterSets = {7}};
+  HevcConfig config{.profileIdc = 1,
+                    .levelIdc = 2,
+                    .chromaFormatIdc = 3,
+                    .bitDepthLuma = 4,
+                    .bitDepthChroma = 5,
+                    .nalLengthSize = 6,
+                    .parameterSets = {7}};
   Bytes content = hvcCContent();
   EXPECT_FALSE(parseHevcConfig(content.data(), 22, config));
   EXPECT_EQ(config.profileIdc, 0);

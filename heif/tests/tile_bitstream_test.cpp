@@ -55,9 +55,7 @@ TEST(BuildTileBitstream, PutsEveryUnitBehindAStartCode) {
     std::vector<uint8_t> out = {0xEE};
     bool ok = buildTileBitstream(config, row.payload.data(), row.payload.size(), out, kTileBitstreamCap);
     ASSERT_EQ(ok, row.units.has_value());
-    if (ok) {
-      EXPECT_EQ(out, concat({config.parameterSets, *row.units}));
-    }
+    if (ok) { EXPECT_EQ(out, concat({config.parameterSets, *row.units})); }
   }
 }
 
@@ -158,7 +156,8 @@ TEST(WalkTileBitstream, StopsWhenTheReceiverRefusesAPiece) {
   const Bytes payload = lengthPrefixed({Bytes(3, 1), Bytes(3, 2)});
   const std::vector<std::span<const uint8_t>> pieces = {{payload.data(), payload.size()}};
   int calls = 0;
-  EXPECT_FALSE(walkTileBitstream(config, pieces, kTileBitstreamCap, [&](const uint8_t*, size_t) { return ++calls < 3; }));
+  EXPECT_FALSE(
+      walkTileBitstream(config, pieces, kTileBitstreamCap, [&](const uint8_t*, size_t) { return ++calls < 3; }));
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(walkTileBitstream(config, {}, kTileBitstreamCap));
 }

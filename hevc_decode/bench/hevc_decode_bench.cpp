@@ -34,7 +34,8 @@ Bytes readFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The first access unit of a two-picture stream: everything before its second slice NAL unit.
@@ -43,7 +44,8 @@ Bytes firstAccessUnit(const Bytes& s) {
   for (size_t i = 0; i + 3 < s.size(); ++i) {
     if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1) continue;
     int type = (s[i + 3] >> 1) & 0x3f;
-    if (type < 32 && ++slices == 2) return Bytes(s.begin(), s.begin() + std::ptrdiff_t(i > 0 && s[i - 1] == 0 ? i - 1 : i));
+    if (type < 32 && ++slices == 2)
+      return Bytes(s.begin(), s.begin() + std::ptrdiff_t(i > 0 && s[i - 1] == 0 ? i - 1 : i));
   }
   throw std::runtime_error("no second picture");
 }
@@ -73,7 +75,8 @@ const Inputs& inputs() {
     writeFile(r.largeRequest, request);
 
     std::vector<Bytes> tiles;
-    for (int i = 0; i < 8; ++i) tiles.push_back(firstAccessUnit(readFile(kDir + "/tile" + std::to_string(i) + ".two.hevc")));
+    for (int i = 0; i < 8; ++i)
+      tiles.push_back(firstAccessUnit(readFile(kDir + "/tile" + std::to_string(i) + ".two.hevc")));
     Bytes stream, concatenated;
     for (int i = 0; i < 256; ++i) {
       appendRequest(stream, z8::wire::kRequestRecordMagic, 512, 512, tiles[i % 8]);
@@ -133,14 +136,18 @@ void measure(benchmark::State& state, const std::string& key, const std::vector<
 }
 
 std::vector<std::string> ffmpegArgs(const std::string& hevc) {
-  return {"ffmpeg", "-nostdin", "-v", "quiet", "-threads", "1", "-i", hevc, "-f", "rawvideo",
-          "-pix_fmt", "yuv420p10le", "-y", "/dev/null"};
+  return {"ffmpeg", "-nostdin", "-v",       "quiet",    "-threads",    "1",  "-i",
+          hevc,     "-f",       "rawvideo", "-pix_fmt", "yuv420p10le", "-y", "/dev/null"};
 }
 
 void BM_LargePicture_z8(benchmark::State& s) { measure(s, "large z8", {Z8_HEVC_DECODE_PATH}, inputs().largeRequest); }
-void BM_LargePicture_ffmpeg(benchmark::State& s) { measure(s, "large ffmpeg", ffmpegArgs(inputs().largeHevc), "/dev/null"); }
+void BM_LargePicture_ffmpeg(benchmark::State& s) {
+  measure(s, "large ffmpeg", ffmpegArgs(inputs().largeHevc), "/dev/null");
+}
 void BM_256Tiles_z8(benchmark::State& s) { measure(s, "tiles z8", {Z8_HEVC_DECODE_PATH}, inputs().tilesRequest); }
-void BM_256Tiles_ffmpeg(benchmark::State& s) { measure(s, "tiles ffmpeg", ffmpegArgs(inputs().tilesHevc), "/dev/null"); }
+void BM_256Tiles_ffmpeg(benchmark::State& s) {
+  measure(s, "tiles ffmpeg", ffmpegArgs(inputs().tilesHevc), "/dev/null");
+}
 
 BENCHMARK(BM_LargePicture_z8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LargePicture_ffmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);

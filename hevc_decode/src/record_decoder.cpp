@@ -60,13 +60,12 @@ class Session {
     packet_.reset(av_packet_alloc());
     work_.reset(av_frame_alloc());
     kept_.reset(av_frame_alloc());
-    payload_.reset(static_cast<uint8_t*>(
-        av_mallocz(size_t(request.payloadLength) + AV_INPUT_BUFFER_PADDING_SIZE)));
+    payload_.reset(static_cast<uint8_t*>(av_mallocz(size_t(request.payloadLength) + AV_INPUT_BUFFER_PADDING_SIZE)));
   }
 
   bool run() {
-    return allCreated() && readPayload() && beginsWithStartCode() && openDecoder() && parse() &&
-           drain() && frameMatchesRequest() && planesPresent() && writeRecord();
+    return allCreated() && readPayload() && beginsWithStartCode() && openDecoder() && parse() && drain() &&
+           frameMatchesRequest() && planesPresent() && writeRecord();
   }
 
  private:
@@ -101,8 +100,8 @@ class Session {
     while (offset < length) {
       uint8_t* data = nullptr;
       int size = 0;
-      int used = av_parser_parse2(parser_.get(), context_.get(), &data, &size, payload_.get() + offset,
-                                  length - offset, AV_NOPTS_VALUE, AV_NOPTS_VALUE, offset);
+      int used = av_parser_parse2(parser_.get(), context_.get(), &data, &size, payload_.get() + offset, length - offset,
+                                  AV_NOPTS_VALUE, AV_NOPTS_VALUE, offset);
       if (used < 0 || used > length - offset || (used == 0 && size == 0)) return false;
       offset += used;
       if (size != 0) {
@@ -113,8 +112,8 @@ class Session {
     }
     uint8_t* data = nullptr;
     int size = 0;
-    if (av_parser_parse2(parser_.get(), context_.get(), &data, &size, nullptr, 0, AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, length) < 0)
+    if (av_parser_parse2(parser_.get(), context_.get(), &data, &size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
+                         length) < 0)
       return false;
     if (size == 0) return packets == 1;
     if (packets != 0 || size < 0 || size > length) return false;
@@ -146,8 +145,7 @@ class Session {
   bool acceptFrame() {
     if (++frames_ != 1) return false;
     const AVFrame& f = *work_;
-    if (f.pict_type != AV_PICTURE_TYPE_I || f.decode_error_flags != 0 ||
-        (f.flags & AV_FRAME_FLAG_CORRUPT) != 0)
+    if (f.pict_type != AV_PICTURE_TYPE_I || f.decode_error_flags != 0 || (f.flags & AV_FRAME_FLAG_CORRUPT) != 0)
       return false;
     profile_ = context_->profile;
     av_frame_move_ref(kept_.get(), work_.get());
@@ -157,8 +155,7 @@ class Session {
   // Only the two 10-bit forms are taken, each with its own profile; nothing is converted.
   bool frameMatchesRequest() {
     const AVFrame& f = *kept_;
-    if (f.width < 0 || uint32_t(f.width) != request_.width || f.height < 0 ||
-        uint32_t(f.height) != request_.height)
+    if (f.width < 0 || uint32_t(f.width) != request_.width || f.height < 0 || uint32_t(f.height) != request_.height)
       return false;
     if (f.format == AV_PIX_FMT_YUV420P10LE && profile_ == AV_PROFILE_HEVC_MAIN_10)
       chroma_ = wire::kChroma420;

@@ -25,9 +25,7 @@ namespace {
 using wire::kMagicBytes;
 constexpr size_t kHeaderSize = kRequestRecordSize - kMagicBytes;
 
-bool readMagic(ByteSource& in, RequestRecord& record) {
-  return in.read(record.data(), kMagicBytes) == kMagicBytes;
-}
+bool readMagic(ByteSource& in, RequestRecord& record) { return in.read(record.data(), kMagicBytes) == kMagicBytes; }
 bool readHeader(ByteSource& in, RequestRecord& record) {
   return in.read(record.data() + kMagicBytes, kHeaderSize) == kHeaderSize;
 }

@@ -48,7 +48,8 @@ TEST(DecoderProcess, ExitStatusAndOutputForEveryStreamShape) {
 
 TEST(DecoderProcess, AnyArgumentExits3EvenWithValidInput) {
   const std::string valid = test::single(64, 64, payloadOf("main10_420_64x64"));
-  for (const auto& args : std::vector<std::vector<std::string>>{{kProgram, "-"}, {kProgram, ""}, {kProgram, "a", "b"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{kProgram, "-"}, {kProgram, ""}, {kProgram, "a", "b"}}) {
     SCOPED_TRACE(args.size());
     auto result = runProcess(args, valid);
     EXPECT_EQ(result.exitStatus, 3);
@@ -62,8 +63,10 @@ TEST(DecoderProcess, AFailedWriteToStandardOutputExits5) {
     SCOPED_TRACE(fullDevice ? "full device" : "reader gone");
     z8::testing::ProcessOptions options;
     options.stdinBytes = test::record(64, 64, payloadOf("rext_422_64x64")) + std::string(test::kEnd);
-    if (fullDevice) options.stdoutPath = "/dev/full";
-    else options.readerGone = true;
+    if (fullDevice)
+      options.stdoutPath = "/dev/full";
+    else
+      options.readerGone = true;
     auto result = runProcess({kProgram}, options);
     EXPECT_EQ(result.exitStatus, 5);
     EXPECT_EQ(result.err, "");

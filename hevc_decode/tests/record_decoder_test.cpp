@@ -98,8 +98,7 @@ TEST(RecordDecoder, RefusesWhatIsNotExactlyOneAdmittedPictureOfTheRequestedSize)
   const auto& main10 = hevcFixture("main10_420_64x64");
   const auto& rext422 = hevcFixture("rext_422_64x63");
   std::string parameterSets;
-  for (const auto& nal : main10.parameterSets)
-    parameterSets += std::string("\0\0\0\1", 4) + test::bytesOf(nal.bytes);
+  for (const auto& nal : main10.parameterSets) parameterSets += std::string("\0\0\0\1", 4) + test::bytesOf(nal.bytes);
   const std::string payload = payloadOf(main10);
   struct Row {
     const char* label;
@@ -120,7 +119,8 @@ TEST(RecordDecoder, RefusesWhatIsNotExactlyOneAdmittedPictureOfTheRequestedSize)
       {"height one more", test::single(64, 65, payload), false},
       {"4:2:2 height one more", test::single(64, 64, payloadOf(rext422)), false},
       {"short payload", test::request("Z8HEVC01", 64, 64, payload, int64_t(payload.size()) + 1), false},
-      {"short payload in a multi record", test::request("Z8HEVC02", 64, 64, payload, int64_t(payload.size()) + 1), true},
+      {"short payload in a multi record", test::request("Z8HEVC02", 64, 64, payload, int64_t(payload.size()) + 1),
+       true},
       {"byte after a single request's payload", singleOf(main10) + "x", false},
       {"bounds passed: 8192 x 1953, 5-byte payload", test::single(8192, 1953, std::string("\0\0\0\1\x40", 5)), false},
       {"bounds passed: 32 MiB payload claimed", test::request("Z8HEVC01", 64, 64, payload, 33'554'432), false},

@@ -13,8 +13,8 @@ namespace z8::hevc::test {
 inline std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 // Magic, header and payload; the length field is the payload's size unless given.
-inline std::string request(std::string_view magic, uint32_t width, uint32_t height,
-                           const std::string& payload, int64_t lengthField = -1) {
+inline std::string request(std::string_view magic, uint32_t width, uint32_t height, const std::string& payload,
+                           int64_t lengthField = -1) {
   std::vector<uint8_t> header(magic.begin(), magic.end());
   appendBe32(header, width);
   appendBe32(header, height);

@@ -40,8 +40,7 @@ Outcome run(const std::string& stream, bool inputErrorAtEnd = false, size_t sink
 }
 
 const std::string& goodRecord() {
-  static const std::string r =
-      test::record(64, 64, test::bytesOf(z8::testing::hevcFixture("main10_420_64x64").annexB));
+  static const std::string r = test::record(64, 64, test::bytesOf(z8::testing::hevcFixture("main10_420_64x64").annexB));
   return r;
 }
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     const auto& fx = z8::testing::hevcFixture(name);
     const std::string payload = bytesOf(fx.annexB);
     cases.push_back({name + " as a single request", single(fx.width, fx.height, payload), 0, ""});
-    cases.push_back({name + " as a one-record stream", record(fx.width, fx.height, payload) + std::string(kEnd), 0, ""});
+    cases.push_back(
+        {name + " as a one-record stream", record(fx.width, fx.height, payload) + std::string(kEnd), 0, ""});
   }
   const std::string folder = argv[1];
   std::ofstream list(folder + "/cases.txt");

@@ -48,12 +48,46 @@ struct TileCoding {
 // One 512 x 512 tile through x265: its first coded picture.
 z8::testing::CodedPicture codeTile(const std::string& yuv, const std::string& hevc, const TileCoding& coding) {
   auto r = z8::runChild(Z8_X265,
-                        {"--log-level", "error", "--no-progress", "--no-info", "--input", yuv, "--input-res",
-                         "512x512", "--input-depth", "10", "--output-depth", "10", "--input-csp", coding.chroma,
-                         "--profile", coding.profile, "--fps", "1", "--frames", "2", "--keyint", "1000",
-                         "--min-keyint", "1000", "--bframes", "0", "--preset", "fast", "--crf", "22",
-                         "--colorprim", "bt2020", "--transfer", coding.transfer, "--colormatrix", "bt2020nc",
-                         "--range", "limited", "-o", hevc},
+                        {"--log-level",
+                         "error",
+                         "--no-progress",
+                         "--no-info",
+                         "--input",
+                         yuv,
+                         "--input-res",
+                         "512x512",
+                         "--input-depth",
+                         "10",
+                         "--output-depth",
+                         "10",
+                         "--input-csp",
+                         coding.chroma,
+                         "--profile",
+                         coding.profile,
+                         "--fps",
+                         "1",
+                         "--frames",
+                         "2",
+                         "--keyint",
+                         "1000",
+                         "--min-keyint",
+                         "1000",
+                         "--bframes",
+                         "0",
+                         "--preset",
+                         "fast",
+                         "--crf",
+                         "22",
+                         "--colorprim",
+                         "bt2020",
+                         "--transfer",
+                         coding.transfer,
+                         "--colormatrix",
+                         "bt2020nc",
+                         "--range",
+                         "limited",
+                         "-o",
+                         hevc},
                         {}, 1 << 20);
   if (!r.exited || r.exitStatus != 0) throw std::runtime_error("x265 failed: " + r.err);
   return z8::testing::firstCodedPicture(t::readFile(hevc));
@@ -89,8 +123,8 @@ const std::string& benchGrid() {
     fs::path heic = dir / "grid-4000x3000.heic";
     if (fs::exists(heic)) return heic.string();
     t::HeifFile file;
-    file.items.push_back(t::gridItem(1, kRows, kCols, kWidth, kHeight,
-                                     {{t::ispe(kWidth, kHeight)}, {t::colrNclx(9, 16, 9, false)}}));
+    file.items.push_back(
+        t::gridItem(1, kRows, kCols, kWidth, kHeight, {{t::ispe(kWidth, kHeight)}, {t::colrNclx(9, 16, 9, false)}}));
     t::Reference dimg{"dimg", 1, {}};
     for (uint32_t i = 0; i < kCols * kRows; ++i) {
       std::string yuv = (dir / "tile.yuv").string(), hevc = (dir / "tile.hevc").string();
@@ -151,7 +185,8 @@ void SdrRenditionOfHdrGrid4000x3000(benchmark::State& state) {
   z8::host::HostOptions options;
   options.input = benchGrid();
   options.mode = state.range(0) ? z8::host::OutputMode::gainMapJpeg : z8::host::OutputMode::sdrPng;
-  options.output = (fs::path(Z8_BENCH_TMP) / (state.range(0) ? "grid-4000x3000.jpg" : "grid-4000x3000-sdr.png")).string();
+  options.output =
+      (fs::path(Z8_BENCH_TMP) / (state.range(0) ? "grid-4000x3000.jpg" : "grid-4000x3000-sdr.png")).string();
   options.toolsDir = Z8_HOST_TOOLS;
   options.computeLibrary = Z8_COMPUTE_LIBRARY;
   options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
@@ -178,7 +213,12 @@ void SdrRenditionOfHdrGrid4000x3000(benchmark::State& state) {
   state.counters["write_ms"] = 1000 * (sum.pngWrite + sum.jpegWrite) / n;
   state.counters["out_MiB"] = double(fs::file_size(options.output)) / (1 << 20);
 }
-BENCHMARK(SdrRenditionOfHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(2)->ArgName("gainmap")->Arg(0)->Arg(1);
+BENCHMARK(SdrRenditionOfHdrGrid4000x3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->ArgName("gainmap")
+    ->Arg(0)
+    ->Arg(1);
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -200,8 +240,8 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   options.output = (fs::path(Z8_BENCH_TMP) / "grid-4000x3000.png").string();
   options.toolsDir = Z8_HOST_TOOLS;
   // Argument 0: as many threads as z8_host uses (up to 8); otherwise that many.
-  options.threads = state.range(0) > 0 ? unsigned(state.range(0))
-                                       : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  options.threads =
+      state.range(0) > 0 ? unsigned(state.range(0)) : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   auto stream = z8::runChild(options.toolsDir + "/preflight", {"--packets", options.input}, {}, size_t(1) << 30);
   z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
   if (!parsed.ok) {
@@ -230,7 +270,8 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
     }));
     z8::ChildInput in;
     in.bytes = request;
-    oneDecoder.push_back(secondsOf([&] { z8::runChild(options.toolsDir + "/z8_hevc_decode", {}, in, replySize, replySize); }));
+    oneDecoder.push_back(
+        secondsOf([&] { z8::runChild(options.toolsDir + "/z8_hevc_decode", {}, in, replySize, replySize); }));
   }
   state.counters["preflight_ms"] = 1000 * median(preflight);
   state.counters["decode_ms"] = 1000 * median(decode);

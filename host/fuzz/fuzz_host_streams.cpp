@@ -19,15 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> rest(data + 1, size - 1);
   using namespace z8::host;
   switch (data[0]) {
-    case 0:
-      parsePreflightAnswer(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
-      break;
-    case 1:
-      parseHifStream(rest);
-      break;
-    case 2:
-      parseSdrStream(rest);
-      break;
+    case 0: parsePreflightAnswer(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size())); break;
+    case 1: parseHifStream(rest); break;
+    case 2: parseSdrStream(rest); break;
     case 3: {
       if (rest.size() < 4) return 0;
       uint32_t length = z8::loadBe32(rest.data());
@@ -46,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       convertToRgb(TiledPlanes(stream.stream, decoded.tiles), options);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -37,8 +37,10 @@ std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += size_t(n);
-    else if (n < 0 && errno != EINTR) return std::strerror(errno);
+    if (n > 0)
+      done += size_t(n);
+    else if (n < 0 && errno != EINTR)
+      return std::strerror(errno);
   }
   return {};
 }

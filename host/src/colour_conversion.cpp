@@ -28,8 +28,10 @@ std::vector<ChromaTap> taps(uint32_t lumaCount, uint32_t chromaCount, bool cosit
       if (!odd) t = {i, i == 0 ? 0 : i - 1, 2};
     } else {
       // Chroma sample i sits at luma position 2i + 0.5.
-      if (odd) t = {i, std::min(i + 1, last), 1};
-      else t = {i, i == 0 ? 0 : i - 1, 1};
+      if (odd)
+        t = {i, std::min(i + 1, last), 1};
+      else
+        t = {i, i == 0 ? 0 : i - 1, 1};
     }
     if (t.near == t.far) t.farWeight = 0;
     out[x] = t;
@@ -77,9 +79,18 @@ struct Converter {
     std::vector<float> cbPadded, crPadded, cb, cr;
     std::vector<uint32_t> r, g, b;
     explicit Scratch(const PlaneSource& img)
-        : luma(img.width), cbNear(img.chromaWidth), crNear(img.chromaWidth), cbFar(img.chromaWidth),
-          crFar(img.chromaWidth), cbPadded(img.chromaWidth + 2), crPadded(img.chromaWidth + 2), cb(img.width + 1),
-          cr(img.width + 1), r(img.width), g(img.width), b(img.width) {}
+        : luma(img.width),
+          cbNear(img.chromaWidth),
+          crNear(img.chromaWidth),
+          cbFar(img.chromaWidth),
+          crFar(img.chromaWidth),
+          cbPadded(img.chromaWidth + 2),
+          crPadded(img.chromaWidth + 2),
+          cb(img.width + 1),
+          cr(img.width + 1),
+          r(img.width),
+          g(img.width),
+          b(img.width) {}
   };
 
   // Horizontal upsampling of one chroma row (values in quarters, one sample of padding on
@@ -183,8 +194,10 @@ struct Converter {
     if (options.rotation == 0 || options.rotation == 2) {
       for (uint32_t y = y0; y < y1; ++y) {
         row(y, s);
-        if (options.rotation == 0) store(s, 0, w, size_t(y) * w, 1);
-        else store(s, 0, w, size_t(h - 1 - y) * w + (w - 1), -1);
+        if (options.rotation == 0)
+          store(s, 0, w, size_t(y) * w, 1);
+        else
+          store(s, 0, w, size_t(h - 1 - y) * w + (w - 1), -1);
       }
       return;
     }
@@ -195,8 +208,10 @@ struct Converter {
     for (uint32_t y = y0; y < y1; ++y) {
       row(y, s);
       uint32_t dx = options.rotation == 1 ? y : h - 1 - y;
-      if (options.rotation == 1) store(s, 0, w, size_t(w - 1) * outWidth + dx, -int(outWidth));
-      else store(s, 0, w, dx, int(outWidth));
+      if (options.rotation == 1)
+        store(s, 0, w, size_t(w - 1) * outWidth + dx, -int(outWidth));
+      else
+        store(s, 0, w, dx, int(outWidth));
     }
   }
 };
@@ -227,8 +242,12 @@ RgbImage convertToRgb(const PlaneSource& img, const ConversionOptions& options) 
   bool turned = options.rotation == 1 || options.rotation == 3;
   out.allocate(turned ? img.height : img.width, turned ? img.width : img.height, options.outputBits);
 
-  Converter conv{img, options, coefficientsFor(options), verticalTaps(img.height, img.chromaHeight, options.chromaLocation),
-                 leftSited(options.chromaLocation), out};
+  Converter conv{img,
+                 options,
+                 coefficientsFor(options),
+                 verticalTaps(img.height, img.chromaHeight, options.chromaLocation),
+                 leftSited(options.chromaLocation),
+                 out};
   const uint32_t strips = (img.height + kStripRows - 1) / kStripRows;
   const unsigned threads = std::max(1u, std::min<unsigned>(options.threads, strips));
   auto work = [&](unsigned index) {
@@ -249,8 +268,12 @@ struct SignalRows::State {
   Converter conv;
   Converter::Scratch scratch;
   State(const PlaneSource& img, const ConversionOptions& options)
-      : conv{img, options, coefficientsFor(options), verticalTaps(img.height, img.chromaHeight, options.chromaLocation),
-             leftSited(options.chromaLocation), unused},
+      : conv{img,
+             options,
+             coefficientsFor(options),
+             verticalTaps(img.height, img.chromaHeight, options.chromaLocation),
+             leftSited(options.chromaLocation),
+             unused},
         scratch(img) {}
 };
 

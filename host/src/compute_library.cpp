@@ -24,7 +24,8 @@ static_assert(offsetof(ComputeTimings, gpuMs) == offsetof(z8_hdr_timings, gpu_ms
 static_assert(offsetof(ComputeTimings, runMs) == offsetof(z8_hdr_timings, run_ms));
 static_assert(ComputeLibrary::kMaxBatch == Z8_HDR_MAX_PIXELS);
 static_assert(int32_t(DispatchCode::ok) == Z8_HDR_OK && int32_t(DispatchCode::noHandle) == Z8_HDR_NO_HANDLE &&
-              int32_t(DispatchCode::refused) == Z8_HDR_REFUSED && int32_t(DispatchCode::gpuFailed) == Z8_HDR_GPU_FAILED);
+              int32_t(DispatchCode::refused) == Z8_HDR_REFUSED &&
+              int32_t(DispatchCode::gpuFailed) == Z8_HDR_GPU_FAILED);
 
 using OpenFn = decltype(&z8_hdr_open);
 using DispatchFn = decltype(&z8_hdr_dispatch);
@@ -92,11 +93,11 @@ std::unique_ptr<ComputeLibrary> ComputeLibrary::load(const std::string& path, st
   e.dispatch = lookUp<DispatchFn>(lib->module_, "z8_hdr_dispatch");
   e.dispatchP3 = lookUp<DispatchFn>(lib->module_, "z8_hdr_dispatch_p3");
   e.close = lookUp<CloseFn>(lib->module_, "z8_hdr_close");
-  const char* missing = !e.open ? "z8_hdr_open"
-                        : !e.dispatch ? "z8_hdr_dispatch"
+  const char* missing = !e.open         ? "z8_hdr_open"
+                        : !e.dispatch   ? "z8_hdr_dispatch"
                         : !e.dispatchP3 ? "z8_hdr_dispatch_p3"
-                        : !e.close ? "z8_hdr_close"
-                                   : nullptr;
+                        : !e.close      ? "z8_hdr_close"
+                                        : nullptr;
   if (missing) {
     error = std::string("it does not export ") + missing;
     return nullptr;
@@ -117,8 +118,8 @@ bool ComputeLibrary::open(ComputeDeviceInfo& info) {
 DispatchCode ComputeLibrary::dispatch(bool p3, const float* codes, uint32_t count, bool pq, bool reducePeak,
                                       float pqPeak, void* out, ComputeTimings& timings) {
   DispatchFn fn = p3 ? exports_->dispatchP3 : exports_->dispatch;
-  return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, pq ? 1u : 0u, reducePeak ? 1u : 0u, pqPeak,
-                         out, reinterpret_cast<z8_hdr_timings*>(&timings)));
+  return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, pq ? 1u : 0u, reducePeak ? 1u : 0u,
+                         pqPeak, out, reinterpret_cast<z8_hdr_timings*>(&timings)));
 }
 
 }  // namespace z8::host

@@ -32,7 +32,8 @@ bool isMagic(const uint8_t* bytes, const wire::Magic& magic) {
 }  // namespace
 
 std::string decodeObstacle(const TileStream& s) {
-  if (s.bitDepth != 10) return "it is an " + std::to_string(s.bitDepth) + "-bit image and z8_hevc_decode decodes only 10-bit pictures";
+  if (s.bitDepth != 10)
+    return "it is an " + std::to_string(s.bitDepth) + "-bit image and z8_hevc_decode decodes only 10-bit pictures";
   if (s.tileWidth > wire::kRequestMaxSide || s.tileHeight > wire::kRequestMaxSide ||
       uint64_t(s.tileWidth) * s.tileHeight > wire::kRequestMaxPixels)
     return "its tiles are larger than z8_hevc_decode takes (8192 a side, 16,000,000 pixels)";
@@ -89,13 +90,20 @@ DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& s
     t.primaries = h.colorPrimaries;
     t.transfer = h.colorTrc;
     t.chromaLocation = h.chromaLocation;
-    if (h.width != s.tileWidth || h.height != s.tileHeight) reply.error = which + " has another size than requested";
-    else if (h.chroma != chroma) reply.error = which + " has another chroma format than the stream";
-    else if (h.profile != expectedProfile(s)) reply.error = which + " has another HEVC profile than the stream";
-    else if (t.range > 2) reply.error = which + " has an unknown colour range";
-    else if (t.chromaLocation > 6) reply.error = which + " has an unknown chroma sample location";
-    else if (h.pictType != 1) reply.error = which + " is not an intra picture";
-    else if (h.sampleBytes != layout.sampleBytes) reply.error = which + " has the wrong sample byte count";
+    if (h.width != s.tileWidth || h.height != s.tileHeight)
+      reply.error = which + " has another size than requested";
+    else if (h.chroma != chroma)
+      reply.error = which + " has another chroma format than the stream";
+    else if (h.profile != expectedProfile(s))
+      reply.error = which + " has another HEVC profile than the stream";
+    else if (t.range > 2)
+      reply.error = which + " has an unknown colour range";
+    else if (t.chromaLocation > 6)
+      reply.error = which + " has an unknown chroma sample location";
+    else if (h.pictType != 1)
+      reply.error = which + " is not an intra picture";
+    else if (h.sampleBytes != layout.sampleBytes)
+      reply.error = which + " has the wrong sample byte count";
     if (!reply.error.empty()) return reply;
     const uint8_t* planes = c.take(h.sampleBytes);
     if (!planes) {

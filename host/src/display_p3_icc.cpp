@@ -69,8 +69,12 @@ class Writer {
   void u16(uint32_t v) { bytes.push_back(uint8_t(v >> 8)), bytes.push_back(uint8_t(v)); }
   void u32(uint32_t v) { u16(v >> 16), u16(v & 0xffff); }
   void s15f16(double v) { u32(uint32_t(int32_t(std::lround(v * 65536.0)))); }
-  void tag(std::string_view four) { for (char c : four) bytes.push_back(uint8_t(c)); }
-  void pad() { while (bytes.size() % 4) bytes.push_back(0); }
+  void tag(std::string_view four) {
+    for (char c : four) bytes.push_back(uint8_t(c));
+  }
+  void pad() {
+    while (bytes.size() % 4) bytes.push_back(0);
+  }
   void put32(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
   }
@@ -101,7 +105,8 @@ std::vector<uint8_t> build() {
   // The sRGB curve as parametric function 3: Y = (aX + b)^g for X >= d, else cX.
   Writer curve;
   curve.tag("para"), curve.u32(0), curve.u16(3), curve.u16(0);
-  curve.s15f16(2.4), curve.s15f16(1 / 1.055), curve.s15f16(0.055 / 1.055), curve.s15f16(1 / 12.92), curve.s15f16(0.04045);
+  curve.s15f16(2.4), curve.s15f16(1 / 1.055), curve.s15f16(0.055 / 1.055), curve.s15f16(1 / 12.92),
+      curve.s15f16(0.04045);
 
   Writer chad;
   chad.tag("sf32"), chad.u32(0);
@@ -127,9 +132,9 @@ std::vector<uint8_t> build() {
   };
 
   Writer w;
-  w.u32(0);             // size, set below
-  w.u32(0);             // preferred colour management module: none
-  w.u32(0x04300000);    // version 4.3
+  w.u32(0);           // size, set below
+  w.u32(0);           // preferred colour management module: none
+  w.u32(0x04300000);  // version 4.3
   w.tag("mntr"), w.tag("RGB "), w.tag("XYZ ");
   for (uint32_t v : {2026u, 1u, 1u, 0u, 0u, 0u}) w.u16(v);
   w.tag("acsp");
@@ -137,7 +142,7 @@ std::vector<uint8_t> build() {
   w.u32(0), w.u32(0);                      // attributes
   w.u32(0);                                // perceptual intent
   for (double c : kD50) w.s15f16(c);
-  w.u32(0);                                // creator
+  w.u32(0);                                                // creator
   for (int i = 0; i < 16 + 28; ++i) w.bytes.push_back(0);  // profile identifier (not computed), reserved
 
   w.u32(uint32_t(tags.size()));

@@ -165,13 +165,27 @@ std::string gainMapXmp(const GainMapValues& v) {
       "  <rdf:Description rdf:about=\"\"\n"
       "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
       "    hdrgm:Version=\"1.0\"\n"
-      "    hdrgm:GainMapMin=\"" + number(v.minLog2) + "\"\n"
-      "    hdrgm:GainMapMax=\"" + number(v.maxLog2) + "\"\n"
-      "    hdrgm:Gamma=\"" + number(v.gamma) + "\"\n"
-      "    hdrgm:OffsetSDR=\"" + number(v.offsetSdr) + "\"\n"
-      "    hdrgm:OffsetHDR=\"" + number(v.offsetHdr) + "\"\n"
-      "    hdrgm:HDRCapacityMin=\"" + number(v.capacityMin) + "\"\n"
-      "    hdrgm:HDRCapacityMax=\"" + number(v.capacityMax) + "\"\n"
+      "    hdrgm:GainMapMin=\"" +
+      number(v.minLog2) +
+      "\"\n"
+      "    hdrgm:GainMapMax=\"" +
+      number(v.maxLog2) +
+      "\"\n"
+      "    hdrgm:Gamma=\"" +
+      number(v.gamma) +
+      "\"\n"
+      "    hdrgm:OffsetSDR=\"" +
+      number(v.offsetSdr) +
+      "\"\n"
+      "    hdrgm:OffsetHDR=\"" +
+      number(v.offsetHdr) +
+      "\"\n"
+      "    hdrgm:HDRCapacityMin=\"" +
+      number(v.capacityMin) +
+      "\"\n"
+      "    hdrgm:HDRCapacityMax=\"" +
+      number(v.capacityMax) +
+      "\"\n"
       "    hdrgm:BaseRenditionIsHDR=\"False\"/>\n");
 }
 
@@ -197,7 +211,8 @@ JpegOutput encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, cons
   std::vector<Segment> segments = {{JPEG_APP0 + 1, primaryXmp(map.size())}};
   if (!iccSegment(icc, segments, out.error)) return out;
   // Placeholder, filled in once the primary's size is known.
-  segments.push_back({JPEG_APP0 + 2, std::string(kMpfSignature) + std::string(kMpfPayload - kMpfSignature.size(), '\0')});
+  segments.push_back(
+      {JPEG_APP0 + 2, std::string(kMpfSignature) + std::string(kMpfPayload - kMpfSignature.size(), '\0')});
   if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, out.error)) {
     out.error = "libjpeg: " + out.error;
     return out;

@@ -80,7 +80,8 @@ class Run {
     const DecodedTile& first = reply.tiles.front();
     for (const auto& t : reply.tiles)
       if (t.chromaLocation != first.chromaLocation)
-        return fail({ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different chroma siting."});
+        return fail(
+            {ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different chroma siting."});
     ConversionOptions options;
     options.weights = lumaWeightsFor(stream.matrix);
     // The container's colour property governs the range: FFmpeg reports limited range for a
@@ -115,14 +116,14 @@ class Run {
       return fail({ExitStatus::outputFailed, e + "."});
     result_.times.pngWrite = since(pngStart);
 
-    std::string what = stream.kind == StreamKind::hdr
-                           ? std::string(stream.transfer == 16 ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG")
-                           : std::string(stream.transfer == 13 ? "SDR, BT.709 primaries, sRGB transfer"
-                                                               : "SDR, BT.709");
+    std::string what =
+        stream.kind == StreamKind::hdr
+            ? std::string(stream.transfer == 16 ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG")
+            : std::string(stream.transfer == 13 ? "SDR, BT.709 primaries, sRGB transfer" : "SDR, BT.709");
     result_.report.push_back("wrote " + opt_.output + " (" + std::to_string(rgb.width) + "x" +
-                             std::to_string(rgb.height) + ", " + std::to_string(rgb.bitDepth) +
-                             "-bit RGB, cICP " + std::to_string(colour.primaries) + "/" +
-                             std::to_string(colour.transfer) + "/0/1, " + what + ")");
+                             std::to_string(rgb.height) + ", " + std::to_string(rgb.bitDepth) + "-bit RGB, cICP " +
+                             std::to_string(colour.primaries) + "/" + std::to_string(colour.transfer) + "/0/1, " +
+                             what + ")");
     result_.status = ExitStatus::ok;
     return std::move(result_);
   }
@@ -142,7 +143,8 @@ class Run {
   Outcome<Passed> checkInput() {
     // Not blocking, so that a FIFO is refused instead of waiting for a writer.
     int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
+    if (fd < 0)
+      return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
     struct stat st {};
     bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
@@ -152,7 +154,8 @@ class Run {
     struct stat out {};
     if (::stat(opt_.output.c_str(), &out) == 0) {
       if (!S_ISREG(out.st_mode))
-        return failed(ExitStatus::outputFailed, opt_.output + " exists and is not a regular file; z8_host replaces only regular files.");
+        return failed(ExitStatus::outputFailed,
+                      opt_.output + " exists and is not a regular file; z8_host replaces only regular files.");
       if (out.st_dev == st.st_dev && out.st_ino == st.st_ino)
         return failed(ExitStatus::outputFailed, opt_.output + " is the input file itself.");
     }
@@ -191,12 +194,14 @@ class Run {
   }
 
   static Outcome<Passed> checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
-    if (!r.started) return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
+    if (!r.started)
+      return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
     if (r.timedOut)
-      return failed(ExitStatus::programTimedOut, name + " did not finish in the time z8_host allows for its input and was ended "
-                                                        "(z8_host --help gives the deadlines).");
-    if (r.outputOverflow)
-      return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");
+      return failed(ExitStatus::programTimedOut,
+                    name +
+                        " did not finish in the time z8_host allows for its input and was ended "
+                        "(z8_host --help gives the deadlines).");
+    if (r.outputOverflow) return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");
     if (!r.exited)
       return failed(ExitStatus::programFailed, name + " was ended by signal " + std::to_string(r.signal) + ".");
     return Passed{};
@@ -216,7 +221,8 @@ class Run {
       return failed(ExitStatus::inputUnreadable,
                     "preflight could not read " + opt_.input + " (exit status 2; it reads files of up to 64 MiB).");
     if (r.exitStatus != wire::kPreflightAccepted && r.exitStatus != wire::kPreflightRefused)
-      return failed(ExitStatus::programFailed, "preflight failed with exit status " + std::to_string(r.exitStatus) + ".");
+      return failed(ExitStatus::programFailed,
+                    "preflight failed with exit status " + std::to_string(r.exitStatus) + ".");
     PreflightAnswer answer = parsePreflightAnswer(text);
     if (!answer.error.empty() || (r.exitStatus == wire::kPreflightAccepted) != answer.plan.has_value())
       return failed(ExitStatus::protocolError, "preflight gave an answer z8_host does not understand (exit status " +
@@ -236,13 +242,16 @@ class Run {
         r.err.find('\n') == r.err.size() - 1) {
       std::string token = r.err.substr(kReject.size(), r.err.size() - kReject.size() - 1);
       result_.report.push_back("preflight --packets: " + r.err.substr(0, r.err.size() - 1));
-      return failed(ExitStatus::refused,
-                    opt_.input + " cannot be converted: preflight accepted its plan but refused its tiles (" + token + ").");
+      return failed(
+          ExitStatus::refused,
+          opt_.input + " cannot be converted: preflight accepted its plan but refused its tiles (" + token + ").");
     }
     if (r.exitStatus == wire::kPreflightInputError)
-      return failed(ExitStatus::inputUnreadable, "preflight --packets could not read " + opt_.input + " (exit status 2).");
+      return failed(ExitStatus::inputUnreadable,
+                    "preflight --packets could not read " + opt_.input + " (exit status 2).");
     if (r.exitStatus == wire::kPreflightRefused)
-      return failed(ExitStatus::protocolError, "preflight --packets refused without a reject line (\"" + firstLine(r.err) + "\").");
+      return failed(ExitStatus::protocolError,
+                    "preflight --packets refused without a reject line (\"" + firstLine(r.err) + "\").");
     if (r.exitStatus != wire::kPreflightAccepted) {
       std::string said = r.err.empty() ? "" : " (\"" + firstLine(r.err) + "\")";
       return failed(ExitStatus::programFailed,
@@ -250,7 +259,8 @@ class Run {
     }
     FetchedStream fetched{std::move(r.out), {}};
     StreamParse parsed = parseHifStream(fetched.bytes);
-    if (!parsed.ok) return failed(ExitStatus::protocolError, "preflight --packets wrote a broken stream: " + parsed.error + ".");
+    if (!parsed.ok)
+      return failed(ExitStatus::protocolError, "preflight --packets wrote a broken stream: " + parsed.error + ".");
     fetched.stream = std::move(parsed.stream);
     const TileStream& s = fetched.stream;
     bool same = s.primary == plan.primary && s.width == plan.width && s.height == plan.height && s.cols == plan.cols &&
@@ -264,14 +274,16 @@ class Run {
   Outcome<FetchedStream> fetchSdrStream(const std::string& preflightReason) {
     const std::string path = tool(kSdrPack);
     int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
+    if (fd < 0)
+      return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
     ChildInput in;
     in.fd = fd;
     ChildResult r = runChild(path, {}, in, limits(kSdrStreamCap, inputBytes_));
     ::close(fd);
     if (Outcome<Passed> run = checkRun(r, kSdrPack, path); !run.ok()) return run.failure();
     if (r.exitStatus != wire::kSdrDone)
-      return failed(ExitStatus::programFailed, "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
+      return failed(ExitStatus::programFailed,
+                    "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
     constexpr std::string_view kReject = wire::kSdrRejectPrefix;
     std::string_view head(reinterpret_cast<const char*>(r.out.data()), std::min<size_t>(r.out.size(), 200));
     if (head.substr(0, kReject.size()) == kReject) {
@@ -289,7 +301,8 @@ class Run {
     }
     FetchedStream fetched{std::move(r.out), {}};
     StreamParse parsed = parseSdrStream(fetched.bytes);
-    if (!parsed.ok) return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a broken stream: " + parsed.error + ".");
+    if (!parsed.ok)
+      return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a broken stream: " + parsed.error + ".");
     fetched.stream = std::move(parsed.stream);
     const TileStream& s = fetched.stream;
     result_.report.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
@@ -322,9 +335,7 @@ class Run {
         ChildOutput output = limits(size_t(expected), request.size(), pixels);
         output.expected = size_t(expected);
         results[k] = runChild(path, {}, in, output);
-      } catch (...) {
-        thrown[k] = std::current_exception();
-      }
+      } catch (...) { thrown[k] = std::current_exception(); }
     };
     std::vector<std::thread> pool;
     for (size_t k = 1; k < shares; ++k) pool.emplace_back(run, k);
@@ -348,7 +359,8 @@ class Run {
                                                      std::string(wire::decoderStatusMeaning(r.exitStatus)) + ").");
       replyBytes[k] = std::move(r.out);
       DecodeReply part = parseDecodeReply(replyBytes[k], parts[k], firstRecord);
-      if (!part.ok) return failed(ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + part.error + ".");
+      if (!part.ok)
+        return failed(ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + part.error + ".");
       reply.tiles.insert(reply.tiles.end(), part.tiles.begin(), part.tiles.end());
       firstRecord += parts[k].tiles.size();
     }

@@ -29,8 +29,10 @@ void* allocatePicture(size_t bytes) {
 }
 
 void freePicture(void* p, size_t bytes) {
-  if (bytes < kLarge) ::operator delete(p);
-  else std::free(p);
+  if (bytes < kLarge)
+    ::operator delete(p);
+  else
+    std::free(p);
 }
 
 void PlaneSource::setSize(uint32_t w, uint32_t h, uint32_t format) {
@@ -63,8 +65,10 @@ void RgbImage::allocate(uint32_t w, uint32_t h, unsigned bits) {
   width = w;
   height = h;
   bitDepth = bits;
-  if (bits == 16) words.resize(size_t(w) * h * 3), bytes.clear();
-  else bytes.resize(size_t(w) * h * 3), words.clear();
+  if (bits == 16)
+    words.resize(size_t(w) * h * 3), bytes.clear();
+  else
+    bytes.resize(size_t(w) * h * 3), words.clear();
 }
 
 uint8_t* RgbImage::row(uint32_t y) {

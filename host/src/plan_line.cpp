@@ -12,8 +12,10 @@ PreflightAnswer parsePreflightAnswer(std::string_view text) {
   std::string_view kind = wire::firstWord(line);
   if (kind == wire::kRejectWord) {
     std::optional<std::string_view> reason = wire::readRejectLine(line);
-    if (reason) answer.rejectReason = std::string(*reason);
-    else answer.error = "malformed reject line";
+    if (reason)
+      answer.rejectReason = std::string(*reason);
+    else
+      answer.error = "malformed reject line";
   } else if (kind == wire::kPlanWord) {
     answer.plan = wire::readPlanLine(line);
     if (!answer.plan) answer.error = "malformed plan line";

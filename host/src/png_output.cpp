@@ -108,7 +108,7 @@ constexpr size_t kStripBytes = size_t(1) << 20;
 struct Strip {
   std::unique_ptr<uint8_t[]> chunk;  // a whole IDAT chunk
   size_t chunkSize = 0;
-  uint32_t adler = 0;                // of the strip's filtered rows
+  uint32_t adler = 0;  // of the strip's filtered rows
   size_t filteredSize = 0;
   bool ready = false;
 };
@@ -181,9 +181,7 @@ bool writeImageData(int fd, const RgbImage& image, unsigned threads, PngFailure&
   for (unsigned t = 0; t < helpers; ++t) {
     try {
       pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
+    } catch (const std::system_error&) { break; }
   }
   // Without a thread of its own the work is done here first, then written.
   if (pool.empty()) work();

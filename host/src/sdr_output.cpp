@@ -66,7 +66,8 @@ HostResult writeSdrRendition(const HostOptions& options, const TileStream& strea
   const bool jpeg = options.mode == OutputMode::gainMapJpeg;
   const std::vector<uint8_t>* icc = options.p3 ? &displayP3IccProfile() : nullptr;
   const std::string source = pq ? "BT.2100 PQ" : "BT.2100 HLG";
-  const std::string white = pq ? ", peak " + fixed(r.measuredPeak, 0) + " cd/m2, white " + fixed(r.white, 0) + " cd/m2" : "";
+  const std::string white =
+      pq ? ", peak " + fixed(r.measuredPeak, 0) + " cd/m2, white " + fixed(r.white, 0) + " cd/m2" : "";
   const std::string gamut = options.p3 ? "Display P3" : "BT.709";
   auto writeStart = Clock::now();
   if (jpeg) {
@@ -98,7 +99,8 @@ HostResult writeSdrRendition(const HostOptions& options, const TileStream& strea
   return result;
 }
 
-HostResult writePlainJpeg(const HostOptions& options, const TileStream& stream, const RgbImage& rgb, HostResult result) {
+HostResult writePlainJpeg(const HostOptions& options, const TileStream& stream, const RgbImage& rgb,
+                          HostResult result) {
   auto writeStart = Clock::now();
   JpegOutput out = encodeSdrJpeg(rgb, nullptr);
   if (out.error.empty()) out.error = writeFileAtomically(options.output, out.bytes);

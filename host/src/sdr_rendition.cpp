@@ -154,7 +154,8 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
     auto start = Clock::now();
     for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
       const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
-      DispatchCode c = compute.dispatch(request.p3, floats + 3 * at, count, request.pq, false, r.white, result.data(), timings);
+      DispatchCode c =
+          compute.dispatch(request.p3, floats + 3 * at, count, request.pq, false, r.white, result.data(), timings);
       ++r.dispatches;
       if (c != DispatchCode::ok) {
         r.error = describe(c, request.p3) + " in the conversion pass";
@@ -190,7 +191,8 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
     r.gainMap.height = outH;
     r.gainMap.bytes.resize(ratios.size());
     std::vector<uint8_t> codeOf(65536);
-    for (uint32_t word = 0; word < 65536; ++word) codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), r.gainMapValues);
+    for (uint32_t word = 0; word < 65536; ++word)
+      codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), r.gainMapValues);
     for (size_t i = 0; i < ratios.size(); ++i) r.gainMap.bytes[i] = codeOf[ratios[i]];
     r.times.conversionPass += since(start);
   }

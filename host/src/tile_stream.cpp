@@ -43,7 +43,8 @@ std::string readRecords(ByteCursor& cursor, const uint8_t* base, uint32_t count,
     if (withIds) t.itemId = cursor.u32();
     uint32_t length = cursor.u32();
     if (!cursor.ok()) return "stream ends inside tile record " + std::to_string(i + 1);
-    if (length == 0 || length > wire::kMaxTileBitstreamBytes) return "tile record " + std::to_string(i + 1) + " has a bad length";
+    if (length == 0 || length > wire::kMaxTileBitstreamBytes)
+      return "tile record " + std::to_string(i + 1) + " has a bad length";
     uint64_t at = cursor.position();
     if (!cursor.skip(length)) return "stream ends inside tile record " + std::to_string(i + 1);
     t.bytes = {base + at, length};

@@ -19,11 +19,19 @@ TEST(ChromaUpsampling, InterpolatesARampAtEverySiting) {
     bool vertical;
     double offset;  // luma position of chroma sample 0
   } rows[] = {
-      {"unspecified is left", 0, false, 0.0}, {"left", 1, false, 0.0},      {"center", 2, false, 0.5},
-      {"top-left", 3, false, 0.0},            {"top", 4, false, 0.5},       {"bottom-left", 5, false, 0.0},
-      {"bottom", 6, false, 0.5},              {"unspecified rows", 0, true, 0.5},
-      {"left rows", 1, true, 0.5},            {"center rows", 2, true, 0.5}, {"top-left rows", 3, true, 0.0},
-      {"top rows", 4, true, 0.0},             {"bottom-left rows", 5, true, 1.0},
+      {"unspecified is left", 0, false, 0.0},
+      {"left", 1, false, 0.0},
+      {"center", 2, false, 0.5},
+      {"top-left", 3, false, 0.0},
+      {"top", 4, false, 0.5},
+      {"bottom-left", 5, false, 0.0},
+      {"bottom", 6, false, 0.5},
+      {"unspecified rows", 0, true, 0.5},
+      {"left rows", 1, true, 0.5},
+      {"center rows", 2, true, 0.5},
+      {"top-left rows", 3, true, 0.0},
+      {"top rows", 4, true, 0.0},
+      {"bottom-left rows", 5, true, 1.0},
       {"bottom rows", 6, true, 1.0},
   };
   for (const auto& row : rows) {
@@ -69,8 +77,8 @@ std::array<double, 3> pixel16(const RgbImage& img, uint32_t x, uint32_t y) {
 }
 
 TEST(ColourMatrix, InvertsTheForwardEquationsOfEachMatrixAndRange) {
-  const std::array<double, 3> colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0, 0},
-                                           {0.25, 0.5, 0.75}, {0.9, 0.6, 0.1}, {0.05, 0.8, 0.7}};
+  const std::array<double, 3> colours[] = {{1, 0, 0}, {0, 1, 0},         {0, 0, 1},       {1, 1, 1},
+                                           {0, 0, 0}, {0.25, 0.5, 0.75}, {0.9, 0.6, 0.1}, {0.05, 0.8, 0.7}};
   for (int matrix : {9, 1, 5})
     for (bool full : {false, true})
       for (const auto& c : colours) {
@@ -81,8 +89,8 @@ TEST(ColourMatrix, InvertsTheForwardEquationsOfEachMatrixAndRange) {
         auto got = pixel16(out, 1, 1);
         // 10-bit rounding of Y'CbCr moves R'G'B' by at most about 1.5 codes of 1023.
         for (int i = 0; i < 3; ++i)
-          EXPECT_NEAR(got[i], c[i], 1.6 / 1023) << "matrix " << matrix << (full ? " full" : " limited")
-                                               << " colour " << c[0] << "," << c[1] << "," << c[2] << " channel " << i;
+          EXPECT_NEAR(got[i], c[i], 1.6 / 1023) << "matrix " << matrix << (full ? " full" : " limited") << " colour "
+                                                << c[0] << "," << c[1] << "," << c[2] << " channel " << i;
       }
 }
 
@@ -93,9 +101,12 @@ TEST(ColourMatrix, MapsRangeEndsToZeroAndFullScaleAndClampsBeyondThem) {
     Codes codes;
     uint16_t expected;
   } rows[] = {
-      {"limited black", false, {64, 512, 512}, 0},     {"limited white", false, {940, 512, 512}, 65535},
-      {"limited footroom", false, {4, 512, 512}, 0},    {"limited headroom", false, {1019, 512, 512}, 65535},
-      {"full black", true, {0, 512, 512}, 0},           {"full white", true, {1023, 512, 512}, 65535},
+      {"limited black", false, {64, 512, 512}, 0},
+      {"limited white", false, {940, 512, 512}, 65535},
+      {"limited footroom", false, {4, 512, 512}, 0},
+      {"limited headroom", false, {1019, 512, 512}, 65535},
+      {"full black", true, {0, 512, 512}, 0},
+      {"full white", true, {1023, 512, 512}, 65535},
       {"out-of-range code", true, {0xFFFF, 512, 512}, 65535},
   };
   for (const auto& row : rows) {
@@ -115,7 +126,8 @@ TEST(ColourConversion, WritesEightBitSamplesForEightBitOutput) {
   options.outputBits = 8;
   RgbImage out = convertToRgb(uniform(2, 1, 2, {512, 512, 512}), options);
   EXPECT_EQ(out.bitDepth, 8u);
-  EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()), std::vector<uint8_t>(6, 128));  // 512 / 1023 * 255 = 127.6
+  EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()),
+            std::vector<uint8_t>(6, 128));  // 512 / 1023 * 255 = 127.6
 }
 
 // A grey 3 x 2 image whose samples are a..f row by row:
@@ -169,7 +181,8 @@ TEST(ColourConversion, MatchesAReferenceOfTapsAndMatrixAtEverySiting) {
         ChromaTap vt = format == 1 ? v[y] : ChromaTap{y, y, 0};
         auto at = [&](uint32_t cx) {
           return ((4.0 - vt.farWeight) * plane[vt.near * img.chromaWidth + cx] +
-                  vt.farWeight * plane[vt.far * img.chromaWidth + cx]) / 4.0;
+                  vt.farWeight * plane[vt.far * img.chromaWidth + cx]) /
+                 4.0;
         };
         return ((4.0 - h[x].farWeight) * at(h[x].near) + h[x].farWeight * at(h[x].far)) / 4.0;
       };
@@ -182,8 +195,8 @@ TEST(ColourConversion, MatchesAReferenceOfTapsAndMatrixAtEverySiting) {
           auto got = pixel16(out, x, y);
           double want[3] = {std::clamp(r, 0.0, 1.0), std::clamp(g, 0.0, 1.0), std::clamp(b, 0.0, 1.0)};
           for (int c = 0; c < 3; ++c)
-            ASSERT_NEAR(got[size_t(c)], want[c], 1.5 / 65535) << "format " << format << " location " << location
-                                                                << " at " << x << "," << y << " channel " << c;
+            ASSERT_NEAR(got[size_t(c)], want[c], 1.5 / 65535)
+                << "format " << format << " location " << location << " at " << x << "," << y << " channel " << c;
         }
     }
 }

@@ -12,7 +12,9 @@ uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 double s15f16(const std::vector<uint8_t>& b, size_t at) { return int32_t(be32(b, at)) / 65536.0; }
-std::string four(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + long(at), b.begin() + long(at) + 4); }
+std::string four(const std::vector<uint8_t>& b, size_t at) {
+  return std::string(b.begin() + long(at), b.begin() + long(at) + 4);
+}
 
 TEST(DisplayP3Profile, IsAWellFormedDisplayProfile) {
   const auto& p = displayP3IccProfile();
@@ -44,7 +46,9 @@ TEST(DisplayP3Profile, IsAWellFormedDisplayProfile) {
     const char* tag;
     double x, y, z;
   } colorants[] = {
-      {"rXYZ", 0.5151, 0.2412, -0.0011}, {"gXYZ", 0.2920, 0.6922, 0.0419}, {"bXYZ", 0.1571, 0.0666, 0.7841},
+      {"rXYZ", 0.5151, 0.2412, -0.0011},
+      {"gXYZ", 0.2920, 0.6922, 0.0419},
+      {"bXYZ", 0.1571, 0.0666, 0.7841},
       {"wtpt", 0.9642, 1.0000, 0.8249},
   };
   double sum[3] = {0, 0, 0};
@@ -54,7 +58,8 @@ TEST(DisplayP3Profile, IsAWellFormedDisplayProfile) {
     EXPECT_NEAR(s15f16(p, at + 8), c.x, 2e-4) << c.tag;
     EXPECT_NEAR(s15f16(p, at + 12), c.y, 2e-4) << c.tag;
     EXPECT_NEAR(s15f16(p, at + 16), c.z, 2e-4) << c.tag;
-    if (c.tag[1] == 'X') for (int i = 0; i < 3; ++i) sum[i] += s15f16(p, at + 8 + 4 * size_t(i));
+    if (c.tag[1] == 'X')
+      for (int i = 0; i < 3; ++i) sum[i] += s15f16(p, at + 8 + 4 * size_t(i));
   }
   // Full red, green and blue together are the connection space's white.
   EXPECT_NEAR(sum[0], 0.9642, 3.0 / 65536);

@@ -30,9 +30,10 @@ float power(float x, float e) { return x <= 0.0f ? 0.0f : std::pow(x, e); }
 constexpr F3 k2020{0.2627f, 0.6780f, 0.0593f};
 constexpr F3 k709{0.2126f, 0.7152f, 0.0722f};
 constexpr F3 kP3{0.22897456f, 0.69173855f, 0.07928691f};
-constexpr float m709[3][3] = {{1.660491f, -0.587641f, -0.072850f}, {-0.124550f, 1.132900f, -0.008349f},
-                              {-0.018151f, -0.100579f, 1.118730f}};
-constexpr float mP3[3][3] = {{1.3435782f, -0.2821797f, -0.0613986f}, {-0.0652974f, 1.0757879f, -0.0104905f},
+constexpr float m709[3][3] = {
+    {1.660491f, -0.587641f, -0.072850f}, {-0.124550f, 1.132900f, -0.008349f}, {-0.018151f, -0.100579f, 1.118730f}};
+constexpr float mP3[3][3] = {{1.3435782f, -0.2821797f, -0.0613986f},
+                             {-0.0652974f, 1.0757879f, -0.0104905f},
                              {0.0028218f, -0.0195985f, 1.0167767f}};
 
 float pq(float e) {
@@ -44,7 +45,9 @@ float pq(float e) {
 F3 pqLight(F3 e) { return {pq(e.r), pq(e.g), pq(e.b)}; }
 
 F3 hlgLight(F3 e) {
-  auto s = [](float v) { return v <= 0.5f ? v * v / 3.0f : (std::exp2((v - 0.55991073f) * 8.0672855f) + 0.28466892f) / 12.0f; };
+  auto s = [](float v) {
+    return v <= 0.5f ? v * v / 3.0f : (std::exp2((v - 0.55991073f) * 8.0672855f) + 0.28466892f) / 12.0f;
+  };
   F3 sc{s(e.r), s(e.g), s(e.b)};
   float ys = dot(sc, k2020);
   float f = 1000.0f * power(ys, 0.2f);
@@ -65,13 +68,15 @@ void convert(bool p3, const float* in, uint32_t count, bool isPq, float pqPeak, 
     float y = std::max(dot(rgb, k), 0.0f);
     float mn = std::min({rgb.r, rgb.g, rgb.b});
     float kk = mn < 0.0f ? y / std::max(y - mn, 1e-8f) : 1.0f;
-    F3 h{std::max((rgb.r - y) * kk + y, 0.0f), std::max((rgb.g - y) * kk + y, 0.0f), std::max((rgb.b - y) * kk + y, 0.0f)};
+    F3 h{std::max((rgb.r - y) * kk + y, 0.0f), std::max((rgb.g - y) * kk + y, 0.0f),
+         std::max((rgb.b - y) * kk + y, 0.0f)};
     float mx = std::max({h.r, h.g, h.b});
     float w = pqPeak * 0.0049261083f;
     float gain = isPq ? 1.0f + 1.0f / w : 1.203f;
     float t = gain * mx / (mx + 1.0f);
     float scale = t / std::max(mx, 1e-8f);
-    F3 sdr{std::clamp(h.r * scale, 0.0f, 1.0f), std::clamp(h.g * scale, 0.0f, 1.0f), std::clamp(h.b * scale, 0.0f, 1.0f)};
+    F3 sdr{std::clamp(h.r * scale, 0.0f, 1.0f), std::clamp(h.g * scale, 0.0f, 1.0f),
+           std::clamp(h.b * scale, 0.0f, 1.0f)};
     float ratio = p3 ? (t > 0.0f ? std::log2(mx / t) : 0.0f)
                      : std::log2((dot(h, k709) + 0.015625f) / (dot(sdr, k709) + 0.015625f));
     out[4 * i] = srgb(sdr.r), out[4 * i + 1] = srgb(sdr.g), out[4 * i + 2] = srgb(sdr.b), out[4 * i + 3] = ratio;
@@ -89,7 +94,8 @@ int32_t dispatch(bool p3, void* handle, const float* codes, uint32_t count, uint
   *timings = {0.0, -1.0, 0.0};
   if (reducePeak) {
     float peak = 0.0f;
-    for (uint32_t i = 0; i < count; ++i) peak = std::max(peak, dot(pqLight({codes[3 * i], codes[3 * i + 1], codes[3 * i + 2]}), k2020));
+    for (uint32_t i = 0; i < count; ++i)
+      peak = std::max(peak, dot(pqLight({codes[3 * i], codes[3 * i + 1], codes[3 * i + 2]}), k2020));
     std::memcpy(out, &peak, 4);
     return 0;
   }
@@ -118,8 +124,8 @@ __attribute__((visibility("default"))) int32_t z8_hdr_dispatch(void* h, const fl
 }
 
 __attribute__((visibility("default"))) int32_t z8_hdr_dispatch_p3(void* h, const float* codes, uint32_t count,
-                                                                  uint32_t transferPQ, uint32_t reducePeak, float pqPeak,
-                                                                  void* out, Timings* timings) {
+                                                                  uint32_t transferPQ, uint32_t reducePeak,
+                                                                  float pqPeak, void* out, Timings* timings) {
   return dispatch(true, h, codes, count, transferPQ, reducePeak, pqPeak, out, timings);
 }
 

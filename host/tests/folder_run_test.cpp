@@ -23,8 +23,11 @@ TEST(FolderRun, PicksHeifFilesInNameOrderAndNamesTheirOutputs) {
   EXPECT_EQ(error, "");
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& f : files) got.emplace_back(f.input, f.output);
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
-                     {"a.heif", "a.heif.jpg"}, {"a.hif", "a.hif.jpg"}, {"b.HEIC", "b.jpg"}, {"c.hif", "c.jpg"}, {"e.heic", "e.jpg"}}));
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"a.heif", "a.heif.jpg"},
+                                                                   {"a.hif", "a.hif.jpg"},
+                                                                   {"b.HEIC", "b.jpg"},
+                                                                   {"c.hif", "c.jpg"},
+                                                                   {"e.heic", "e.jpg"}}));
   EXPECT_EQ(folderFiles(dir.string(), OutputMode::sdrPng, error)[2].output, "b.png");
   folderFiles((dir / "missing").string(), OutputMode::hdrPng, error);
   EXPECT_NE(error.find("cannot read the folder"), std::string::npos);
@@ -57,8 +60,9 @@ TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(convertFolder(o, out, err), ExitStatus::ok);
     const std::string o1 = o.outputDir;
-    EXPECT_EQ(contents(out), "converted a.heic -> " + o1 + "/a.png\nconverted b.heic -> " + o1 + "/b.png\n"
-                             "2 files: 2 converted, 0 refused, 0 failed\n");
+    EXPECT_EQ(contents(out), "converted a.heic -> " + o1 + "/a.png\nconverted b.heic -> " + o1 +
+                                 "/b.png\n"
+                                 "2 files: 2 converted, 0 refused, 0 failed\n");
     EXPECT_EQ(contents(err), progress ? "\r\033[K[0/2] converting\r\033[K\r\033[K[1/2] converting\r\033[K"
                                         "\r\033[K[2/2] converting\r\033[K"
                                       : "");
@@ -72,7 +76,8 @@ TEST(FolderRun, ListsTheReasonTokensOfARefusal) {
   struct Row {
     std::string out, tokens;
   } rows[] = {
-      {"preflight: REJECT reason=PRIMARY_NOT_EXPLICIT_HDR native_decode=0\nz8_sdr_pack: Z8SDRREJ:SDR_COLOR_NOT_PROVEN\n",
+      {"preflight: REJECT reason=PRIMARY_NOT_EXPLICIT_HDR native_decode=0\nz8_sdr_pack: "
+       "Z8SDRREJ:SDR_COLOR_NOT_PROVEN\n",
        "PRIMARY_NOT_EXPLICIT_HDR, SDR_COLOR_NOT_PROVEN"},
       {"preflight: HDR_PLAN ok\npreflight --packets: REJECT reason=TILE_PACKET_BUDGET\n", "TILE_PACKET_BUDGET"},
       {"", "no reason given"},

@@ -72,7 +72,8 @@ TEST(GainMapJpeg, IndexesTheGainMapAndCarriesItsValues) {
     auto grey = decodeJpeg(map);
     EXPECT_EQ(grey.components, 1);
     int worst = 0;
-    for (size_t i = 0; i < grey.samples.size(); ++i) worst = std::max(worst, std::abs(grey.samples[i] - p.map.bytes[i]));
+    for (size_t i = 0; i < grey.samples.size(); ++i)
+      worst = std::max(worst, std::abs(grey.samples[i] - p.map.bytes[i]));
     EXPECT_LE(worst, 12) << "the gain map survives its coding";
   }
 }

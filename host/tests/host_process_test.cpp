@@ -74,7 +74,8 @@ TEST_F(HostProcess, SaysWhenTheInputCannotBeRead) {
     std::string path;
     std::string message;
   } rows[] = {
-      {"missing", (dir_ / "nothing.heic").string(), "cannot open " + (dir_ / "nothing.heic").string() + ": No such file or directory."},
+      {"missing", (dir_ / "nothing.heic").string(),
+       "cannot open " + (dir_ / "nothing.heic").string() + ": No such file or directory."},
       {"empty", input("empty.heic", {}), input("empty.heic", {}) + " is empty."},
       {"device", "/dev/null", "/dev/null is not a regular file."},
       // Opening a FIFO for reading would wait for a writer that never comes.
@@ -178,8 +179,9 @@ TEST_F(HostProcess, EndsAProgramThatRunsPastItsDeadline) {
   z8::host::HostResult r = z8::host::convertHeifToPng(options);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
   EXPECT_EQ(r.status, z8::host::ExitStatus::programTimedOut);
-  EXPECT_EQ(r.error, "preflight did not finish in the time z8_host allows for its input and was ended "
-                     "(z8_host --help gives the deadlines).");
+  EXPECT_EQ(r.error,
+            "preflight did not finish in the time z8_host allows for its input and was ended "
+            "(z8_host --help gives the deadlines).");
   expectNoOutput();
 }
 
@@ -229,14 +231,17 @@ TEST_F(HostProcess, ReportsARefusalThatOnlyThePacketStreamGives) {
   if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
   fs::path tools = toolsWith(dir_ / "tools", {"z8_sdr_pack", "z8_hevc_decode"});
   // The tile budget is checked in packets mode only; stand in for a file over it.
-  writeScript(tools / "preflight", std::string("if [ \"$1\" = --packets ]; then echo REJECT reason=TILE_PACKET_BUDGET >&2; "
-                                               "exit 1; fi\nexec ") + kPreflightPath + " \"$@\"");
+  writeScript(tools / "preflight",
+              std::string("if [ \"$1\" = --packets ]; then echo REJECT reason=TILE_PACKET_BUDGET >&2; "
+                          "exit 1; fi\nexec ") +
+                  kPreflightPath + " \"$@\"");
   std::string file = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
   auto r = runHost({"--tools", tools.string(), file, out_});
   EXPECT_EQ(r.exitStatus, 4);
   EXPECT_NE(r.out.find("preflight --packets: REJECT reason=TILE_PACKET_BUDGET\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "z8_host: " + file +
-                       " cannot be converted: preflight accepted its plan but refused its tiles (TILE_PACKET_BUDGET).\n");
+  EXPECT_EQ(r.err,
+            "z8_host: " + file +
+                " cannot be converted: preflight accepted its plan but refused its tiles (TILE_PACKET_BUDGET).\n");
   expectNoOutput();
 }
 
@@ -326,7 +331,8 @@ TEST_F(HostProcess, ReportsWhatPreflightSaidAndWhereThePngIs) {
   EXPECT_EQ(r.out,
             "preflight: HDR_HEADER_PLAN_ONLY primary=1 width=53 height=37 cols=2 rows=2 tiles=4 nclx=9,18,9,0 "
             "color_source=PRIMARY chroma_idc=1 hevc_profile=2 tile_width=32 tile_height=24 native_decode=0\n"
-            "wrote " + out_ + " (37x53, 16-bit RGB, cICP 9/18/0/1, HDR, BT.2100 HLG)\n");
+            "wrote " +
+                out_ + " (37x53, 16-bit RGB, cICP 9/18/0/1, HDR, BT.2100 HLG)\n");
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"image.png"});
 }
 
@@ -339,8 +345,10 @@ TEST_F(HostProcess, ConvertsTheBundledSamplesAsTheirNamesSay) {
     int bitDepth;
     std::vector<uint8_t> cicp;
   } rows[] = {
-      {"hdr-pq-grid", 0, 16, {9, 16, 0, 1}},  {"hdr-hlg-422-rotated", 0, 16, {9, 18, 0, 1}},
-      {"sdr-bt709-10bit", 0, 8, {1, 13, 0, 1}}, {"sdr-bt709-8bit", 5, 0, {}},
+      {"hdr-pq-grid", 0, 16, {9, 16, 0, 1}},
+      {"hdr-hlg-422-rotated", 0, 16, {9, 18, 0, 1}},
+      {"sdr-bt709-10bit", 0, 8, {1, 13, 0, 1}},
+      {"sdr-bt709-8bit", 5, 0, {}},
       {"sdr-p3-refused", 4, 0, {}},
   };
   for (const auto& row : rows) {

@@ -113,7 +113,8 @@ MpfIndex mpfOf(const std::vector<uint8_t>& j) {
         uint32_t bytes = be(e + 4, 4), offset = be(e + 8, 4);
         if (bytes % 16 || offset + bytes > room) return index;
         for (uint32_t k = 0; k < bytes / 16; ++k)
-          index.entries.push_back({be(t + offset + 16 * k, 4), be(t + offset + 16 * k + 4, 4), be(t + offset + 16 * k + 8, 4)});
+          index.entries.push_back(
+              {be(t + offset + 16 * k, 4), be(t + offset + 16 * k + 4, 4), be(t + offset + 16 * k + 8, 4)});
         index.found = true;
       }
       return index;

@@ -43,9 +43,10 @@ TEST(PreflightAnswer, RefusesTextThatIsNotExactlyOneResultLine) {
       {"empty", ""},
       {"no line feed", plan.substr(0, plan.size() - 1)},
       {"two lines", plan + plan},
-      {"headers-only line", "HDR_HEADER_PLAN_ONLY primary=1 width=2 height=2 cols=1 rows=1 tiles=1 nclx=9,16,9,0 "
-                            "color_source=PRIMARY chroma_idc=1 hevc_profile=2 tile_width=2 tile_height=2 "
-                            "headers_only=1 bytes_read=10 native_decode=0\n"},
+      {"headers-only line",
+       "HDR_HEADER_PLAN_ONLY primary=1 width=2 height=2 cols=1 rows=1 tiles=1 nclx=9,16,9,0 "
+       "color_source=PRIMARY chroma_idc=1 hevc_profile=2 tile_width=2 tile_height=2 "
+       "headers_only=1 bytes_read=10 native_decode=0\n"},
       {"unknown first word", "ACCEPT primary=1\n"},
       {"reject without reason", "REJECT reason= native_decode=0\n"},
       {"reject with extra field", "REJECT reason=PARSE headers_only=1 native_decode=0\n"},

@@ -43,8 +43,10 @@ RgbImage gradient(uint32_t w, uint32_t h, unsigned bits) {
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w * 3; ++x) {
       uint16_t v = uint16_t((y * w * 3 + x) * 997);
-      if (bits == 16) img.row(y)[2 * x] = uint8_t(v >> 8), img.row(y)[2 * x + 1] = uint8_t(v);
-      else img.row(y)[x] = uint8_t(v);
+      if (bits == 16)
+        img.row(y)[2 * x] = uint8_t(v >> 8), img.row(y)[2 * x + 1] = uint8_t(v);
+      else
+        img.row(y)[x] = uint8_t(v);
     }
   return img;
 }
@@ -100,7 +102,8 @@ TEST_F(PngOutput, PicturesOfManyStripsReadBackExactlyWhateverTheThreads) {
     }
   std::vector<uint16_t> expected;
   for (uint32_t y = 0; y < img.height; ++y)
-    for (uint32_t x = 0; x < img.rowBytes(); x += 2) expected.push_back(uint16_t(img.row(y)[x] << 8 | img.row(y)[x + 1]));
+    for (uint32_t x = 0; x < img.rowBytes(); x += 2)
+      expected.push_back(uint16_t(img.row(y)[x] << 8 | img.row(y)[x + 1]));
 
   std::string one = (dir_ / "one.png").string(), eight = (dir_ / "eight.png").string();
   ASSERT_EQ(writePngAtomically(one, img, {9, 16, 0, 1, false}, 1), "");

@@ -55,7 +55,8 @@ std::vector<std::string> chunkTypes(const std::string& path) {
   std::vector<std::string> types;
   size_t pos = 8;
   while (pos + 8 <= b.size()) {
-    uint32_t length = (uint32_t(b[pos]) << 24) | (uint32_t(b[pos + 1]) << 16) | (uint32_t(b[pos + 2]) << 8) | b[pos + 3];
+    uint32_t length =
+        (uint32_t(b[pos]) << 24) | (uint32_t(b[pos + 1]) << 16) | (uint32_t(b[pos + 2]) << 8) | b[pos + 3];
     types.emplace_back(reinterpret_cast<const char*>(&b[pos + 4]), 4);
     pos += 12 + size_t(length);
   }

@@ -12,10 +12,10 @@ struct PngContents {
   uint32_t width = 0, height = 0;
   int bitDepth = 0;
   int colourType = -1;
-  std::vector<uint16_t> samples;        // R, G, B per pixel, row by row
+  std::vector<uint16_t> samples;  // R, G, B per pixel, row by row
   std::optional<std::vector<uint8_t>> cicp;
   bool srgb = false;
-  std::string iccName;                  // iCCP: the profile's name and bytes
+  std::string iccName;  // iCCP: the profile's name and bytes
   std::vector<uint8_t> icc;
   std::vector<std::string> chunkOrder;  // chunk types in file order, from the raw bytes
 };

@@ -58,8 +58,8 @@ void checkRoundTrip(const Case& c, const fs::path& dir, const fs::path& tools) {
         double got = png.samples[(size_t(oy) * png.width + ox) * 3 + size_t(ch)] * scale;
         double err = std::abs(got - known[size_t(ch)]);
         worst = std::max(worst, err);
-        ASSERT_LE(err, 1.0) << "output pixel " << ox << "," << oy << " (source " << x << "," << y << ") channel "
-                            << ch << ": " << got << " for " << known[size_t(ch)];
+        ASSERT_LE(err, 1.0) << "output pixel " << ox << "," << oy << " (source " << x << "," << y << ") channel " << ch
+                            << ": " << got << " for " << known[size_t(ch)];
       }
     }
   ::testing::Test::RecordProperty(c.label + "_worst", std::to_string(worst));
@@ -99,10 +99,24 @@ TEST(RoundTrip, TenBitSdrPicturesComeBackAsTheirKnownValuesInEightBits) {
   fs::path dir = scratch("round_trip_sdr");
   fs::path tools = toolsWith(dir / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
   std::vector<Case> cases;
-  Case bt709{"bt709_420_limited", singleImage("sdr709_420_limited_single", {1, 1, 1, false}), 46, 30, 1, 0,
-             {1, 1, 0, 1}, false, 8};
-  Case bt601{"bt601_422_full_srgb_rot1", singleImage("sdr601_422_full_single", {1, 13, 5, true}, 1), 46, 30, 2, 1,
-             {1, 13, 0, 1}, true, 8};
+  Case bt709{"bt709_420_limited",
+             singleImage("sdr709_420_limited_single", {1, 1, 1, false}),
+             46,
+             30,
+             1,
+             0,
+             {1, 1, 0, 1},
+             false,
+             8};
+  Case bt601{"bt601_422_full_srgb_rot1",
+             singleImage("sdr601_422_full_single", {1, 13, 5, true}, 1),
+             46,
+             30,
+             2,
+             1,
+             {1, 13, 0, 1},
+             true,
+             8};
   checkRoundTrip(bt709, dir, tools);
   checkRoundTrip(bt601, dir, tools);
 }

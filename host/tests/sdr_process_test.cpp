@@ -71,7 +71,8 @@ LibraryRendition libraryRendition(const Signal& s, bool pq, bool p3) {
   r.out.resize(4 * pixels);
   for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
     uint32_t n = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
-    EXPECT_EQ(lib->dispatch(p3, s.rgb.data() + 3 * at, n, pq, false, r.white, r.out.data() + 4 * at, t), DispatchCode::ok);
+    EXPECT_EQ(lib->dispatch(p3, s.rgb.data() + 3 * at, n, pq, false, r.white, r.out.data() + 4 * at, t),
+              DispatchCode::ok);
   }
   return r;
 }
@@ -183,9 +184,10 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     // Independent decoders read the primary picture.
     auto djpeg = t::runProcess({Z8_DJPEG, "-pnm", out.string()});
     ASSERT_EQ(djpeg.exitStatus, 0) << djpeg.err;
-    EXPECT_EQ(djpeg.out.rfind("P6\n" + std::to_string(signal.width) + " " + std::to_string(signal.height) + "\n", 0), 0u);
-    auto ffmpeg = t::runProcess({Z8_FFMPEG, "-v", "error", "-i", out.string(), "-frames:v", "1", "-f", "rawvideo",
-                                 "-pix_fmt", "rgb24", "-"});
+    EXPECT_EQ(djpeg.out.rfind("P6\n" + std::to_string(signal.width) + " " + std::to_string(signal.height) + "\n", 0),
+              0u);
+    auto ffmpeg = t::runProcess(
+        {Z8_FFMPEG, "-v", "error", "-i", out.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     ASSERT_EQ(ffmpeg.exitStatus, 0) << ffmpeg.err;
     EXPECT_EQ(ffmpeg.out.size(), size_t(signal.width) * signal.height * 3) << row.label;
 
@@ -203,7 +205,8 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     t::writeFile(mapFile.string(), t::Bytes(map.begin(), map.end()));
     auto mapRead = t::runProcess({Z8_DJPEG, "-pnm", mapFile.string()});
     ASSERT_EQ(mapRead.exitStatus, 0) << mapRead.err;
-    EXPECT_EQ(mapRead.out.rfind("P5\n" + std::to_string(signal.width) + " " + std::to_string(signal.height) + "\n", 0), 0u);
+    EXPECT_EQ(mapRead.out.rfind("P5\n" + std::to_string(signal.width) + " " + std::to_string(signal.height) + "\n", 0),
+              0u);
 
     // The XMP of both pictures reads back to what the image calls for.
     auto primary = xmpAttributes(xmpOf(file));
@@ -332,7 +335,8 @@ TEST_F(SdrProcess, ConvertsAFolderWithEachFilesStatus) {
   for (const char* name : {"hdr-pq-grid", "hdr-hlg-422-rotated", "sdr-bt709-10bit", "sdr-bt709-8bit", "sdr-p3-refused"})
     fs::copy_file(sample(name), in / (std::string(name) + ".heic"));
   t::Bytes whole = t::readFile(sample("hdr-pq-grid"));
-  t::writeFile((in / "damaged.HIF").string(), t::Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+  t::writeFile((in / "damaged.HIF").string(),
+               t::Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
   t::writeFile((in / "notes.txt").string(), {'h', 'i'});
   struct Row {
     const char* mode;
@@ -348,13 +352,21 @@ TEST_F(SdrProcess, ConvertsAFolderWithEachFilesStatus) {
     const std::string o = out.string() + "/";
     EXPECT_EQ(r.out,
               "refused damaged.HIF: PARSE, SDR_HEIF_PARSE\n"
-              "converted hdr-hlg-422-rotated.heic -> " + o + "hdr-hlg-422-rotated" + row.ext + "\n"
-              "converted hdr-pq-grid.heic -> " + o + "hdr-pq-grid" + row.ext + "\n"
-              "converted sdr-bt709-10bit.heic -> " + o + "sdr-bt709-10bit" + row.ext + "\n"
-              "failed sdr-bt709-8bit.heic: status 5: " + in.string() + "/sdr-bt709-8bit.heic cannot be converted: "
-              "it is an 8-bit image and z8_hevc_decode decodes only 10-bit pictures.\n"
-              "refused sdr-p3-refused.heic: PRIMARY_NOT_EXPLICIT_HDR, SDR_COLOR_NOT_PROVEN\n"
-              "6 files: 3 converted, 2 refused, 1 failed\n")
+              "converted hdr-hlg-422-rotated.heic -> " +
+                  o + "hdr-hlg-422-rotated" + row.ext +
+                  "\n"
+                  "converted hdr-pq-grid.heic -> " +
+                  o + "hdr-pq-grid" + row.ext +
+                  "\n"
+                  "converted sdr-bt709-10bit.heic -> " +
+                  o + "sdr-bt709-10bit" + row.ext +
+                  "\n"
+                  "failed sdr-bt709-8bit.heic: status 5: " +
+                  in.string() +
+                  "/sdr-bt709-8bit.heic cannot be converted: "
+                  "it is an 8-bit image and z8_hevc_decode decodes only 10-bit pictures.\n"
+                  "refused sdr-p3-refused.heic: PRIMARY_NOT_EXPLICIT_HDR, SDR_COLOR_NOT_PROVEN\n"
+                  "6 files: 3 converted, 2 refused, 1 failed\n")
         << row.mode;
     EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
     EXPECT_EQ(entries(out), (std::vector<std::string>{std::string("hdr-hlg-422-rotated") + row.ext,
@@ -366,7 +378,8 @@ TEST_F(SdrProcess, ConvertsAFolderWithEachFilesStatus) {
 TEST_F(SdrProcess, KeepsGoingWhenAWorkersProgramOrTheWorkerIsKilled) {
   fs::path in = dir_ / "in";
   fs::create_directories(in);
-  for (const char* name : {"a", "b", "victim", "c", "d"}) fs::copy_file(sample("hdr-pq-grid"), in / (std::string(name) + ".heic"));
+  for (const char* name : {"a", "b", "victim", "c", "d"})
+    fs::copy_file(sample("hdr-pq-grid"), in / (std::string(name) + ".heic"));
   struct Row {
     const char* label;
     const char* kill;

@@ -14,9 +14,7 @@ std::unique_ptr<ComputeLibrary> openLibrary() {
   auto lib = ComputeLibrary::load(Z8_COMPUTE_LIBRARY, error);
   EXPECT_TRUE(lib) << error;
   ComputeDeviceInfo info;
-  if (lib) {
-    EXPECT_TRUE(lib->open(info));
-  }
+  if (lib) { EXPECT_TRUE(lib->open(info)); }
   return lib;
 }
 
@@ -58,7 +56,8 @@ TEST(SdrRendition, TurnsThePictureAsTheImageIsShown) {
         uint32_t dx = q == 1 ? y : q == 2 ? 8 - x : 4 - y;
         uint32_t dy = q == 1 ? 8 - x : q == 2 ? 4 - y : x;
         for (int c = 0; c < 3; ++c)
-          ASSERT_EQ(turned.sdr.bytes[3 * (size_t(dy) * tw + dx) + c], upright.sdr.bytes[3 * (size_t(y) * 9 + x) + c]) << q;
+          ASSERT_EQ(turned.sdr.bytes[3 * (size_t(dy) * tw + dx) + c], upright.sdr.bytes[3 * (size_t(y) * 9 + x) + c])
+              << q;
         ASSERT_EQ(turned.gainMap.bytes[size_t(dy) * tw + dx], upright.gainMap.bytes[size_t(y) * 9 + x]) << q;
       }
   }
@@ -87,7 +86,8 @@ TEST(SdrRendition, CoversImagesOfManyBatchesWhoseRowsStraddleThem) {
     rows.row(0, rgb);
     ASSERT_EQ(lib->dispatch(false, rgb, 1, true, false, r.white, out, t), DispatchCode::ok);
     for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(r.sdr.bytes[3 * (size_t(p[1]) * 1003 + p[0]) + c], std::lround(out[c] * 255), 1) << p[0] << "," << p[1];
+      EXPECT_NEAR(r.sdr.bytes[3 * (size_t(p[1]) * 1003 + p[0]) + c], std::lround(out[c] * 255), 1)
+          << p[0] << "," << p[1];
   }
 }
 

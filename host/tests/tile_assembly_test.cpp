@@ -53,9 +53,9 @@ TEST(TileAssembly, PlacesTilesRowByRowAndCropsTheLastColumnAndRow) {
     auto luma = [&](uint32_t x, uint32_t y) { return img.y[y * 7 + x]; };
     EXPECT_EQ(luma(0, 0), 0);
     EXPECT_EQ(luma(3, 3), 3 * 32 + 3);
-    EXPECT_EQ(luma(4, 0), 1000);              // tile 1 starts at column 4
+    EXPECT_EQ(luma(4, 0), 1000);               // tile 1 starts at column 4
     EXPECT_EQ(luma(6, 3), 1000 + 3 * 32 + 2);  // its last kept column
-    EXPECT_EQ(luma(0, 4), 2000);              // tile 2 starts at row 4, the only kept row
+    EXPECT_EQ(luma(0, 4), 2000);               // tile 2 starts at row 4, the only kept row
     EXPECT_EQ(luma(6, 4), 3002);
     auto cb = [&](uint32_t x, uint32_t y) { return img.cb[y * img.chromaWidth + x]; };
     EXPECT_EQ(cb(2, 0), 100 + 1000);

@@ -83,7 +83,8 @@ TEST(HifStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
 TEST(SdrStream, ReadsHeaderWordsInTheirOwnOrder) {
   wire::SdrPacketHeader h = testing::sdrHeader();
   h.imageWidth = 1000, h.imageHeight = 600, h.tileWidth = 512, h.tileHeight = 512, h.columns = 2, h.rows = 2;
-  h.transferCharacteristics = 13, h.fullRange = 1, h.rotation = 1, h.chromaFormatIdc = 2, h.bitDepth = 8, h.matrixCoefficients = 5;
+  h.transferCharacteristics = 13, h.fullRange = 1, h.rotation = 1, h.chromaFormatIdc = 2, h.bitDepth = 8,
+  h.matrixCoefficients = 5;
   StreamParse p = parseSdrStream(testing::sdrStream(h, fourTiles()));
   ASSERT_TRUE(p.ok) << p.error;
   const TileStream& s = p.stream;
@@ -127,7 +128,8 @@ TEST(SdrStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
     EXPECT_FALSE(parseSdrStream(bytes).ok) << row.label;
   }
   wire::SdrPacketHeader odd = testing::sdrHeader();
-  odd.imageWidth = 1000, odd.imageHeight = 600, odd.tileWidth = 512, odd.tileHeight = 301, odd.columns = 2, odd.rows = 2;
+  odd.imageWidth = 1000, odd.imageHeight = 600, odd.tileWidth = 512, odd.tileHeight = 301, odd.columns = 2,
+  odd.rows = 2;
   odd.chromaFormatIdc = 2, odd.imageHeight = 602;
   EXPECT_TRUE(parseSdrStream(testing::sdrStream(odd, fourTiles())).ok) << "odd 4:2:2 tile height is whole";
 }

@@ -51,17 +51,22 @@ int main(int argc, char** argv) try {
       if (i + 1 >= args.size()) usage();
       return args[++i];
     };
-    if (args[i] == "--nclx") nclx = numbers(value(), ',', 4);
-    else if (args[i] == "--irot") irot = int(numbers(value(), ',', 1)[0]);
-    else if (args[i] == "--grid") grid = numbers(value(), 'x', 2);
-    else if (args[i] == "--size") size = numbers(value(), 'x', 2);
-    else inputs.push_back(args[i]);
+    if (args[i] == "--nclx")
+      nclx = numbers(value(), ',', 4);
+    else if (args[i] == "--irot")
+      irot = int(numbers(value(), ',', 1)[0]);
+    else if (args[i] == "--grid")
+      grid = numbers(value(), 'x', 2);
+    else if (args[i] == "--size")
+      size = numbers(value(), 'x', 2);
+    else
+      inputs.push_back(args[i]);
   }
   if (inputs.empty() || grid.empty() != size.empty()) usage();
   if (!grid.empty() && inputs.size() != size_t(grid[0]) * grid[1]) usage();
 
-  std::vector<t::PropertyRef> primaryProps = {{t::colrNclx(uint16_t(nclx[0]), uint16_t(nclx[1]), uint16_t(nclx[2]),
-                                                           nclx[3] != 0)}};
+  std::vector<t::PropertyRef> primaryProps = {
+      {t::colrNclx(uint16_t(nclx[0]), uint16_t(nclx[1]), uint16_t(nclx[2]), nclx[3] != 0)}};
   if (irot >= 0) primaryProps.push_back({t::irot(uint8_t(irot)), true});
 
   t::HeifFile file;

@@ -90,15 +90,13 @@ TEST_F(DisplayWorld, DisplayConfigurationAnswersBySizesAndPathIdentifiers) {
   DISPLAYCONFIG_PATH_INFO pathArray[2] = {};
   DISPLAYCONFIG_MODE_INFO modeArray[2] = {};
   UINT32 tooFewModes = 1;
-  EXPECT_EQ(QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &paths, pathArray, &tooFewModes, modeArray,
-                               nullptr),
+  EXPECT_EQ(QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &paths, pathArray, &tooFewModes, modeArray, nullptr),
             ERROR_INSUFFICIENT_BUFFER);
-  ASSERT_EQ(QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &paths, pathArray, &modes, modeArray, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &paths, pathArray, &modes, modeArray, nullptr), ERROR_SUCCESS);
 
   DISPLAYCONFIG_SOURCE_DEVICE_NAME source{};
-  source.header = {DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME, sizeof source,
-                   pathArray[0].sourceInfo.adapterId, pathArray[0].sourceInfo.id};
+  source.header = {DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME, sizeof source, pathArray[0].sourceInfo.adapterId,
+                   pathArray[0].sourceInfo.id};
   ASSERT_EQ(DisplayConfigGetDeviceInfo(&source.header), ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(source.viewGdiDeviceName), L"\\\\.\\DISPLAY1");
   source.header.id = pathArray[0].targetInfo.id;
@@ -106,8 +104,8 @@ TEST_F(DisplayWorld, DisplayConfigurationAnswersBySizesAndPathIdentifiers) {
       << "a target identifier names no source";
 
   DISPLAYCONFIG_GET_ADVANCED_COLOR_INFO colour{};
-  colour.header = {DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO, sizeof colour,
-                   pathArray[0].targetInfo.adapterId, pathArray[0].targetInfo.id};
+  colour.header = {DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO, sizeof colour, pathArray[0].targetInfo.adapterId,
+                   pathArray[0].targetInfo.id};
   ASSERT_EQ(DisplayConfigGetDeviceInfo(&colour.header), ERROR_SUCCESS);
   EXPECT_EQ(colour.value, 0x1u) << "the default world: supported, not enabled";
   EXPECT_EQ(colour.bitsPerColorChannel, 8u);

@@ -38,9 +38,7 @@ class MediaStandin : public ::testing::Test {
       listing.clsids.push_back(clsid);
       array[i]->Release();
     }
-    if (array == nullptr) {
-      EXPECT_EQ(count, 0u);
-    }
+    if (array == nullptr) { EXPECT_EQ(count, 0u); }
     CoTaskMemFree(array);
     return listing;
   }
@@ -136,9 +134,8 @@ TEST_F(MediaStandin, InjectedFailuresAndScriptsLastOneCall) {
   EXPECT_TRUE(standin::misuse().empty());
   EXPECT_TRUE(FAILED(MFShutdown()));
   CoUninitialize();
-  EXPECT_EQ(standin::misuse(), (std::vector<std::string>{
-                                   "MFShutdown without a successful MFStartup",
-                                   "CoUninitialize without a successful CoInitializeEx"}));
+  EXPECT_EQ(standin::misuse(), (std::vector<std::string>{"MFShutdown without a successful MFStartup",
+                                                         "CoUninitialize without a successful CoInitializeEx"}));
 }
 
 }  // namespace

@@ -154,9 +154,7 @@ void compareWithCat(benchmark::State& state, const std::string& file, const std:
   const std::string peakFile = fs::path(Z8_BENCH_TMP) / "peak.txt";
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
   timed.insert(timed.end(), program.begin(), program.end());
-  if (runProcess(timed, in, "/dev/null").status == expectedStatus) {
-    std::ifstream(peakFile) >> peak;
-  }
+  if (runProcess(timed, in, "/dev/null").status == expectedStatus) { std::ifstream(peakFile) >> peak; }
   state.counters["cat_ms"] = 1000 * median(cat);
   state.counters["program_ms"] = 1000 * median(prog);
   state.counters["ratio_to_cat"] = median(ratio);
@@ -183,9 +181,10 @@ void registerAll() {
       {"PlanMode/TilesSharingOneExtent", shared, {PREFLIGHT_PATH, shared}, false, 0},
   };
   for (const auto& c : cases)
-    benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) {
-      compareWithCat(state, c.file, c.program, c.onStdin, c.status);
-    })->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        c.name, [c](benchmark::State& state) { compareWithCat(state, c.file, c.program, c.onStdin, c.status); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

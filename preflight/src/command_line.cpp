@@ -90,8 +90,8 @@ std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead) {
 std::string rejectLine(Reason reason) { return wire::rejectLineText(reason); }
 
 std::string headersOnlyRejectLine(Reason reason, uint64_t bytesRead) {
-  return std::string(wire::kPreflightRejectPrefix) + reason + " headers_only=1 bytes_read=" + std::to_string(bytesRead) +
-         lineEnd();
+  return std::string(wire::kPreflightRejectPrefix) + reason +
+         " headers_only=1 bytes_read=" + std::to_string(bytesRead) + lineEnd();
 }
 
 std::string packetsRejectLine(Reason reason) { return std::string(wire::kPreflightRejectPrefix) + reason + "\n"; }

@@ -78,10 +78,9 @@ int runDecoderEnumeration(std::FILE* out) {
   // Both start empty: a failing call may write neither, and the array is freed regardless.
   IMFActivate** activations = nullptr;
   UINT32 count = 0;
-  const HRESULT enumerated =
-      MFTEnumEx(MFT_CATEGORY_VIDEO_DECODER, kEnumFlags, &input, &output, &activations, &count);
-  std::fprintf(out, "MF_ENUM_HR=%08" PRIx32 " listed_p010=%u native_decode=0 activated=0\n",
-               bits(enumerated), static_cast<unsigned>(count));
+  const HRESULT enumerated = MFTEnumEx(MFT_CATEGORY_VIDEO_DECODER, kEnumFlags, &input, &output, &activations, &count);
+  std::fprintf(out, "MF_ENUM_HR=%08" PRIx32 " listed_p010=%u native_decode=0 activated=0\n", bits(enumerated),
+               static_cast<unsigned>(count));
 
   // Whatever the result, every object handed out holds a reference that is ours to release.
   for (UINT32 i = 0; activations != nullptr && i < count; ++i) {

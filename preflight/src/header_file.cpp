@@ -35,8 +35,7 @@ struct HeaderRead {
 // the header rule; `remaining` is how far the enclosing range reaches from the box start.
 std::optional<HeaderRead> readHeader(BoundedReader& reader, uint64_t fileOffset, uint64_t remaining,
                                      uint8_t* destination) {
-  if (remaining < kShortHeaderBytes || !reader.read(fileOffset, kShortHeaderBytes, destination))
-    return std::nullopt;
+  if (remaining < kShortHeaderBytes || !reader.read(fileOffset, kShortHeaderBytes, destination)) return std::nullopt;
   const uint32_t shortSize = loadBe32(destination);
   const uint32_t type = loadBe32(destination + 4);
   uint64_t largeSize = 0;
@@ -56,7 +55,7 @@ std::optional<HeaderRead> readHeader(BoundedReader& reader, uint64_t fileOffset,
 // `headerBytes`), version and flags, every child header and the needed children's content, each
 // at its offset in the box.
 Refusal copyMeta(BoundedReader& reader, uint64_t metaOffset, const HeaderRead& box, const uint8_t* headerBytes,
-                std::vector<uint8_t>& copy) {
+                 std::vector<uint8_t>& copy) {
   if (box.size > kMaxMetaBytes || box.size == box.headerLength) return reason::kMetaHeaderBound;
   copy.assign(box.size, 0);
   std::copy(headerBytes, headerBytes + box.headerLength, copy.begin());
@@ -114,8 +113,7 @@ hif::PayloadReader headersOnlyPayloads(const std::vector<uint8_t>& copy, uint64_
 }  // namespace
 
 bool BoundedReader::read(uint64_t offset, uint64_t count, uint8_t* destination) {
-  if (!fitsIn(fileSize_, offset, count) || bytesRead_ > kReadBudget || count > kReadBudget - bytesRead_)
-    return false;
+  if (!fitsIn(fileSize_, offset, count) || bytesRead_ > kReadBudget || count > kReadBudget - bytesRead_) return false;
   bytesRead_ += count;
   // A failed read leaves the stream failed, and a failed stream ignores seeks.
   in_.clear();

@@ -242,7 +242,6 @@ class PlanChecks {
     return {};
   }
 
-
   void settleColour() {
     plan_.fullRange = runningColour_ == kHlgFull || runningColour_ == kPqFull;
     plan_.transfer = (runningColour_ == kPqLimited || runningColour_ == kPqFull) ? kPq : kHlg;

@@ -74,18 +74,17 @@ TEST_F(DecoderEnumeration, ListsWhatEachEnumerationAnswerHolds) {
   const std::vector<Case> cases = {
       {"default world has no HEVC decoder", std::nullopt, {}, okNone, 0},
       {"decoders in array order",
-       standin::ScriptedEnumeration{S_OK,
-                                    {ActivationSlot::decoder(kSecond), ActivationSlot::decoder(kFirst),
-                                     ActivationSlot::decoder(kThird)}},
+       standin::ScriptedEnumeration{
+           S_OK, {ActivationSlot::decoder(kSecond), ActivationSlot::decoder(kFirst), ActivationSlot::decoder(kThird)}},
        {},
        "MF_ENUM_HR=00000000 listed_p010=3 native_decode=0 activated=0\n" + kSecondLine + kFirstLine + kThirdLine,
        0},
       {"null entries and unreadable identifiers are skipped silently",
-       standin::ScriptedEnumeration{S_OK,
-                                    {ActivationSlot::nullEntry(), ActivationSlot::decoder(kFirst),
-                                     ActivationSlot::unreadable(MF_E_ATTRIBUTENOTFOUND),
-                                     ActivationSlot::unreadable(E_FAIL), ActivationSlot::decoder(kSecond),
-                                     ActivationSlot::nullEntry()}},
+       standin::ScriptedEnumeration{
+           S_OK,
+           {ActivationSlot::nullEntry(), ActivationSlot::decoder(kFirst),
+            ActivationSlot::unreadable(MF_E_ATTRIBUTENOTFOUND), ActivationSlot::unreadable(E_FAIL),
+            ActivationSlot::decoder(kSecond), ActivationSlot::nullEntry()}},
        {},
        "MF_ENUM_HR=00000000 listed_p010=6 native_decode=0 activated=0\n" + kFirstLine + kSecondLine,
        0},
@@ -94,11 +93,10 @@ TEST_F(DecoderEnumeration, ListsWhatEachEnumerationAnswerHolds) {
        {kFirst},
        "MF_ENUM_HR=00000000 listed_p010=2 native_decode=0 activated=0\n" + kSecondLine,
        0},
-      {"an empty array lists nothing",
-       standin::ScriptedEnumeration{S_OK, {}, ArrayOut::allocated}, {}, okNone, 0},
+      {"an empty array lists nothing", standin::ScriptedEnumeration{S_OK, {}, ArrayOut::allocated}, {}, okNone, 0},
       {"a count without an array lists nothing",
-       standin::ScriptedEnumeration{S_OK, {ActivationSlot::decoder(kFirst), ActivationSlot::decoder(kSecond)},
-                                    ArrayOut::null},
+       standin::ScriptedEnumeration{
+           S_OK, {ActivationSlot::decoder(kFirst), ActivationSlot::decoder(kSecond)}, ArrayOut::null},
        {},
        "MF_ENUM_HR=00000000 listed_p010=2 native_decode=0 activated=0\n",
        0},
@@ -179,17 +177,16 @@ TEST_F(DecoderEnumeration, FindsRegisteredDecoderThatMatchesAndNoOther) {
 }
 
 TEST_F(DecoderEnumeration, ReadsFormatsAndReleasesEachObjectBeforeTheNext) {
-  standin::scriptNextMFTEnumEx(
-      {S_OK, {ActivationSlot::decoder(kFirst), ActivationSlot::nullEntry(),
-              ActivationSlot::unreadable(MF_E_ATTRIBUTENOTFOUND)}});
+  standin::scriptNextMFTEnumEx({S_OK,
+                                {ActivationSlot::decoder(kFirst), ActivationSlot::nullEntry(),
+                                 ActivationSlot::unreadable(MF_E_ATTRIBUTENOTFOUND)}});
 
   runEnumeration();
 
-  EXPECT_EQ(standin::calls(), (std::vector<std::string>{
-                                  "CoInitializeEx", "MFStartup", "MFTEnumEx",
-                                  "IMFActivate[0]::GetGUID", "StringFromGUID2", "IMFActivate[0]::Release",
-                                  "IMFActivate[2]::GetGUID", "IMFActivate[2]::Release",
-                                  "CoTaskMemFree", "MFShutdown", "CoUninitialize"}));
+  EXPECT_EQ(standin::calls(),
+            (std::vector<std::string>{"CoInitializeEx", "MFStartup", "MFTEnumEx", "IMFActivate[0]::GetGUID",
+                                      "StringFromGUID2", "IMFActivate[0]::Release", "IMFActivate[2]::GetGUID",
+                                      "IMFActivate[2]::Release", "CoTaskMemFree", "MFShutdown", "CoUninitialize"}));
 }
 
 TEST_F(DecoderEnumeration, ComStartFailureEndsAtOnceWithoutOutput) {
@@ -199,8 +196,7 @@ TEST_F(DecoderEnumeration, ComStartFailureEndsAtOnceWithoutOutput) {
 
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(standin::calls(), std::vector<std::string>{"CoInitializeEx"})
-      << "a failed start-up is not undone";
+  EXPECT_EQ(standin::calls(), std::vector<std::string>{"CoInitializeEx"}) << "a failed start-up is not undone";
 }
 
 TEST_F(DecoderEnumeration, MediaStartFailurePrintsItsCodeAndUndoesCom) {

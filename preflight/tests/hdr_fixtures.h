@@ -33,7 +33,7 @@ inline HeifFile singleImage(uint32_t width, uint32_t height, std::vector<Propert
 struct GridShape {
   uint32_t rows = 2;
   uint32_t cols = 2;
-  uint32_t width = 1000;   // output size
+  uint32_t width = 1000;  // output size
   uint32_t height = 600;
   uint32_t tileWidth = 512;
   uint32_t tileHeight = 512;

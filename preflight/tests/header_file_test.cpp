@@ -79,7 +79,8 @@ TEST(BoundedReader, RefusesOutOfRangeOrOverBudgetReadsWithoutChargingThem) {
     EXPECT_EQ(reader.read(c.offset, c.count, out.data()), c.ok);
     EXPECT_EQ(counter - c.countBefore, c.charged);
     if (c.ok) {
-      EXPECT_EQ(Bytes(out.begin(), out.begin() + c.count), Bytes(data.begin() + c.offset, data.begin() + c.offset + c.count));
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + c.count),
+                Bytes(data.begin() + c.offset, data.begin() + c.offset + c.count));
     }
   }
 }
@@ -99,12 +100,12 @@ TEST(BoundedReader, ReadsAgainAfterAFailedRead) {
 TEST(HeaderFile, ChargesBoxHeadersAndTheNeededChildrenOfAPlainFile) {
   const Bytes file = singleImage(4000, 3000, {{nclxPq(true)}}).build();
   const Bytes metaBox = topLevelBox(file, "meta");
-  const uint64_t expected = 8                          // ftyp header
-                            + 8 + 4                    // meta header, version and flags
-                            + 5 * 8                    // headers of hdlr, pitm, iinf, iloc, iprp
+  const uint64_t expected = 8        // ftyp header
+                            + 8 + 4  // meta header, version and flags
+                            + 5 * 8  // headers of hdlr, pitm, iinf, iloc, iprp
                             + childContent(metaBox, "pitm") + childContent(metaBox, "iinf") +
                             childContent(metaBox, "iloc") + childContent(metaBox, "iprp")  //
-                            + 8;                       // mdat header
+                            + 8;                                                           // mdat header
   Judgement j = judge(file);
   EXPECT_EQ(j.reason, kAccepted);
   EXPECT_EQ(j.bytesRead, expected);
@@ -122,14 +123,14 @@ TEST(HeaderFile, ReadsAGridDescriptorInIdatFromTheFileAtMetaPlusIdatPlusExtentOf
   grid.extents = {{16, 4}, {20, 4}};
   const Bytes file = f.build();
   const Bytes metaBox = topLevelBox(file, "meta");
-  const uint64_t expected = 8 + 8                      // ftyp and free headers
-                            + 8 + 4                    // meta header, version and flags
-                            + 7 * 8                    // headers of hdlr, pitm, iinf, iloc, iref, iprp, idat
+  const uint64_t expected = 8 + 8    // ftyp and free headers
+                            + 8 + 4  // meta header, version and flags
+                            + 7 * 8  // headers of hdlr, pitm, iinf, iloc, iref, iprp, idat
                             + childContent(metaBox, "pitm") + childContent(metaBox, "iinf") +
                             childContent(metaBox, "iloc") + childContent(metaBox, "iref") +
                             childContent(metaBox, "iprp")  //
-                            + 8                        // mdat header
-                            + 4 + 4;                   // the descriptor's two extents
+                            + 8                            // mdat header
+                            + 4 + 4;                       // the descriptor's two extents
   Judgement j = judge(file);
   EXPECT_EQ(j.reason, kAccepted);
   EXPECT_EQ(j.bytesRead, expected);
@@ -153,8 +154,8 @@ TEST(HeaderFile, ChargesOnlyTheHeaderOfASkippedMediaBox) {
   uint64_t bytesRead = 0;
   Reason r = headerFile(in, ftyp().size() + mediaBoxSize + metaBox.size(), plan, bytesRead).value_or(nullptr);
   EXPECT_EQ(r, nullptr) << r;
-  EXPECT_EQ(bytesRead, 8                               // ftyp header
-                           + 8 + 8                     // mdat header: short size 1, then the 64-bit size
+  EXPECT_EQ(bytesRead, 8            // ftyp header
+                           + 8 + 8  // mdat header: short size 1, then the 64-bit size
                            + singleImageMetaCharge(metaBox));
 }
 
@@ -207,9 +208,7 @@ TEST(HeaderFile, LimitsAreInclusive) {
     Judgement j = judge(file);
     EXPECT_EQ(j.reason, c.reason);
     EXPECT_LE(j.bytesRead, kReadBudget);
-    if (c.charged) {
-      EXPECT_EQ(j.bytesRead, c.charged(file));
-    }
+    if (c.charged) { EXPECT_EQ(j.bytesRead, c.charged(file)); }
   }
 }
 
@@ -228,7 +227,11 @@ TEST(HeaderFile, EveryRefusalNamesTheStepThatFailedAndCountsWhatWasCharged) {
       {"no meta box", [] { return afterFtyp(mdat(Bytes(32, 0))); }, "META_MISSING",
        [](const Bytes&) { return uint64_t(8 + 8); }},
       {"5 stray bytes after the last box",
-       [] { HeifFile f = singleImage(64, 64); f.trailingBytes = Bytes(5, 0); return f.build(); },
+       [] {
+         HeifFile f = singleImage(64, 64);
+         f.trailingBytes = Bytes(5, 0);
+         return f.build();
+       },
        "TOP_LEVEL_HEADER", chargedForSingleImage},
       {"64-bit size with 12 bytes left", [] { return afterFtyp(ByteWriter().u32(1).code("free").u32(0).bytes()); },
        "TOP_LEVEL_HEADER", [](const Bytes&) { return uint64_t(8 + 8); }},
@@ -249,20 +252,37 @@ TEST(HeaderFile, EveryRefusalNamesTheStepThatFailedAndCountsWhatWasCharged) {
          return f.build();
        },
        "META_HEADER_BOUND", [](const Bytes& file) { return chargedForSingleImage(file) + 8; }},
-      {"meta of 2 content bytes", [] { return afterFtyp(metaOf({0, 0})); }, "META_HEADER_READ",
-       [](const Bytes&) { return uint64_t(8 + 8); }},
-      {"child header cut short by the end of meta", [] { return afterFtyp(metaOf(concat({kVersionAndFlags, Bytes(5, 0)}))); },
+      {"meta of 2 content bytes",
+       [] {
+         return afterFtyp(metaOf({0, 0}));
+       },
+       "META_HEADER_READ", [](const Bytes&) { return uint64_t(8 + 8); }},
+      {"child header cut short by the end of meta",
+       [] {
+         return afterFtyp(metaOf(concat({kVersionAndFlags, Bytes(5, 0)})));
+       },
        "META_CHILD_HEADER", [](const Bytes&) { return uint64_t(8 + 8 + 4); }},
-      {"child of size 4", [] { return afterFtyp(metaOf(concat({kVersionAndFlags, boxHeader("free", 4)}))); },
+      {"child of size 4",
+       [] {
+         return afterFtyp(metaOf(concat({kVersionAndFlags, boxHeader("free", 4)})));
+       },
        "META_CHILD_HEADER", [](const Bytes&) { return uint64_t(8 + 8 + 4 + 8); }},
       {"child running past the end of meta",
-       [] { return afterFtyp(concat({metaOf(concat({kVersionAndFlags, boxHeader("pitm", 20)})), mdat(Bytes(32, 0))})); },
+       [] {
+         return afterFtyp(concat({metaOf(concat({kVersionAndFlags, boxHeader("pitm", 20)})), mdat(Bytes(32, 0))}));
+       },
        "META_CHILD_HEADER", [](const Bytes&) { return uint64_t(8 + 8 + 4 + 8); }},
       {"64-bit child with 12 bytes left in meta",
-       [] { return afterFtyp(metaOf(concat({kVersionAndFlags, ByteWriter().u32(1).code("free").u32(0).bytes()}))); },
+       [] {
+         return afterFtyp(metaOf(concat({kVersionAndFlags, ByteWriter().u32(1).code("free").u32(0).bytes()})));
+       },
        "META_CHILD_HEADER", [](const Bytes&) { return uint64_t(8 + 8 + 4 + 8); }},
       {"64-bit child",
-       [] { HeifFile f = singleImage(64, 64); f.extraMetaChildren = {largeBox("free", Bytes(8, 0))}; return f.build(); },
+       [] {
+         HeifFile f = singleImage(64, 64);
+         f.extraMetaChildren = {largeBox("free", Bytes(8, 0))};
+         return f.build();
+       },
        kAccepted, [](const Bytes& file) { return chargedForSingleImage(file) + 16; }},
       // The checks run on the copy; their refusals come through unchanged.
       {"single image without colour", [] { return singleImage(64, 64, {}).build(); }, "PRIMARY_NOT_EXPLICIT_HDR",
@@ -272,7 +292,9 @@ TEST(HeaderFile, EveryRefusalNamesTheStepThatFailedAndCountsWhatWasCharged) {
       {"grid descriptor of 65 bytes", [] { return gridWith([](HeifFile& f) { f.items[0].payload.resize(65); }); },
        "GRID_TOPOLOGY"},
       {"grid descriptor past the end of the file",
-       [] { return gridWith([](HeifFile& f) { f.items[0].extents = {{1000000, 8}}; }); }, "GRID_TOPOLOGY"},
+       [] { return gridWith([](HeifFile& f) {
+              f.items[0].extents = {{1000000, 8}};
+            }); }, "GRID_TOPOLOGY"},
       {"grid descriptor one byte past the idat content",
        [] {
          return gridWith([](HeifFile& f) {
@@ -282,16 +304,16 @@ TEST(HeaderFile, EveryRefusalNamesTheStepThatFailedAndCountsWhatWasCharged) {
        },
        "GRID_TOPOLOGY"},
       {"grid descriptor with an empty extent",
-       [] { return gridWith([](HeifFile& f) { f.items[0].extents = {{0, 8}, {8, 0}}; }); }, "GRID_TOPOLOGY"},
+       [] { return gridWith([](HeifFile& f) {
+              f.items[0].extents = {{0, 8}, {8, 0}};
+            }); }, "GRID_TOPOLOGY"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Bytes file = c.file();
     Judgement j = judge(file);
     EXPECT_EQ(j.reason, c.reason);
-    if (c.charged) {
-      EXPECT_EQ(j.bytesRead, c.charged(file));
-    }
+    if (c.charged) { EXPECT_EQ(j.bytesRead, c.charged(file)); }
   }
 }
 

@@ -38,8 +38,8 @@ inline uint64_t childContent(const Bytes& metaBox, const char (&type)[5]) {
 // What the reader charges for the meta box of a file from singleImage(): its header, version
 // and flags, the headers of hdlr, pitm, iinf, iloc and iprp, and the content of all but hdlr.
 inline uint64_t singleImageMetaCharge(const Bytes& metaBox) {
-  return 8 + 4 + 5 * 8 + childContent(metaBox, "pitm") + childContent(metaBox, "iinf") +
-         childContent(metaBox, "iloc") + childContent(metaBox, "iprp");
+  return 8 + 4 + 5 * 8 + childContent(metaBox, "pitm") + childContent(metaBox, "iinf") + childContent(metaBox, "iloc") +
+         childContent(metaBox, "iprp");
 }
 
 // Writes `head`, then extends the file with a hole to `totalSize` bytes, so a gigabyte costs

@@ -15,7 +15,6 @@ namespace {
 using namespace fixtures;
 using z8::testing::runProcess;
 
-
 z8::testing::ProcessResult headersOnly(const std::string& path) { return runOn({"--headers-only", path}); }
 
 std::string reject(const std::string& reason, uint64_t bytesRead) {
@@ -43,14 +42,14 @@ TEST(HeadersOnlyProcess, AcceptedImagesPrintTheHeadersOnlyPlanLine) {
     SCOPED_TRACE("grid coloured by its tiles");
     const Bytes file = gridImage({}, {}, {{nclxHlg(true)}}).build();
     const Bytes metaBox = topLevelBox(file, "meta");
-    const uint64_t charged = 8                      // ftyp header
-                             + 8 + 4                // meta header, version and flags
-                             + 6 * 8                // headers of hdlr, pitm, iinf, iloc, iref, iprp
+    const uint64_t charged = 8        // ftyp header
+                             + 8 + 4  // meta header, version and flags
+                             + 6 * 8  // headers of hdlr, pitm, iinf, iloc, iref, iprp
                              + childContent(metaBox, "pitm") + childContent(metaBox, "iinf") +
                              childContent(metaBox, "iloc") + childContent(metaBox, "iref") +
                              childContent(metaBox, "iprp")  //
-                             + 8                    // mdat header
-                             + 8;                   // grid descriptor
+                             + 8                            // mdat header
+                             + 8;                           // grid descriptor
     auto r = headersOnly(dir.file("grid.heic", file));
     EXPECT_EQ(r.out,
               "HDR_HEADER_PLAN_ONLY primary=1 width=1000 height=600 cols=2 rows=2 tiles=4 nclx=9,18,9,1 "

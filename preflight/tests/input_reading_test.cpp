@@ -34,9 +34,7 @@ TEST(ReadWholeStream, AcceptsExactlySixtyFourMebibytesAndRefusesOneByteMore) {
     std::FILE* f = streamOf(c.size);
     InputBuffer out;
     EXPECT_EQ(readWholeStream(f, out), c.expected);
-    if (c.expected == InputStatus::ok) {
-      EXPECT_EQ(out.size(), c.size);
-    }
+    if (c.expected == InputStatus::ok) { EXPECT_EQ(out.size(), c.size); }
     std::fclose(f);
   }
 }

@@ -81,8 +81,9 @@ TEST(PacketsProcess, StandardInputOperandReadsTheFileFromStandardInput) {
 
 TEST(PacketsProcess, RefusalGoesToStandardErrorAndNothingToStandardOutput) {
   TempDir dir;
-  auto r = runProcess({kPreflight, "--packets", dir.file("sdr.heic", singleImage(64, 64, {{colrNclx(1, 1, 1, false)}}).build())},
-                      std::string());
+  auto r = runProcess(
+      {kPreflight, "--packets", dir.file("sdr.heic", singleImage(64, 64, {{colrNclx(1, 1, 1, false)}}).build())},
+      std::string());
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "REJECT reason=PRIMARY_NOT_EXPLICIT_HDR\n");
   EXPECT_EQ(r.exitStatus, 1);

@@ -16,7 +16,6 @@ namespace {
 using namespace fixtures;
 using z8::testing::runProcess;
 
-
 TEST(PlanModeProcess, EveryRefusalPrintsItsReasonOnStandardOutputAndExitsOne) {
   TempDir dir;
   for (const auto& c : rejectCases()) {
@@ -120,7 +119,8 @@ TEST(PlanModeProcess, AReaderThatWentAwayIsAFailedWrite) {
   z8::testing::ProcessOptions options;
   options.readerGone = true;
   const std::string file = dir.file("case.heic", singleImage(64, 64).build());
-  const std::vector<std::vector<std::string>> runs = {{file}, {"--headers-only", file}, {"--packets", file}, {"--enum-only"}};
+  const std::vector<std::vector<std::string>> runs = {
+      {file}, {"--headers-only", file}, {"--packets", file}, {"--enum-only"}};
   for (const auto& args : runs) {
     std::vector<std::string> argv = {kPreflight};
     argv.insert(argv.end(), args.begin(), args.end());

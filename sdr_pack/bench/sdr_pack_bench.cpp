@@ -25,23 +25,22 @@ namespace {
 using namespace z8::testing;
 using z8::MemorySource;
 
-constexpr uint32_t kSide = 4;                     // 4 x 4 tiles
+constexpr uint32_t kSide = 4;  // 4 x 4 tiles
 constexpr size_t kUnitsPerTile = 64;
-constexpr size_t kUnitBytes = 65472 - 4;          // 64 units of 65,472 bytes with their lengths
+constexpr size_t kUnitBytes = 65472 - 4;                           // 64 units of 65,472 bytes with their lengths
 constexpr size_t kTilePayload = kUnitsPerTile * (kUnitBytes + 4);  // 4 MiB less 4 KiB
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Fixture {
   Bytes file;
-  uint64_t records = 0;       // bytes of tile records the program builds
-  uint64_t largestTile = 0;   // largest bitstream
+  uint64_t records = 0;      // bytes of tile records the program builds
+  uint64_t largestTile = 0;  // largest bitstream
 };
 
 const Fixture& fixture() {
   static const Fixture f = [] {
     HeifFile heif;
-    heif.items = {gridItem(1, kSide, kSide, 4096, 4096,
-                           {{colrNclx(1, 1, 1, false)}})};
+    heif.items = {gridItem(1, kSide, kSide, 4096, 4096, {{colrNclx(1, 1, 1, false)}})};
     HvccFields config;
     config.profileIdc = 1;
     config.bitDepthLuma = config.bitDepthChroma = 8;

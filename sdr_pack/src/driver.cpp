@@ -46,8 +46,10 @@ class Packetizer {
     parse();
     checkPrimaryType();
     checkGainAndAux();
-    if (primaryType_ == kGrid) readGrid();
-    else tiles_ = {doc_.primaryItemId};
+    if (primaryType_ == kGrid)
+      readGrid();
+    else
+      tiles_ = {doc_.primaryItemId};
     context_.emplace(doc_, span_, doc_.primaryItemId);
     context_->primary = context_->checkItemProperties(doc_.primaryItemId);
     buildTileRecords();
@@ -61,8 +63,8 @@ class Packetizer {
   std::vector<uint8_t> header() const {
     const SdrColour& colour = context_->colour;
     return wire::encodeSdrHeader({image_.width, image_.height, format_.tileWidth, format_.tileHeight, columns_, rows_,
-                               colour.transferCharacteristics, colour.fullRange, context_->rotation,
-                               format_.chromaFormatIdc, format_.bitDepth, colour.matrixCoefficients});
+                                  colour.transferCharacteristics, colour.fullRange, context_->rotation,
+                                  format_.chromaFormatIdc, format_.bitDepth, colour.matrixCoefficients});
   }
   const std::vector<TileRecord>& tiles() const { return records_; }
 
@@ -135,7 +137,6 @@ class Packetizer {
     }
   }
 
-
   // The item's one property of `type`. The property rules already refused a second one and
   // content outside the buffer, so only an absent or empty property comes back empty here.
   hif::ByteSpan property(uint32_t itemId, uint32_t type) const {
@@ -162,9 +163,8 @@ class Packetizer {
   TileFormat readTileCodec(uint32_t id, hif::HevcConfig& config) const {
     ImageSize size;
     hif::ByteSpan hvcC = property(id, kHvcC);
-    if (!readIspe(id, size) || hvcC.data == nullptr ||
-        !hif::parseHevcConfig(hvcC.data, hvcC.length, config) || !acceptedConfig(config) ||
-        uint64_t(size.width) * size.height > wire::kMaxTilePixels)
+    if (!readIspe(id, size) || hvcC.data == nullptr || !hif::parseHevcConfig(hvcC.data, hvcC.length, config) ||
+        !acceptedConfig(config) || uint64_t(size.width) * size.height > wire::kMaxTilePixels)
       throw Reject{reason::kTileCodec};
     return {size.width, size.height, config.bitDepthLuma, config.chromaFormatIdc};
   }
@@ -176,8 +176,7 @@ class Packetizer {
 
   void checkGridPrimaryGeometry() const {
     ImageSize declared;
-    if (!readIspe(doc_.primaryItemId, declared) || declared.width != image_.width ||
-        declared.height != image_.height)
+    if (!readIspe(doc_.primaryItemId, declared) || declared.width != image_.width || declared.height != image_.height)
       throw Reject{reason::kGridPrimaryGeometry};
   }
 
@@ -242,12 +241,8 @@ int runPacketizer(ByteSource& source, ByteSink& sink) {
       packetizer.check();
       writeStream(sink, packetizer.header(), packetizer.tiles(), streamBytesWritten);
       return sink.flush() ? kStatusDone : kStatusStreamFailed;
-    } catch (const Reject& reject) {
-      return printReject(sink, reject, streamBytesWritten);
-    }
-  } catch (...) {
-    return kStatusOtherError;
-  }
+    } catch (const Reject& reject) { return printReject(sink, reject, streamBytesWritten); }
+  } catch (...) { return kStatusOtherError; }
 }
 
 }  // namespace z8::sdr

@@ -15,9 +15,9 @@ void writeStream(ByteSink& sink, const std::vector<uint8_t>& header, const std::
     std::vector<uint8_t> length;
     appendBe32(length, static_cast<uint32_t>(tile.bitstreamSize));
     ok = writer.copy(length.data(), length.size()) &&
-         hif::walkTileBitstream(tile.config, tile.payload, hif::kTileBitstreamCap,
-                                [&](const uint8_t* data, size_t n) { return writer.inPlace(data, n); }) ==
-             tile.bitstreamSize;
+         hif::walkTileBitstream(tile.config, tile.payload, hif::kTileBitstreamCap, [&](const uint8_t* data, size_t n) {
+           return writer.inPlace(data, n);
+         }) == tile.bitstreamSize;
   }
   ok = writer.flush() && ok;
   accepted += writer.written();

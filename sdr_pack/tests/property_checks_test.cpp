@@ -22,9 +22,7 @@ TEST(PropertyRules, TransformsDuplicatesAndEssentialUnknowns) { expectTable(othe
 const char* rejectOf(SdrContext& context, uint32_t itemId) {
   try {
     context.checkItemProperties(itemId);
-  } catch (const Reject& r) {
-    return r.reason;
-  }
+  } catch (const Reject& r) { return r.reason; }
   return nullptr;
 }
 

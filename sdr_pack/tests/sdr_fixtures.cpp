@@ -25,7 +25,7 @@ Bytes nclxBytes(uint16_t p, uint16_t t, uint16_t m, bool full) { return colrNclx
 Bytes grid(const GridLayout& layout) { return sdrGrid(layout).build(); }
 
 GridLayout gridOf(uint32_t rows, uint32_t columns, uint32_t tileWidth, uint32_t tileHeight, uint32_t imageWidth,
-                uint32_t imageHeight) {
+                  uint32_t imageHeight) {
   GridLayout s;
   s.rows = rows;
   s.columns = columns;
@@ -156,7 +156,10 @@ std::vector<Case> pixiCases() {
       {"8, 8, 10", single({nclx(), {pixi({8, 8, 10})}}), reason::kPixi},
       {"version 1", single({nclx(), {fullBox("pixi", 1, 0, Bytes{3, 8, 8, 8})}}), reason::kPixi},
       {"a second pixi", single({nclx(), {pixi({8, 8, 8})}, {pixi({8, 8, 8})}}), reason::kPixi},
-      {"8 bits on a 10-bit tile", single({nclx(), {pixi({8, 8, 8})}}, sdrConfig(10)), reason::kPixiCodecConflict, {},
+      {"8 bits on a 10-bit tile",
+       single({nclx(), {pixi({8, 8, 8})}}, sdrConfig(10)),
+       reason::kPixiCodecConflict,
+       {},
        true},
       {"grid says 8 bits over 10-bit tiles", grid(gridPixi8), reason::kPixiCodecConflict},
       {"grid says 10 bits over 10-bit tiles", grid(gridPixi10), nullptr, {{10, 10}}},
@@ -205,7 +208,10 @@ std::vector<Case> otherPropertyCases() {
   return {
       {"imir not essential", single({nclx(), {imir()}}), reason::kTransformOrAux},
       {"auxC", single({nclx(), {auxC()}}), reason::kTransformOrAux},
-      {"unknown property, essential", single({nclx(), {userProperty("udes"), true}}), reason::kUnknownEssential, {},
+      {"unknown property, essential",
+       single({nclx(), {userProperty("udes"), true}}),
+       reason::kUnknownEssential,
+       {},
        true},
       {"unknown property, not essential", single({nclx(), {userProperty("udes")}}), nullptr},
       {"essential hvcC and ispe", essentialFile.build(), nullptr},
@@ -227,7 +233,10 @@ std::vector<Case> geometryCases() {
   GridLayout ispeZero;
   ispeZero.gridProperties = {nclx(), {ispe(0, 600)}};
   return {
-      {"1000 x 600 from 2 x 2 tiles of 512", grid({}), nullptr, {{0, 1000}, {1, 600}, {2, 512}, {3, 512}, {4, 2}, {5, 2}},
+      {"1000 x 600 from 2 x 2 tiles of 512",
+       grid({}),
+       nullptr,
+       {{0, 1000}, {1, 600}, {2, 512}, {3, 512}, {4, 2}, {5, 2}},
        true},
       {"1000 x 600 in 3 columns of 512", grid(threeColumns), reason::kGeometry, {}, true},
       {"last row overhangs by a whole tile", grid(gridOf(2, 2, 512, 512, 1000, 512)), reason::kGeometry},

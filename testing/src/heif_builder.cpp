@@ -81,13 +81,19 @@ Bytes hdlr(std::string_view handler) {
 
 Bytes pitm(uint32_t itemId, uint8_t version) {
   ByteWriter w;
-  if (version == 0) w.u16(itemId); else w.u32(itemId);
+  if (version == 0)
+    w.u16(itemId);
+  else
+    w.u32(itemId);
   return fullBox("pitm", version, 0, w.bytes());
 }
 
 Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version, bool hidden) {
   ByteWriter w;
-  if (version == 3) w.u32(itemId); else w.u16(itemId);
+  if (version == 3)
+    w.u32(itemId);
+  else
+    w.u16(itemId);
   w.u16(0);  // protection index
   if (version >= 2) w.code(itemType);
   w.text("");  // item name
@@ -97,7 +103,10 @@ Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version, bool hid
 Bytes iinf(const std::vector<Bytes>& entries, uint8_t version, std::optional<uint32_t> declaredCount) {
   uint32_t count = declaredCount.value_or(uint32_t(entries.size()));
   ByteWriter w;
-  if (version == 0) w.u16(count); else w.u32(count);
+  if (version == 0)
+    w.u16(count);
+  else
+    w.u32(count);
   w.raw(concat(entries));
   return fullBox("iinf", version, 0, w.bytes());
 }
@@ -108,9 +117,15 @@ Bytes iloc(const IlocLayout& layout, const std::vector<IlocItem>& items, const B
   ByteWriter w;
   w.u8(uint8_t(layout.offsetSize << 4 | layout.lengthSize));
   w.u8(uint8_t(layout.baseOffsetSize << 4 | (layout.version == 0 ? 0 : layout.indexSize)));
-  if (layout.version < 2) w.u16(items.size()); else w.u32(items.size());
+  if (layout.version < 2)
+    w.u16(items.size());
+  else
+    w.u32(items.size());
   for (const auto& item : items) {
-    if (layout.version < 2) w.u16(item.itemId); else w.u32(item.itemId);
+    if (layout.version < 2)
+      w.u16(item.itemId);
+    else
+      w.u32(item.itemId);
     if (layout.version >= 1) w.u16(item.constructionMethod);
     w.u16(item.dataReferenceIndex);
     w.be(item.baseOffset, layout.baseOffsetSize);
@@ -143,11 +158,16 @@ Bytes ipma(const std::vector<IpmaEntry>& entries, uint8_t version, bool wideSlot
   ByteWriter w;
   w.u32(entries.size());
   for (const auto& e : entries) {
-    if (version == 0) w.u16(e.itemId); else w.u32(e.itemId);
+    if (version == 0)
+      w.u16(e.itemId);
+    else
+      w.u32(e.itemId);
     w.u8(e.associations.size());
     for (const auto& a : e.associations) {
-      if (wideSlots) w.u16((a.essential ? 0x8000u : 0u) | (a.slot & 0x7FFFu));
-      else w.u8((a.essential ? 0x80u : 0u) | (a.slot & 0x7Fu));
+      if (wideSlots)
+        w.u16((a.essential ? 0x8000u : 0u) | (a.slot & 0x7FFFu));
+      else
+        w.u8((a.essential ? 0x80u : 0u) | (a.slot & 0x7Fu));
     }
   }
   w.raw(trailing);
@@ -163,17 +183,17 @@ Bytes hvcCContent(const HvccFields& fields) {
       {34, {Bytes{0x44, 0x01, 0xC0, 0xF7}}},
   });
   ByteWriter w;
-  w.u8(1);                               // configuration version
-  w.u8(fields.profileIdc & 0x1F);          // profile space 0, main tier
-  w.u32(0x20000000);                     // compatibility flags
-  w.u32(0).u16(0);                       // constraint flags
+  w.u8(1);                         // configuration version
+  w.u8(fields.profileIdc & 0x1F);  // profile space 0, main tier
+  w.u32(0x20000000);               // compatibility flags
+  w.u32(0).u16(0);                 // constraint flags
   w.u8(fields.levelIdc);
-  w.u16(0xF000);                         // min spatial segmentation
-  w.u8(0xFC);                            // parallelism type
+  w.u16(0xF000);  // min spatial segmentation
+  w.u8(0xFC);     // parallelism type
   w.u8(0xFC | (fields.chromaFormatIdc & 3));
   w.u8(0xF8 | ((fields.bitDepthLuma - 8) & 7));
   w.u8(0xF8 | ((fields.bitDepthChroma - 8) & 7));
-  w.u16(0);                              // average frame rate
+  w.u16(0);  // average frame rate
   w.u8(0x0C | ((fields.nalLengthSize - 1) & 3));
   w.u8(arrays.size());
   for (const auto& a : arrays) {
@@ -186,10 +206,13 @@ Bytes hvcCContent(const HvccFields& fields) {
 
 Bytes hvcC(const HvccFields& fields) { return box("hvcC", hvcCContent(fields)); }
 
-Bytes ispe(uint32_t width, uint32_t height) { return fullBox("ispe", 0, 0, ByteWriter().u32(width).u32(height).bytes()); }
+Bytes ispe(uint32_t width, uint32_t height) {
+  return fullBox("ispe", 0, 0, ByteWriter().u32(width).u32(height).bytes());
+}
 
 Bytes colrNclx(uint16_t primaries, uint16_t transfer, uint16_t matrix, bool fullRange) {
-  return box("colr", ByteWriter().code("nclx").u16(primaries).u16(transfer).u16(matrix).u8(fullRange ? 0x80 : 0).bytes());
+  return box("colr",
+             ByteWriter().code("nclx").u16(primaries).u16(transfer).u16(matrix).u8(fullRange ? 0x80 : 0).bytes());
 }
 
 Bytes colrIcc(std::string_view colourType, const Bytes& profile) {
@@ -225,7 +248,10 @@ Bytes lengthPrefixed(const std::vector<Bytes>& units, unsigned lengthSize) {
 Bytes gridDescriptor(uint32_t rows, uint32_t columns, uint32_t width, uint32_t height, bool wide) {
   ByteWriter w;
   w.u8(0).u8(wide ? 1 : 0).u8(rows - 1).u8(columns - 1);
-  if (wide) w.u32(width).u32(height); else w.u16(width).u16(height);
+  if (wide)
+    w.u32(width).u32(height);
+  else
+    w.u16(width).u16(height);
   return w.bytes();
 }
 

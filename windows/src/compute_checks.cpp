@@ -39,7 +39,8 @@ void checkDispatches(void* handle, const DeviceInfo& info, DispatchFunction disp
   const float codes[12] = {0, 0, 0, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f, 1, 1, 1};
   float out[16];
   Timings timings{};
-  report.check(dispatch(handle, codes, 4, 1, 0, 1000.0f, out, nullptr) == 1, "dispatch without a timing record returns 1");
+  report.check(dispatch(handle, codes, 4, 1, 0, 1000.0f, out, nullptr) == 1,
+               "dispatch without a timing record returns 1");
   report.check(dispatch(handle, codes, 0, 1, 0, 1000.0f, out, &timings) == 2, "dispatch of 0 pixels returns 2");
   report.check(dispatch(handle, codes, 4, 1, 0, 599.0f, out, &timings) == 2, "dispatch with pqPeak 599 returns 2");
   int32_t result = dispatch(handle, codes, 4, 1, 0, 1000.0f, out, &timings);

@@ -30,8 +30,8 @@ struct Pane {
 
 // The 48-byte probe record, twelve little-endian 32-bit fields.
 struct Probe {
-  uint32_t size, status, detail, adapterIndex, outputIndex, outputColourSpace, outputBitsPerColour,
-      linearColourSupport, advancedColour, displayBitsPerChannel, displayConfigResult, flags;
+  uint32_t size, status, detail, adapterIndex, outputIndex, outputColourSpace, outputBitsPerColour, linearColourSupport,
+      advancedColour, displayBitsPerChannel, displayConfigResult, flags;
 };
 static_assert(sizeof(Probe) == 48);
 
@@ -121,11 +121,11 @@ OutputView viewOutputOf(HWND window, Report& report) {
 }
 
 void noteProbe(const Probe& p, Report& report) {
-  report.note("probe size=%u status=%u detail=0x%08x adapter=0x%08x output=0x%08x colour_space=0x%08x bits=%u "
-              "linear=%u advanced=0x%x display_bits=%u display_config=0x%08x flags=0x%x",
-              p.size, p.status, p.detail, p.adapterIndex, p.outputIndex, p.outputColourSpace,
-              p.outputBitsPerColour, p.linearColourSupport, p.advancedColour, p.displayBitsPerChannel,
-              p.displayConfigResult, p.flags);
+  report.note(
+      "probe size=%u status=%u detail=0x%08x adapter=0x%08x output=0x%08x colour_space=0x%08x bits=%u "
+      "linear=%u advanced=0x%x display_bits=%u display_config=0x%08x flags=0x%x",
+      p.size, p.status, p.detail, p.adapterIndex, p.outputIndex, p.outputColourSpace, p.outputBitsPerColour,
+      p.linearColourSupport, p.advancedColour, p.displayBitsPerChannel, p.displayConfigResult, p.flags);
 }
 
 // The fields hold only what the record can hold.
@@ -182,9 +182,8 @@ void checkPresent(const Pane& pane, HWND child, Report& report) {
 }  // namespace
 
 void checkPaneLibrary(HMODULE module, Report& report) {
-  checkExactExports(module,
-                    {"Z8PaneAbi", "Z8PaneAttach", "Z8PanePresent", "Z8PaneClear", "Z8PaneClose", "Z8PaneLastProbe"},
-                    report);
+  checkExactExports(
+      module, {"Z8PaneAbi", "Z8PaneAttach", "Z8PanePresent", "Z8PaneClear", "Z8PaneClose", "Z8PaneLastProbe"}, report);
   Pane pane{lookUp<AbiFunction>(module, "Z8PaneAbi"),         lookUp<AttachFunction>(module, "Z8PaneAttach"),
             lookUp<PresentFunction>(module, "Z8PanePresent"), lookUp<ClearFunction>(module, "Z8PaneClear"),
             lookUp<CloseFunction>(module, "Z8PaneClose"),     lookUp<ProbeFunction>(module, "Z8PaneLastProbe")};
@@ -194,7 +193,8 @@ void checkPaneLibrary(HMODULE module, Report& report) {
   report.check(abi == 2, "Z8PaneAbi returns 2: %d", abi);
   void* handle = reinterpret_cast<void*>(1);
   report.check(pane.attach(nullptr, nullptr) == 2, "Z8PaneAttach without an out pointer returns 2");
-  report.check(pane.attach(nullptr, &handle) == 2 && handle == nullptr, "Z8PaneAttach on no window returns 2, out null");
+  report.check(pane.attach(nullptr, &handle) == 2 && handle == nullptr,
+               "Z8PaneAttach on no window returns 2, out null");
   Probe probe;
   report.check(pane.lastProbe(nullptr, &probe, sizeof probe) == 2, "Z8PaneLastProbe on a null pane returns 2");
   report.check(pane.close(nullptr) == 2, "Z8PaneClose on a null pane returns 2");

@@ -45,10 +45,9 @@ TEST(FrameHeader, WritesFieldsBigEndianWithColourInRangeMatrixPrimariesTransferO
   h.pictType = 1;
   h.sampleBytes = 16384;
   auto bytes = encodeFrameHeader(h);
-  const uint8_t expected[kFrameHeaderSize] = {
-      'Z', '8', 'Y', 'U', 'V', '0', '0', '1', 1, 2, 3, 4, 0, 0, 0, 64, 0, 0, 1, 0xA6,
-      0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 18, 0, 0, 0, 3,
-      0, 0, 0, 1, 0, 0, 0x40, 0};
+  const uint8_t expected[kFrameHeaderSize] = {'Z', '8',  'Y', 'U', 'V', '0', '0', '1', 1, 2, 3, 4, 0, 0, 0,    64, 0, 0,
+                                              1,   0xA6, 0,   0,   0,   4,   0,   0,   0, 2, 0, 0, 0, 9, 0,    0,  0, 1,
+                                              0,   0,    0,   18,  0,   0,   0,   3,   0, 0, 0, 1, 0, 0, 0x40, 0};
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()),
             std::vector<uint8_t>(expected, expected + kFrameHeaderSize));
 }

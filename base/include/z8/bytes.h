@@ -33,8 +33,8 @@ inline uint64_t loadBe64(const uint8_t* p) { return loadBe(p, 8); }
 
 // Four-character code as its 32-bit big-endian value.
 constexpr uint32_t fourcc(const char (&s)[5]) {
-  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-         (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+         uint32_t(uint8_t(s[3]));
 }
 
 // A forward cursor over [begin, end) of a buffer. Every read checks that its bytes are

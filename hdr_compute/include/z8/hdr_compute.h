@@ -68,14 +68,13 @@ Z8_HDR_EXPORT z8_hdr_context* z8_hdr_open(z8_hdr_device_info* info);
 
 /* BT.709 shader. codes: 12 x count bytes. out: 16 x count bytes (conversion pass, reducePeak 0)
  * or 4 bytes (peak pass, reducePeak 1, PQ only). Returns Z8_HDR_OK .. Z8_HDR_GPU_FAILED. */
-Z8_HDR_EXPORT int32_t z8_hdr_dispatch(z8_hdr_context* handle, const float* codes, uint32_t count,
-                                      uint32_t transferPQ, uint32_t reducePeak, float pqPeak,
-                                      void* out, z8_hdr_timings* timings);
+Z8_HDR_EXPORT int32_t z8_hdr_dispatch(z8_hdr_context* handle, const float* codes, uint32_t count, uint32_t transferPQ,
+                                      uint32_t reducePeak, float pqPeak, void* out, z8_hdr_timings* timings);
 
 /* Display-P3 shader, conversion pass only; same arguments. */
-Z8_HDR_EXPORT int32_t z8_hdr_dispatch_p3(z8_hdr_context* handle, const float* codes,
-                                         uint32_t count, uint32_t transferPQ, uint32_t reducePeak,
-                                         float pqPeak, void* out, z8_hdr_timings* timings);
+Z8_HDR_EXPORT int32_t z8_hdr_dispatch_p3(z8_hdr_context* handle, const float* codes, uint32_t count,
+                                         uint32_t transferPQ, uint32_t reducePeak, float pqPeak, void* out,
+                                         z8_hdr_timings* timings);
 
 /* Releases everything of the handle; a null handle is ignored. */
 Z8_HDR_EXPORT void z8_hdr_close(z8_hdr_context* handle);

@@ -31,10 +31,10 @@ extern "C" {
 
 /* Results of the exports. */
 #define Z8_PANE_DONE 0
-#define Z8_PANE_REFUSED 1         /* window, display or swap-chain state; the status says which */
-#define Z8_PANE_INVALID_CALL 2    /* null pointer, wrong thread, unsuitable window, bad frame, probe size */
-#define Z8_PANE_BAD_SEQUENCE 3    /* sequence number 0 or going backwards */
-#define Z8_PANE_CREATE_FAILED 4   /* a Direct3D or DXGI object could not be created, or no memory */
+#define Z8_PANE_REFUSED 1       /* window, display or swap-chain state; the status says which */
+#define Z8_PANE_INVALID_CALL 2  /* null pointer, wrong thread, unsuitable window, bad frame, probe size */
+#define Z8_PANE_BAD_SEQUENCE 3  /* sequence number 0 or going backwards */
+#define Z8_PANE_CREATE_FAILED 4 /* a Direct3D or DXGI object could not be created, or no memory */
 
 /* Status codes of the probe record; 12 and 19 are never set. */
 #define Z8_PANE_STATUS_NONE 0
@@ -77,18 +77,18 @@ extern "C" {
 
 /* What the pane last did or found, in the host's native byte order. */
 typedef struct Z8PaneProbe {
-  uint32_t size;                  /* always 48 */
-  uint32_t status;                /* Z8_PANE_STATUS_* */
-  uint32_t detail;                /* the HRESULT or Win32 error behind the status, else 0 */
-  uint32_t adapterIndex;          /* EnumAdapters1 position of the adapter showing the monitor */
-  uint32_t outputIndex;           /* EnumOutputs position of that output */
-  uint32_t outputColorSpace;      /* DXGI_COLOR_SPACE_TYPE of the output last checked */
+  uint32_t size;             /* always 48 */
+  uint32_t status;           /* Z8_PANE_STATUS_* */
+  uint32_t detail;           /* the HRESULT or Win32 error behind the status, else 0 */
+  uint32_t adapterIndex;     /* EnumAdapters1 position of the adapter showing the monitor */
+  uint32_t outputIndex;      /* EnumOutputs position of that output */
+  uint32_t outputColorSpace; /* DXGI_COLOR_SPACE_TYPE of the output last checked */
   uint32_t outputBitsPerColor;
-  uint32_t linearColorSupport;    /* CheckColorSpaceSupport flags for linear scRGB */
-  uint32_t advancedColor;         /* Z8_PANE_ADVANCED_COLOR_* of the display path */
+  uint32_t linearColorSupport; /* CheckColorSpaceSupport flags for linear scRGB */
+  uint32_t advancedColor;      /* Z8_PANE_ADVANCED_COLOR_* of the display path */
   uint32_t displayBitsPerChannel;
-  uint32_t displayConfigResult;   /* Win32 result of the display-configuration probe */
-  uint32_t flags;                 /* Z8_PANE_FLAG_* */
+  uint32_t displayConfigResult; /* Win32 result of the display-configuration probe */
+  uint32_t flags;               /* Z8_PANE_FLAG_* */
 } Z8PaneProbe;
 
 Z8_PANE_STATIC_ASSERT(sizeof(Z8PaneProbe) == 48, "the probe record is 48 bytes");
@@ -117,9 +117,8 @@ Z8_PANE_API int32_t Z8_PANE_CALL Z8PaneAttach(void* window, Z8Pane** out);
 
 /* pixels: height rows of width half-float RGBA pixels, rows stride (= width * 8) bytes apart,
    byte_count = height * stride; read only during the call. */
-Z8_PANE_API int32_t Z8_PANE_CALL Z8PanePresent(Z8Pane* pane, uint64_t sequence, uint32_t width,
-                                               uint32_t height, uint32_t stride,
-                                               const void* pixels, uint64_t byte_count);
+Z8_PANE_API int32_t Z8_PANE_CALL Z8PanePresent(Z8Pane* pane, uint64_t sequence, uint32_t width, uint32_t height,
+                                               uint32_t stride, const void* pixels, uint64_t byte_count);
 
 /* Releases the presentation objects; the next present builds them again. */
 Z8_PANE_API int32_t Z8_PANE_CALL Z8PaneClear(Z8Pane* pane, uint64_t sequence);

@@ -150,8 +150,7 @@ class Device final : public ComObject<D3D11DeviceStub> {
   explicit Device(std::size_t adapterIndex)
       : ComObject("ID3D11Device", {IID_ID3D11Device}), adapterIndex_(adapterIndex) {}
 
-  HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
-                                            const D3D11_SUBRESOURCE_DATA* initialData,
+  HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                             ID3D11Texture2D** texture) override {
     if (texture != nullptr) *texture = nullptr;
     if (!alive("CreateTexture2D")) return E_FAIL;
@@ -166,21 +165,19 @@ class Device final : public ComObject<D3D11DeviceStub> {
     if (const auto injected = enter("ID3D11Device::CreateTexture2D")) return *injected;
     if (desc == nullptr || texture == nullptr) return E_INVALIDARG;
     if (desc->Width == 0 || desc->Height == 0 || desc->Width > 16384 || desc->Height > 16384 ||
-        desc->Format != DXGI_FORMAT_R16G16B16A16_FLOAT || desc->MipLevels != 1 ||
-        desc->ArraySize != 1 || desc->SampleDesc.Count != 1) {
+        desc->Format != DXGI_FORMAT_R16G16B16A16_FLOAT || desc->MipLevels != 1 || desc->ArraySize != 1 ||
+        desc->SampleDesc.Count != 1) {
       return E_INVALIDARG;
     }
     const std::size_t rowBytes = std::size_t(desc->Width) * kBytesPerPixel;
-    if (initialData != nullptr &&
-        (initialData->pSysMem == nullptr || initialData->SysMemPitch < rowBytes)) {
+    if (initialData != nullptr && (initialData->pSysMem == nullptr || initialData->SysMemPitch < rowBytes)) {
       return E_INVALIDARG;
     }
     auto* made = makeObject<Texture>(*desc);
     if (initialData != nullptr) {
       const auto* rows = static_cast<const std::uint8_t*>(initialData->pSysMem);
       for (UINT y = 0; y < desc->Height; ++y) {
-        std::memcpy(made->bytes().data() + y * rowBytes, rows + std::size_t(y) * initialData->SysMemPitch,
-                    rowBytes);
+        std::memcpy(made->bytes().data() + y * rowBytes, rows + std::size_t(y) * initialData->SysMemPitch, rowBytes);
       }
     }
     *texture = made;
@@ -198,9 +195,7 @@ std::optional<OutputState> outputShowing(HWND window, std::size_t adapterFirst) 
   const auto& world = display();
   if (world.swapChains.containingOutput) {
     const auto [a, o] = *world.swapChains.containingOutput;
-    if (a < world.adapters.size() && o < world.adapters[a].outputs.size()) {
-      return world.adapters[a].outputs[o];
-    }
+    if (a < world.adapters.size() && o < world.adapters[a].outputs.size()) { return world.adapters[a].outputs[o]; }
     return std::nullopt;
   }
   const auto* w = detail::findWindow(window);
@@ -221,8 +216,7 @@ std::optional<OutputState> outputShowing(HWND window, std::size_t adapterFirst) 
 
 class SwapChain final : public ComObject<DxgiSwapChainStub> {
  public:
-  SwapChain(const DXGI_SWAP_CHAIN_DESC1& desc, HWND window, std::size_t adapterIndex,
-            Texture* backBuffer)
+  SwapChain(const DXGI_SWAP_CHAIN_DESC1& desc, HWND window, std::size_t adapterIndex, Texture* backBuffer)
       : ComObject("IDXGISwapChain", {IID_IDXGIObject, IID_IDXGISwapChain, IID_IDXGISwapChain1}),
         desc_(desc),
         window_(window),
@@ -271,8 +265,7 @@ class SwapChain final : public ComObject<DxgiSwapChainStub> {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colourSpace,
-                                                   UINT* support) override {
+  HRESULT STDMETHODCALLTYPE CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colourSpace, UINT* support) override {
     if (support != nullptr) *support = 0;
     if (!alive("CheckColorSpaceSupport")) return E_FAIL;
     if (const auto injected = enter("IDXGISwapChain::CheckColorSpaceSupport")) return *injected;
@@ -309,8 +302,7 @@ class SwapChain final : public ComObject<DxgiSwapChainStub> {
 class Factory final : public ComObject<DxgiFactoryStub> {
  public:
   Factory()
-      : ComObject("IDXGIFactory",
-                  {IID_IDXGIObject, IID_IDXGIFactory, IID_IDXGIFactory1, IID_IDXGIFactory2}),
+      : ComObject("IDXGIFactory", {IID_IDXGIObject, IID_IDXGIFactory, IID_IDXGIFactory1, IID_IDXGIFactory2}),
         snapshot_(snapshotNow()) {}
 
   HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** adapter) override {
@@ -329,8 +321,7 @@ class Factory final : public ComObject<DxgiFactoryStub> {
     return snapshot_ == snapshotNow() ? TRUE : FALSE;
   }
 
-  HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* device, HWND window,
-                                                   const DXGI_SWAP_CHAIN_DESC1* desc,
+  HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
                                                    const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreen,
                                                    IDXGIOutput* restrictToOutput,
                                                    IDXGISwapChain1** swapChain) override {
@@ -347,15 +338,22 @@ class Factory final : public ComObject<DxgiFactoryStub> {
     if (const auto injected = enter("IDXGIFactory::CreateSwapChainForHwnd")) return *injected;
     if (!record.deviceIsOurs || desc == nullptr || swapChain == nullptr) return E_INVALIDARG;
     if (detail::findWindow(window) == nullptr) return E_INVALIDARG;
-    const bool flip = desc->SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL ||
-                      desc->SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    const bool flip =
+        desc->SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || desc->SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD;
     if (desc->Width == 0 || desc->Height == 0 || desc->Format != DXGI_FORMAT_R16G16B16A16_FLOAT ||
         (flip && (desc->BufferCount < 2 || desc->SampleDesc.Count != 1))) {
       return DXGI_ERROR_INVALID_CALL;
     }
-    D3D11_TEXTURE2D_DESC buffer{desc->Width,      desc->Height,         1, 1, desc->Format,
-                                desc->SampleDesc, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET,
-                                0,                0};
+    D3D11_TEXTURE2D_DESC buffer{desc->Width,
+                                desc->Height,
+                                1,
+                                1,
+                                desc->Format,
+                                desc->SampleDesc,
+                                D3D11_USAGE_DEFAULT,
+                                D3D11_BIND_RENDER_TARGET,
+                                0,
+                                0};
     auto* backBuffer = makeObject<Texture>(buffer);
     *swapChain = makeObject<SwapChain>(*desc, window, ours->adapterIndex(), backBuffer);
     return S_OK;
@@ -374,19 +372,16 @@ HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** factory) {
   if (factory != nullptr) *factory = nullptr;
   if (const auto injected = standin::detail::enter("CreateDXGIFactory1")) return *injected;
   if (factory == nullptr) return E_INVALIDARG;
-  if (!(riid == IID_IUnknown || riid == IID_IDXGIFactory || riid == IID_IDXGIFactory1 ||
-        riid == IID_IDXGIFactory2)) {
+  if (!(riid == IID_IUnknown || riid == IID_IDXGIFactory || riid == IID_IDXGIFactory1 || riid == IID_IDXGIFactory2)) {
     return E_NOINTERFACE;
   }
   *factory = static_cast<IDXGIFactory2*>(standin::makeObject<standin::Factory>());
   return S_OK;
 }
 
-HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType,
-                                 HMODULE software, UINT flags,
-                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount,
-                                 UINT sdkVersion, ID3D11Device** device,
-                                 D3D_FEATURE_LEVEL* featureLevel,
+HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
+                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                 ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                  ID3D11DeviceContext** immediateContext) {
   if (device != nullptr) *device = nullptr;
   if (immediateContext != nullptr) *immediateContext = nullptr;

@@ -78,15 +78,13 @@ std::int64_t overlap(const RECT& a, const RECT& b) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-bool contains(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
+bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 std::int64_t distanceSquared(const RECT& r, POINT p) {
-  const std::int64_t dx = p.x < r.left ? std::int64_t(r.left) - p.x
+  const std::int64_t dx = p.x < r.left     ? std::int64_t(r.left) - p.x
                           : p.x >= r.right ? std::int64_t(p.x) - r.right + 1
                                            : 0;
-  const std::int64_t dy = p.y < r.top ? std::int64_t(r.top) - p.y
+  const std::int64_t dy = p.y < r.top       ? std::int64_t(r.top) - p.y
                           : p.y >= r.bottom ? std::int64_t(p.y) - r.bottom + 1
                                             : 0;
   return dx * dx + dy * dy;
@@ -96,9 +94,7 @@ HMONITOR nearestMonitor(POINT p) {
   const auto& monitors = state().world.monitors;
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    if (!best || distanceSquared(monitors[i].rect, p) < distanceSquared(monitors[*best].rect, p)) {
-      best = i;
-    }
+    if (!best || distanceSquared(monitors[i].rect, p) < distanceSquared(monitors[*best].rect, p)) { best = i; }
   }
   return best ? monitorHandle(*best) : nullptr;
 }
@@ -114,9 +110,7 @@ BOOL failWith(DWORD error) {
   return FALSE;
 }
 
-bool sameLuid(const LUID& a, const LUID& b) {
-  return a.LowPart == b.LowPart && a.HighPart == b.HighPart;
-}
+bool sameLuid(const LUID& a, const LUID& b) { return a.LowPart == b.LowPart && a.HighPart == b.HighPart; }
 
 bool allZero(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -132,8 +126,7 @@ Records& records() { return state().records; }
 std::optional<std::int32_t> enter(const std::string& call) {
   noteCall(call);
   auto& actions = state().actions;
-  const auto waiting = std::find_if(actions.begin(), actions.end(),
-                                    [&](const auto& a) { return a.first == call; });
+  const auto waiting = std::find_if(actions.begin(), actions.end(), [&](const auto& a) { return a.first == call; });
   if (waiting != actions.end()) {
     auto action = std::move(waiting->second);
     actions.erase(waiting);
@@ -189,9 +182,7 @@ HMONITOR monitorHandle(std::size_t index) {
   return reinterpret_cast<HMONITOR>(kMonitorBase + (index + 1) * kHandleStep);
 }
 
-HWND windowHandle(std::size_t index) {
-  return reinterpret_cast<HWND>(kWindowBase + (index + 1) * kHandleStep);
-}
+HWND windowHandle(std::size_t index) { return reinterpret_cast<HWND>(kWindowBase + (index + 1) * kHandleStep); }
 
 HWND addWindow(WindowState window) {
   if (window.thread == 0) window.thread = GetCurrentThreadId();
@@ -213,9 +204,7 @@ const std::vector<SwapChainCreation>& swapChainCreations() { return state().reco
 const std::vector<TextureCreation>& textureCreations() { return state().records.textures; }
 const std::vector<PresentedFrame>& presents() { return state().records.presents; }
 const std::vector<DeviceInfoRequest>& deviceInfoRequests() { return state().records.deviceInfo; }
-const std::vector<QueryDisplayConfigCall>& displayConfigQueries() {
-  return state().records.queries;
-}
+const std::vector<QueryDisplayConfigCall>& displayConfigQueries() { return state().records.queries; }
 const std::vector<UINT32>& bufferSizeQueries() { return state().records.bufferSizes; }
 
 }  // namespace z8::standin
@@ -319,8 +308,7 @@ BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
   if (const auto injected = enter("GetMonitorInfoW")) return standin::failWith(DWORD(*injected));
   const auto* m = standin::findMonitor(monitor);
   if (m == nullptr) return standin::failWith(ERROR_INVALID_MONITOR_HANDLE);
-  if (info == nullptr ||
-      (info->cbSize != sizeof(MONITORINFO) && info->cbSize != sizeof(MONITORINFOEXW))) {
+  if (info == nullptr || (info->cbSize != sizeof(MONITORINFO) && info->cbSize != sizeof(MONITORINFOEXW))) {
     return standin::failWith(ERROR_INVALID_PARAMETER);
   }
   info->rcMonitor = m->rect;
@@ -359,9 +347,8 @@ LONG WINAPI GetDisplayConfigBufferSizes(UINT32 flags, UINT32* pathCount, UINT32*
   return ERROR_SUCCESS;
 }
 
-LONG WINAPI QueryDisplayConfig(UINT32 flags, UINT32* pathCount, DISPLAYCONFIG_PATH_INFO* paths,
-                               UINT32* modeCount, DISPLAYCONFIG_MODE_INFO* modes,
-                               DISPLAYCONFIG_TOPOLOGY_ID* currentTopologyId) {
+LONG WINAPI QueryDisplayConfig(UINT32 flags, UINT32* pathCount, DISPLAYCONFIG_PATH_INFO* paths, UINT32* modeCount,
+                               DISPLAYCONFIG_MODE_INFO* modes, DISPLAYCONFIG_TOPOLOGY_ID* currentTopologyId) {
   standin::QueryDisplayConfigCall call;
   call.flags = flags;
   call.pathCapacity = pathCount != nullptr ? *pathCount : 0;
@@ -416,8 +403,7 @@ LONG WINAPI DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request
   const std::size_t expectedSize = sourceName       ? sizeof(DISPLAYCONFIG_SOURCE_DEVICE_NAME)
                                    : advancedColour ? sizeof(DISPLAYCONFIG_GET_ADVANCED_COLOR_INFO)
                                                     : 0;
-  standin::DeviceInfoRequest record{request->type, request->size, request->adapterId, request->id,
-                                    false};
+  standin::DeviceInfoRequest record{request->type, request->size, request->adapterId, request->id, false};
   if (expectedSize != 0 && request->size == expectedSize) {
     record.valueFieldsZero = standin::allZero(request + 1, expectedSize - sizeof(*request));
   }

@@ -42,8 +42,8 @@ constexpr VkAccessFlags kAllAccess = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADE
 void fullBarrier(VkCommandBuffer commands) {
   VkMemoryBarrier barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, kAllAccess, kAllAccess};
   vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
-                       VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier,
-                       0, nullptr, 0, nullptr);
+                       VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0, nullptr, 0,
+                       nullptr);
 }
 
 }  // namespace
@@ -107,8 +107,7 @@ bool Device::build(VkPhysicalDevice physical, std::uint32_t index, std::uint32_t
 
   // b0, t0, u0 of the shaders are bindings 0, 1 and 2 of set 0.
   VkDescriptorSetLayoutBinding bindings[3]{};
-  const VkDescriptorType types[3] = {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
-                                     VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+  const VkDescriptorType types[3] = {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
                                      VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
   for (std::uint32_t b = 0; b < 3; ++b) {
     bindings[b].binding = b;
@@ -123,9 +122,7 @@ bool Device::build(VkPhysicalDevice physical, std::uint32_t index, std::uint32_t
   auto layoutInfo = made<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
   layoutInfo.setLayoutCount = 1;
   layoutInfo.pSetLayouts = &setLayout_;
-  if (vkCreatePipelineLayout(device_, &layoutInfo, nullptr, &pipelineLayout_) != VK_SUCCESS) {
-    return false;
-  }
+  if (vkCreatePipelineLayout(device_, &layoutInfo, nullptr, &pipelineLayout_) != VK_SUCCESS) { return false; }
 
   auto poolInfo = made<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
   poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
@@ -155,9 +152,7 @@ bool Device::build(VkPhysicalDevice physical, std::uint32_t index, std::uint32_t
     descInfo.maxSets = kSetsPerBatch;
     descInfo.poolSizeCount = 2;
     descInfo.pPoolSizes = sizes;
-    if (vkCreateDescriptorPool(device_, &descInfo, nullptr, &batch.descriptors) != VK_SUCCESS) {
-      return false;
-    }
+    if (vkCreateDescriptorPool(device_, &descInfo, nullptr, &batch.descriptors) != VK_SUCCESS) { return false; }
     auto arena = createBuffer(kArenaBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
     if (!arena) return false;
     batch.arena = *arena;
@@ -199,8 +194,7 @@ std::optional<std::uint32_t> Device::memoryType(std::uint32_t allowed, bool host
   return fallback;
 }
 
-std::optional<Buffer> Device::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
-                                           bool hostVisible) {
+std::optional<Buffer> Device::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible) {
   Buffer b;
   b.size = size;
   auto info = made<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
@@ -309,8 +303,7 @@ Submission Device::recording() const {
   return batch.recording ? Submission{current_, batch.serial} : Submission{};
 }
 
-void Device::upload(const Buffer& destination, VkDeviceSize offset, const void* data,
-                    VkDeviceSize size) {
+void Device::upload(const Buffer& destination, VkDeviceSize offset, const void* data, VkDeviceSize size) {
   if (size == 0) return;
   Batch* batch = &begin();
   if (size > batch->arena.size - batch->arenaUsed) {
@@ -332,10 +325,9 @@ void Device::upload(const Buffer& destination, VkDeviceSize offset, const void* 
   batch->arenaUsed = std::min(batch->arenaUsed, batch->arena.size);
 }
 
-bool Device::dispatch(VkPipeline pipeline, const Buffer& constants, const Buffer& source,
-                      VkDeviceSize sourceOffset, VkDeviceSize sourceRange, const Buffer& target,
-                      VkDeviceSize targetOffset, VkDeviceSize targetRange, std::uint32_t groupsX,
-                      std::uint32_t groupsY, std::uint32_t groupsZ) {
+bool Device::dispatch(VkPipeline pipeline, const Buffer& constants, const Buffer& source, VkDeviceSize sourceOffset,
+                      VkDeviceSize sourceRange, const Buffer& target, VkDeviceSize targetOffset,
+                      VkDeviceSize targetRange, std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ) {
   Batch* batch = &begin();
   if (batch->descriptorsUsed == kSetsPerBatch) {
     flush();
@@ -362,8 +354,7 @@ bool Device::dispatch(VkPipeline pipeline, const Buffer& constants, const Buffer
   }
   vkUpdateDescriptorSets(device_, 3, writes, 0, nullptr);
   vkCmdBindPipeline(batch->commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
-  vkCmdBindDescriptorSets(batch->commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipelineLayout_, 0, 1, &set,
-                          0, nullptr);
+  vkCmdBindDescriptorSets(batch->commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipelineLayout_, 0, 1, &set, 0, nullptr);
   vkCmdDispatch(batch->commands, groupsX, groupsY, groupsZ);
   fullBarrier(batch->commands);
   return true;
@@ -424,8 +415,8 @@ void Device::wait(const Submission& s) {
 std::optional<std::uint64_t> Device::readTimestamp(std::uint32_t slot) {
   if (queryPool_ == VK_NULL_HANDLE) return std::nullopt;
   std::uint64_t value = 0;
-  if (vkGetQueryPoolResults(device_, queryPool_, slot, 1, sizeof value, &value, sizeof value,
-                            VK_QUERY_RESULT_64_BIT) != VK_SUCCESS) {
+  if (vkGetQueryPoolResults(device_, queryPool_, slot, 1, sizeof value, &value, sizeof value, VK_QUERY_RESULT_64_BIT) !=
+      VK_SUCCESS) {
     return std::nullopt;
   }
   if (timestampValidBits_ < 64) value &= (std::uint64_t{1} << timestampValidBits_) - 1;

@@ -51,12 +51,11 @@ class Device {
 
   // Recording into the current batch (started on first use).
   void upload(const Buffer& destination, VkDeviceSize offset, const void* data, VkDeviceSize size);
-  bool dispatch(VkPipeline pipeline, const Buffer& constants, const Buffer& source,
-                VkDeviceSize sourceOffset, VkDeviceSize sourceRange, const Buffer& target,
-                VkDeviceSize targetOffset, VkDeviceSize targetRange, std::uint32_t groupsX,
-                std::uint32_t groupsY, std::uint32_t groupsZ);
-  void copy(const Buffer& destination, VkDeviceSize destinationOffset, const Buffer& source,
-            VkDeviceSize sourceOffset, VkDeviceSize size);
+  bool dispatch(VkPipeline pipeline, const Buffer& constants, const Buffer& source, VkDeviceSize sourceOffset,
+                VkDeviceSize sourceRange, const Buffer& target, VkDeviceSize targetOffset, VkDeviceSize targetRange,
+                std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ);
+  void copy(const Buffer& destination, VkDeviceSize destinationOffset, const Buffer& source, VkDeviceSize sourceOffset,
+            VkDeviceSize size);
   void writeTimestamp(std::uint32_t slot);
   // The batch now recording (what the work just recorded will finish with).
   Submission recording() const;

@@ -72,16 +72,14 @@ std::string hex(std::uint64_t v) {
 template <class ViewDesc>
 std::string bufferViewText(ID3D11Resource* resource, const ViewDesc* desc) {
   if (desc == nullptr) return labelOf(resource) + " nodesc";
-  return labelOf(resource) + " format " + std::to_string(desc->Format) + " dim " +
-         std::to_string(desc->ViewDimension) + " " + std::to_string(desc->Buffer.FirstElement) + "+" +
-         std::to_string(desc->Buffer.NumElements);
+  return labelOf(resource) + " format " + std::to_string(desc->Format) + " dim " + std::to_string(desc->ViewDimension) +
+         " " + std::to_string(desc->Buffer.FirstElement) + "+" + std::to_string(desc->Buffer.NumElements);
 }
 
 std::string boxText(const D3D11_BOX* box) {
   if (box == nullptr) return "nobox";
-  return "box " + std::to_string(box->left) + "," + std::to_string(box->top) + "," +
-         std::to_string(box->front) + "-" + std::to_string(box->right) + "," +
-         std::to_string(box->bottom) + "," + std::to_string(box->back);
+  return "box " + std::to_string(box->left) + "," + std::to_string(box->top) + "," + std::to_string(box->front) + "-" +
+         std::to_string(box->right) + "," + std::to_string(box->bottom) + "," + std::to_string(box->back);
 }
 
 class GpuBuffer final : public ComObject<D3D11BufferStub> {
@@ -253,19 +251,18 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
       : ComObject("ID3D11DeviceContext", {}), device_(std::move(device)) {}
   ~GpuContext() override { lastReleased(); }
 
-  void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* destination, UINT subresource,
-                                           const D3D11_BOX* box, const void* data, UINT rowPitch,
-                                           UINT depthPitch) override {
-    enter("ID3D11DeviceContext::UpdateSubresource",
-          labelOf(destination) + " " + std::to_string(subresource) + " " + boxText(box) + " " +
-              std::to_string(rowPitch) + " " + std::to_string(depthPitch));
+  void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
+                                           const void* data, UINT rowPitch, UINT depthPitch) override {
+    enter("ID3D11DeviceContext::UpdateSubresource", labelOf(destination) + " " + std::to_string(subresource) + " " +
+                                                        boxText(box) + " " + std::to_string(rowPitch) + " " +
+                                                        std::to_string(depthPitch));
     auto* buffer = usable(destination, "UpdateSubresource");
     if (buffer == nullptr || data == nullptr || subresource != 0) return;
     const UINT width = buffer->desc().ByteWidth;
     UINT left = 0, right = width;
     if (box != nullptr) {
-      if (box->left >= box->right || box->right > width || box->top != 0 || box->bottom != 1 ||
-          box->front != 0 || box->back != 1) {
+      if (box->left >= box->right || box->right > width || box->top != 0 || box->bottom != 1 || box->front != 0 ||
+          box->back != 1) {
         noteMisuse("UpdateSubresource with a box outside the buffer");
         return;
       }
@@ -285,16 +282,14 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
 
   void STDMETHODCALLTYPE CSSetShaderResources(UINT startSlot, UINT count,
                                               ID3D11ShaderResourceView* const* views) override {
-    enter("ID3D11DeviceContext::CSSetShaderResources",
-          std::to_string(startSlot) + " " + std::to_string(count) + " " +
-              labelOf(views != nullptr && count > 0 ? views[0] : nullptr));
+    enter("ID3D11DeviceContext::CSSetShaderResources", std::to_string(startSlot) + " " + std::to_string(count) + " " +
+                                                           labelOf(views != nullptr && count > 0 ? views[0] : nullptr));
     if (startSlot == 0 && count >= 1 && views != nullptr) {
       source_ = views[0] == nullptr ? nullptr : dynamic_cast<GpuResourceView*>(views[0]);
     }
   }
 
-  void STDMETHODCALLTYPE CSSetUnorderedAccessViews(UINT startSlot, UINT count,
-                                                   ID3D11UnorderedAccessView* const* views,
+  void STDMETHODCALLTYPE CSSetUnorderedAccessViews(UINT startSlot, UINT count, ID3D11UnorderedAccessView* const* views,
                                                    const UINT* initialCounts) override {
     enter("ID3D11DeviceContext::CSSetUnorderedAccessViews",
           std::to_string(startSlot) + " " + std::to_string(count) + " " +
@@ -305,8 +300,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
     }
   }
 
-  void STDMETHODCALLTYPE CSSetConstantBuffers(UINT startSlot, UINT count,
-                                              ID3D11Buffer* const* buffers) override {
+  void STDMETHODCALLTYPE CSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override {
     enter("ID3D11DeviceContext::CSSetConstantBuffers",
           std::to_string(startSlot) + " " + std::to_string(count) + " " +
               labelOf(buffers != nullptr && count > 0 ? buffers[0] : nullptr));
@@ -318,9 +312,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
   void STDMETHODCALLTYPE Begin(ID3D11Asynchronous* async) override {
     enter("ID3D11DeviceContext::Begin", labelOf(async));
     auto* query = queryOf(async);
-    if (query != nullptr && query->desc().Query == D3D11_QUERY_TIMESTAMP) {
-      noteMisuse("Begin on a timestamp query");
-    }
+    if (query != nullptr && query->desc().Query == D3D11_QUERY_TIMESTAMP) { noteMisuse("Begin on a timestamp query"); }
   }
 
   void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override {
@@ -339,31 +331,28 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
       return;
     }
     if (groupsX == 0 || groupsY == 0 || groupsZ == 0) return;
-    device_->dispatch(shader_->pipeline(), constants_->buffer(), source_->buffer()->buffer(),
-                      source_->offset(), source_->range(), target_->buffer()->buffer(),
-                      target_->offset(), target_->range(), groupsX, groupsY, groupsZ);
+    device_->dispatch(shader_->pipeline(), constants_->buffer(), source_->buffer()->buffer(), source_->offset(),
+                      source_->range(), target_->buffer()->buffer(), target_->offset(), target_->range(), groupsX,
+                      groupsY, groupsZ);
     target_->buffer()->lastWrite = device_->recording();
   }
 
-  void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSub,
-                                               UINT x, UINT y, UINT z, ID3D11Resource* source,
-                                               UINT sourceSub, const D3D11_BOX* box) override {
-    enter("ID3D11DeviceContext::CopySubresourceRegion",
-          labelOf(destination) + " " + std::to_string(destinationSub) + " " + std::to_string(x) + "," +
-              std::to_string(y) + "," + std::to_string(z) + " " + labelOf(source) + " " +
-              std::to_string(sourceSub) + " " + boxText(box));
+  void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSub, UINT x, UINT y, UINT z,
+                                               ID3D11Resource* source, UINT sourceSub, const D3D11_BOX* box) override {
+    enter("ID3D11DeviceContext::CopySubresourceRegion", labelOf(destination) + " " + std::to_string(destinationSub) +
+                                                            " " + std::to_string(x) + "," + std::to_string(y) + "," +
+                                                            std::to_string(z) + " " + labelOf(source) + " " +
+                                                            std::to_string(sourceSub) + " " + boxText(box));
     auto* to = usable(destination, "CopySubresourceRegion");
     auto* from = usable(source, "CopySubresourceRegion");
-    if (to == nullptr || from == nullptr || destinationSub != 0 || sourceSub != 0 || y != 0 || z != 0) {
-      return;
-    }
+    if (to == nullptr || from == nullptr || destinationSub != 0 || sourceSub != 0 || y != 0 || z != 0) { return; }
     UINT left = 0, right = from->desc().ByteWidth;
     if (box != nullptr) {
       left = box->left;
       right = box->right;
     }
-    if (left >= right || right > from->desc().ByteWidth ||
-        right - left > to->desc().ByteWidth || x > to->desc().ByteWidth - (right - left)) {
+    if (left >= right || right > from->desc().ByteWidth || right - left > to->desc().ByteWidth ||
+        x > to->desc().ByteWidth - (right - left)) {
       noteMisuse("CopySubresourceRegion outside a buffer");
       return;
     }
@@ -376,17 +365,16 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
     device_->flush();
   }
 
-  HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type,
-                                UINT flags, D3D11_MAPPED_SUBRESOURCE* mapped) override {
-    if (const HRESULT hr = enter("ID3D11DeviceContext::Map", labelOf(resource) + " " +
-                                                              std::to_string(subresource) + " " +
-                                                              std::to_string(type) + " " + hex(flags));
+  HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
+                                D3D11_MAPPED_SUBRESOURCE* mapped) override {
+    if (const HRESULT hr = enter("ID3D11DeviceContext::Map", labelOf(resource) + " " + std::to_string(subresource) +
+                                                                 " " + std::to_string(type) + " " + hex(flags));
         FAILED(hr)) {
       return hr;
     }
     auto* buffer = usable(resource, "Map");
-    if (buffer == nullptr || mapped == nullptr || subresource != 0 ||
-        buffer->desc().Usage != D3D11_USAGE_STAGING || buffer->mapped) {
+    if (buffer == nullptr || mapped == nullptr || subresource != 0 || buffer->desc().Usage != D3D11_USAGE_STAGING ||
+        buffer->mapped) {
       return E_INVALIDARG;
     }
     const bool wait = (flags & D3D11_MAP_FLAG_DO_NOT_WAIT) == 0;
@@ -401,8 +389,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
       return DXGI_ERROR_WAS_STILL_DRAWING;
     }
     buffer->mapped = true;
-    *mapped = D3D11_MAPPED_SUBRESOURCE{buffer->buffer().mapped, buffer->desc().ByteWidth,
-                                       buffer->desc().ByteWidth};
+    *mapped = D3D11_MAPPED_SUBRESOURCE{buffer->buffer().mapped, buffer->desc().ByteWidth, buffer->desc().ByteWidth};
     return S_OK;
   }
 
@@ -414,10 +401,9 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
     buffer->mapped = false;
   }
 
-  HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size,
-                                    UINT flags) override {
-    if (const HRESULT hr = enter("ID3D11DeviceContext::GetData",
-                                 labelOf(async) + " " + std::to_string(size) + " " + hex(flags));
+  HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override {
+    if (const HRESULT hr =
+            enter("ID3D11DeviceContext::GetData", labelOf(async) + " " + std::to_string(size) + " " + hex(flags));
         FAILED(hr)) {
       return hr;
     }
@@ -426,12 +412,8 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
     const bool timestamp = query->desc().Query == D3D11_QUERY_TIMESTAMP;
     if (data != nullptr && size != (timestamp ? 8u : 16u)) return E_INVALIDARG;
     if (!query->ended) return S_FALSE;
-    if ((flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0 && !device_->submitted(*query->ended)) {
-      device_->flush();
-    }
-    if (world().timestampsUnreadable || world().neverFinishes || !device_->finished(*query->ended)) {
-      return S_FALSE;
-    }
+    if ((flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0 && !device_->submitted(*query->ended)) { device_->flush(); }
+    if (world().timestampsUnreadable || world().neverFinishes || !device_->finished(*query->ended)) { return S_FALSE; }
     if (device_->timestampValidBits() == 0) return E_FAIL;
     if (timestamp) {
       const auto value = device_->readTimestamp(query->slot());
@@ -441,8 +423,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
     }
     if (data != nullptr) {
       D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint{};
-      disjoint.Frequency =
-          static_cast<UINT64>(std::llround(1e9 / device_->properties().limits.timestampPeriod));
+      disjoint.Frequency = static_cast<UINT64>(std::llround(1e9 / device_->properties().limits.timestampPeriod));
       disjoint.Disjoint = FALSE;
       std::memcpy(data, &disjoint, sizeof disjoint);
     }
@@ -483,8 +464,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
 };
 
 // The opening words of SPIR-V and the name of its compute entry point, or nothing.
-std::optional<std::pair<std::vector<std::uint32_t>, std::string>> readSpirv(const void* bytecode,
-                                                                           SIZE_T length) {
+std::optional<std::pair<std::vector<std::uint32_t>, std::string>> readSpirv(const void* bytecode, SIZE_T length) {
   constexpr std::uint32_t kMagic = 0x07230203;
   constexpr std::uint32_t kOpEntryPoint = 15;
   constexpr std::uint32_t kGlCompute = 5;
@@ -535,16 +515,14 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
     return ComObject::QueryInterface(riid, object);
   }
 
-  HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc,
-                                         const D3D11_SUBRESOURCE_DATA* initialData,
+  HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                          ID3D11Buffer** buffer) override {
     if (buffer != nullptr) *buffer = nullptr;
     const std::string details =
         desc == nullptr ? "null"
-                        : std::to_string(desc->ByteWidth) + " usage " + std::to_string(desc->Usage) +
-                              " bind " + hex(desc->BindFlags) + " cpu " + hex(desc->CPUAccessFlags) +
-                              " misc " + hex(desc->MiscFlags) + " stride " +
-                              std::to_string(desc->StructureByteStride) +
+                        : std::to_string(desc->ByteWidth) + " usage " + std::to_string(desc->Usage) + " bind " +
+                              hex(desc->BindFlags) + " cpu " + hex(desc->CPUAccessFlags) + " misc " +
+                              hex(desc->MiscFlags) + " stride " + std::to_string(desc->StructureByteStride) +
                               (initialData == nullptr ? " nodata" : " data");
     if (const HRESULT hr = enter("ID3D11Device::CreateBuffer", details); FAILED(hr)) return hr;
     if (desc == nullptr || buffer == nullptr || desc->ByteWidth == 0) return E_INVALIDARG;
@@ -577,8 +555,8 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
     if (view == nullptr || desc == nullptr || desc->ViewDimension != D3D11_SRV_DIMENSION_BUFFER) {
       return E_INVALIDARG;
     }
-    auto* buffer = structuredBuffer(resource, D3D11_BIND_SHADER_RESOURCE, desc->Format,
-                                    desc->Buffer.FirstElement, desc->Buffer.NumElements);
+    auto* buffer = structuredBuffer(resource, D3D11_BIND_SHADER_RESOURCE, desc->Format, desc->Buffer.FirstElement,
+                                    desc->Buffer.NumElements);
     if (buffer == nullptr) return E_INVALIDARG;
     *view = makeObject<GpuResourceView>("ID3D11ShaderResourceView", buffer, desc->Buffer.FirstElement,
                                         desc->Buffer.NumElements);
@@ -596,16 +574,15 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
         desc->Buffer.Flags != 0) {
       return E_INVALIDARG;
     }
-    auto* buffer = structuredBuffer(resource, D3D11_BIND_UNORDERED_ACCESS, desc->Format,
-                                    desc->Buffer.FirstElement, desc->Buffer.NumElements);
+    auto* buffer = structuredBuffer(resource, D3D11_BIND_UNORDERED_ACCESS, desc->Format, desc->Buffer.FirstElement,
+                                    desc->Buffer.NumElements);
     if (buffer == nullptr) return E_INVALIDARG;
     *view = makeObject<GpuAccessView>("ID3D11UnorderedAccessView", buffer, desc->Buffer.FirstElement,
                                       desc->Buffer.NumElements);
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length,
-                                                ID3D11ClassLinkage* linkage,
+  HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                                 ID3D11ComputeShader** shader) override {
     if (shader != nullptr) *shader = nullptr;
     if (const HRESULT hr = enter("ID3D11Device::CreateComputeShader",
@@ -623,9 +600,8 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
 
   HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) override {
     if (query != nullptr) *query = nullptr;
-    const std::string details = desc == nullptr ? "null"
-                                                : std::to_string(desc->Query) + " misc " +
-                                                      hex(desc->MiscFlags);
+    const std::string details =
+        desc == nullptr ? "null" : std::to_string(desc->Query) + " misc " + hex(desc->MiscFlags);
     if (const HRESULT hr = enter("ID3D11Device::CreateQuery", details); FAILED(hr)) return hr;
     if (desc == nullptr || query == nullptr || desc->MiscFlags != 0 ||
         (desc->Query != D3D11_QUERY_TIMESTAMP && desc->Query != D3D11_QUERY_TIMESTAMP_DISJOINT)) {
@@ -651,12 +627,10 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
  private:
   void lastReleased() override { device_.reset(); }
 
-  GpuBuffer* structuredBuffer(ID3D11Resource* resource, UINT bind, DXGI_FORMAT format, UINT first,
-                              UINT count) {
+  GpuBuffer* structuredBuffer(ID3D11Resource* resource, UINT bind, DXGI_FORMAT format, UINT first, UINT count) {
     auto* buffer = resource == nullptr ? nullptr : dynamic_cast<GpuBuffer*>(resource);
     if (buffer == nullptr || !buffer->live() || (buffer->desc().BindFlags & bind) == 0 ||
-        format != DXGI_FORMAT_UNKNOWN ||
-        (buffer->desc().MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) == 0) {
+        format != DXGI_FORMAT_UNKNOWN || (buffer->desc().MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) == 0) {
       return nullptr;
     }
     const std::uint64_t elements = buffer->desc().ByteWidth / buffer->desc().StructureByteStride;
@@ -698,10 +672,9 @@ void timestampsUnreadable(bool on) { world().timestampsUnreadable = on; }
 
 }  // namespace z8::standin
 
-HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
-                                 UINT flags, const D3D_FEATURE_LEVEL* featureLevels,
-                                 UINT featureLevelCount, UINT sdkVersion, ID3D11Device** device,
-                                 D3D_FEATURE_LEVEL* featureLevel,
+HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
+                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                 ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                  ID3D11DeviceContext** immediateContext) {
   using namespace z8::standin;
   std::string levels;
@@ -711,13 +684,11 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverTy
   }
   if (device != nullptr) *device = nullptr;
   if (immediateContext != nullptr) *immediateContext = nullptr;
-  if (const HRESULT hr = enter("D3D11CreateDevice",
-                               std::string(adapter == nullptr ? "noadapter" : "adapter") + " driver " +
-                                   std::to_string(driverType) +
-                                   (software == nullptr ? " nomodule" : " module") + " flags " +
-                                   hex(flags) + " levels " + levels + " sdk " +
-                                   std::to_string(sdkVersion) +
-                                   (featureLevel == nullptr ? " nolevelout" : " levelout"));
+  if (const HRESULT hr =
+          enter("D3D11CreateDevice",
+                std::string(adapter == nullptr ? "noadapter" : "adapter") + " driver " + std::to_string(driverType) +
+                    (software == nullptr ? " nomodule" : " module") + " flags " + hex(flags) + " levels " + levels +
+                    " sdk " + std::to_string(sdkVersion) + (featureLevel == nullptr ? " nolevelout" : " levelout"));
       FAILED(hr)) {
     return hr;
   }

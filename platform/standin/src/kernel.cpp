@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 void WINAPI Sleep(DWORD milliseconds) {
-  timespec delay{static_cast<time_t>(milliseconds / 1000),
-                 static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&delay, &delay) != 0) {
-  }
+  timespec delay{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&delay, &delay) != 0) {}
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {

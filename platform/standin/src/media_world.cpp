@@ -61,9 +61,7 @@ class Activation final : public IMFActivate {
   bool live() const { return references_ > 0; }
 
  private:
-  std::string name(const char* method) const {
-    return "IMFActivate[" + std::to_string(index_) + "]::" + method;
-  }
+  std::string name(const char* method) const { return "IMFActivate[" + std::to_string(index_) + "]::" + method; }
 
   bool alive(const char* method) {
     if (references_ > 0) return true;
@@ -141,9 +139,7 @@ void reset() { world() = makeDefaultWorld(); }
 
 void failNextCoInitializeEx(HRESULT hr) { world().coInitializeFailure = hr; }
 void failNextMFStartup(HRESULT hr) { world().startupFailure = hr; }
-void registerTransform(TransformRegistration registration) {
-  world().registry.push_back(std::move(registration));
-}
+void registerTransform(TransformRegistration registration) { world().registry.push_back(std::move(registration)); }
 void scriptNextMFTEnumEx(ScriptedEnumeration script) { world().script = std::move(script); }
 void failStringFromGUID2For(const GUID& guid) { world().unformattable.push_back(guid); }
 
@@ -207,14 +203,12 @@ int WINAPI StringFromGUID2(REFGUID guid, LPOLESTR text, int capacity) {
   w.calls.push_back("StringFromGUID2");
   constexpr int kNeeded = 39;  // 38 characters and the terminator
   if (text == nullptr || capacity < kNeeded) return 0;
-  if (std::find(w.unformattable.begin(), w.unformattable.end(), guid) != w.unformattable.end()) {
-    return 0;
-  }
+  if (std::find(w.unformattable.begin(), w.unformattable.end(), guid) != w.unformattable.end()) { return 0; }
   char narrow[kNeeded + 1];
   std::snprintf(narrow, sizeof narrow, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(guid.Data1), static_cast<unsigned>(guid.Data2),
-                static_cast<unsigned>(guid.Data3), guid.Data4[0], guid.Data4[1], guid.Data4[2],
-                guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+                static_cast<unsigned>(guid.Data1), static_cast<unsigned>(guid.Data2), static_cast<unsigned>(guid.Data3),
+                guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6],
+                guid.Data4[7]);
   for (int i = 0; i < kNeeded; ++i) text[i] = static_cast<WCHAR>(narrow[i]);
   return kNeeded;
 }
@@ -245,8 +239,7 @@ HRESULT WINAPI MFShutdown() {
 }
 
 HRESULT WINAPI MFTEnumEx(GUID category, UINT32 flags, const MFT_REGISTER_TYPE_INFO* inputType,
-                         const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activations,
-                         UINT32* count) {
+                         const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activations, UINT32* count) {
   using namespace z8::standin;
   auto& w = world();
   w.calls.push_back("MFTEnumEx");

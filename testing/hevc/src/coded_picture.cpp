@@ -58,16 +58,16 @@ class Bits {
 
 void readSps(const Bytes& sps, CodedPicture& p) {
   Bits b(sps);
-  b.u(4);                          // sps_video_parameter_set_id
+  b.u(4);  // sps_video_parameter_set_id
   uint32_t maxSubLayersMinus1 = b.u(3);
-  b.u(1);                          // temporal_id_nesting
+  b.u(1);  // temporal_id_nesting
   if (maxSubLayersMinus1 != 0) throw std::runtime_error("SPS with sub-layers");
-  b.u(3);                          // profile space, tier
+  b.u(3);  // profile space, tier
   p.profile = uint8_t(b.u(5));
-  b.u(32);                         // compatibility flags
-  b.u(32), b.u(16);                // constraint flags
+  b.u(32);           // compatibility flags
+  b.u(32), b.u(16);  // constraint flags
   p.level = uint8_t(b.u(8));
-  b.ue();                          // sps_seq_parameter_set_id
+  b.ue();  // sps_seq_parameter_set_id
   p.chromaFormat = uint8_t(b.ue());
   if (p.chromaFormat == 3) b.u(1);
   uint32_t width = b.ue(), height = b.ue();
@@ -91,9 +91,12 @@ CodedPicture firstCodedPicture(const Bytes& annexB) {
   bool inPicture = false;
   for (Bytes& u : splitAnnexB(annexB)) {
     int type = nalType(u);
-    if (type == 32) p.vps.push_back(std::move(u));
-    else if (type == 33) p.sps.push_back(std::move(u));
-    else if (type == 34) p.pps.push_back(std::move(u));
+    if (type == 32)
+      p.vps.push_back(std::move(u));
+    else if (type == 33)
+      p.sps.push_back(std::move(u));
+    else if (type == 34)
+      p.pps.push_back(std::move(u));
     else if (type >= 0 && type <= 31) {
       bool firstSlice = u.size() > 2 && (u[2] & 0x80);
       if (firstSlice && inPicture) break;  // the next picture begins

@@ -26,11 +26,9 @@ std::vector<uint8_t> spsRbsp(const HevcNalUnit& sps) {
 TEST(HevcFixtures, Md5MatchesTheReferenceVectors) {
   const std::string abc = "abc";
   EXPECT_EQ(md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(md5Hex(reinterpret_cast<const uint8_t*>(abc.data()), abc.size()),
-            "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(md5Hex(reinterpret_cast<const uint8_t*>(abc.data()), abc.size()), "900150983cd24fb0d6963f7d28e17f72");
   const std::string longer(1000, 'a');  // several blocks and a two-block tail
-  EXPECT_EQ(md5Hex(reinterpret_cast<const uint8_t*>(longer.data()), 1000),
-            "cabe45dcc9ae5b66ba86600cca6b8ba8");
+  EXPECT_EQ(md5Hex(reinterpret_cast<const uint8_t*>(longer.data()), 1000), "cabe45dcc9ae5b66ba86600cca6b8ba8");
 }
 
 // Every fixture splits into VPS, SPS, PPS and slices that rebuild its file exactly, and the
@@ -60,10 +58,10 @@ TEST(HevcFixtures, SplitAndRecordedFieldsAgreeWithTheBitstream) {
     ASSERT_GE(rbsp.size(), 13u);
     EXPECT_EQ(rbsp[1] & 0x1f, fx.profileIdc);
     EXPECT_EQ(rbsp[12], fx.levelIdc);
-    size_t chromaSamples = fx.chromaFormatIdc == 1 ? (fx.width / 2) * ((fx.height + 1) / 2)
-                                                   : (fx.width / 2) * fx.height;
-    EXPECT_EQ(fx.planesBytes, uint64_t(fx.pictures) * (fx.width * fx.height + 2 * chromaSamples) *
-                                  (fx.bitDepth > 8 ? 2 : 1));
+    size_t chromaSamples =
+        fx.chromaFormatIdc == 1 ? (fx.width / 2) * ((fx.height + 1) / 2) : (fx.width / 2) * fx.height;
+    EXPECT_EQ(fx.planesBytes,
+              uint64_t(fx.pictures) * (fx.width * fx.height + 2 * chromaSamples) * (fx.bitDepth > 8 ? 2 : 1));
     EXPECT_EQ(fx.planesMd5.size(), 32u);
   }
 }
@@ -73,14 +71,11 @@ TEST(HevcFixtures, LengthPrefixedPayloadHoldsEachSliceBehindItsSize) {
   auto payload = fx.lengthPrefixedPictureNals();
   const auto& slice = fx.pictureNals.at(0).bytes;
   ASSERT_EQ(payload.size(), 4 + slice.size());
-  EXPECT_EQ((size_t(payload[0]) << 24 | size_t(payload[1]) << 16 | size_t(payload[2]) << 8 | payload[3]),
-            slice.size());
+  EXPECT_EQ((size_t(payload[0]) << 24 | size_t(payload[1]) << 16 | size_t(payload[2]) << 8 | payload[3]), slice.size());
   EXPECT_TRUE(std::equal(slice.begin(), slice.end(), payload.begin() + 4));
 }
 
-TEST(HevcFixtures, UnknownNameThrows) {
-  EXPECT_THROW(hevcFixture("no_such_fixture"), std::invalid_argument);
-}
+TEST(HevcFixtures, UnknownNameThrows) { EXPECT_THROW(hevcFixture("no_such_fixture"), std::invalid_argument); }
 
 }  // namespace
 }  // namespace z8::testing

@@ -16,31 +16,31 @@ struct ChildInput {
 };
 
 struct ChildOutput {
-  size_t cap = 0;                  // standard output beyond this kills the child
-  size_t expected = 0;             // sizes the buffer up front
-  int fd = -1;                     // when >= 0, standard output goes to this descriptor, unread
-  size_t errorCap = 64 * 1024;     // standard error beyond this is dropped
-  double deadlineSeconds = 0;      // when > 0, a child still running after this long is killed
+  size_t cap = 0;               // standard output beyond this kills the child
+  size_t expected = 0;          // sizes the buffer up front
+  int fd = -1;                  // when >= 0, standard output goes to this descriptor, unread
+  size_t errorCap = 64 * 1024;  // standard error beyond this is dropped
+  double deadlineSeconds = 0;   // when > 0, a child still running after this long is killed
 };
 
 struct ChildResult {
   bool started = false;
-  std::string startError;          // why the program could not be started
-  bool exited = false;             // false: ended by a signal
+  std::string startError;  // why the program could not be started
+  bool exited = false;     // false: ended by a signal
   int exitStatus = -1;
   int signal = 0;
-  bool outputOverflow = false;     // standard output passed the cap; the child was killed
-  bool timedOut = false;           // the deadline passed; the child was killed
+  bool outputOverflow = false;  // standard output passed the cap; the child was killed
+  bool timedOut = false;        // the deadline passed; the child was killed
   std::vector<uint8_t> out;
-  std::string err;                 // standard error, up to its cap
+  std::string err;  // standard error, up to its cap
 };
 
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const ChildInput& input, const ChildOutput& output);
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,
+                     const ChildOutput& output);
 
 // `outputCap` bounds standard output; `expectedOut` sizes its buffer up front.
-inline ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                            const ChildInput& input, size_t outputCap, size_t expectedOut = 0) {
+inline ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,
+                            size_t outputCap, size_t expectedOut = 0) {
   ChildOutput output;
   output.cap = outputCap;
   output.expected = expectedOut;

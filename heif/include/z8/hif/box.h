@@ -9,7 +9,7 @@ namespace z8::hif {
 struct BoxHeader {
   uint32_t type = 0;
   uint64_t start = 0;
-  uint64_t size = 0;           // header included
+  uint64_t size = 0;  // header included
   uint64_t contentOffset = 0;
   uint64_t contentSize = 0;
 };

@@ -37,7 +37,6 @@ std::optional<std::vector<std::span<const uint8_t>>> itemExtentsInPlace(const Do
 
 // Gathers the item's extents, in listed order, from the parsed buffer, at most `cap` bytes.
 // The output is emptied first; on success it holds exactly the item's bytes.
-bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out,
-                        uint64_t cap);
+bool extractItemPayload(const Document& doc, ByteSpan span, uint32_t itemId, std::vector<uint8_t>& out, uint64_t cap);
 
 }  // namespace z8::hif

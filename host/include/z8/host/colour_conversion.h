@@ -32,8 +32,8 @@ struct ConversionOptions {
   LumaWeights weights;
   bool fullRange = false;
   uint32_t chromaLocation = 0;
-  uint32_t rotation = 0;    // quarter turns anticlockwise
-  unsigned outputBits = 16; // 16 or 8
+  uint32_t rotation = 0;     // quarter turns anticlockwise
+  unsigned outputBits = 16;  // 16 or 8
   unsigned threads = 1;
 };
 

@@ -43,8 +43,8 @@ class ComputeLibrary {
   // Opens the one handle this object drives; false when the library gives none.
   bool open(ComputeDeviceInfo& info);
   // `p3`: the Display-P3 entry point. `out` holds 16 x count bytes (conversion) or 4 (peak).
-  DispatchCode dispatch(bool p3, const float* codes, uint32_t count, bool pq, bool reducePeak, float pqPeak,
-                        void* out, ComputeTimings& timings);
+  DispatchCode dispatch(bool p3, const float* codes, uint32_t count, bool pq, bool reducePeak, float pqPeak, void* out,
+                        ComputeTimings& timings);
 
  private:
   ComputeLibrary() = default;

@@ -21,7 +21,7 @@ std::vector<uint8_t> buildDecodeRequest(const TileStream& stream);
 uint64_t expectedReplySize(const TileStream& stream);
 
 struct DecodedTile {
-  uint32_t range = 0;           // 0 unspecified, 1 limited, 2 full
+  uint32_t range = 0;  // 0 unspecified, 1 limited, 2 full
   uint32_t matrix = 0, primaries = 0, transfer = 0;
   uint32_t chromaLocation = 0;  // 0 unspecified, 1 left ... 6 bottom
   const uint8_t* y = nullptr;   // little-endian 16-bit samples, tightly packed

@@ -18,7 +18,7 @@ struct FolderOptions {
   std::vector<std::string> workerFlags;  // options given before a worker's two operands
   OutputMode mode = OutputMode::hdrPng;
   unsigned jobs = 1;
-  bool progress = false;                 // a progress line on `err`
+  bool progress = false;  // a progress line on `err`
 };
 
 enum class FileVerdict { converted, refused, failed };

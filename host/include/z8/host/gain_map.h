@@ -8,13 +8,13 @@ namespace z8::host {
 
 // The values the gain map's XMP carries. Boosts and capacities are log2 values.
 struct GainMapValues {
-  double minLog2 = 0;            // GainMapMin: the boost of code 0
-  double maxLog2 = 0;            // GainMapMax: the boost of code 255
+  double minLog2 = 0;  // GainMapMin: the boost of code 0
+  double maxLog2 = 0;  // GainMapMax: the boost of code 255
   double gamma = 1;
-  double offsetSdr = 1.0 / 64;   // the ratio's own offsets, so that black needs no boost
+  double offsetSdr = 1.0 / 64;  // the ratio's own offsets, so that black needs no boost
   double offsetHdr = 1.0 / 64;
-  double capacityMin = 0;        // display headroom at which the map starts to apply
-  double capacityMax = 0;        // ... and at which it applies in full
+  double capacityMin = 0;  // display headroom at which the map starts to apply
+  double capacityMax = 0;  // ... and at which it applies in full
 };
 
 // From the smallest and largest ratio found in the image. The format wants a range that is not

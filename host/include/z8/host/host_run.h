@@ -19,8 +19,8 @@ enum class OutputMode {
 // a program that passes it hangs rather than works. Grows with what the program is given.
 struct ChildDeadline {
   double baseSeconds = 30;
-  double secondsPerMiB = 2;           // of the program's input (the file, or the decode request)
-  double secondsPerMegapixel = 1;     // z8_hevc_decode: of the pixels it decodes
+  double secondsPerMiB = 2;        // of the program's input (the file, or the decode request)
+  double secondsPerMegapixel = 1;  // z8_hevc_decode: of the pixels it decodes
 
   double forInput(uint64_t bytes, uint64_t pixels = 0) const {
     return baseSeconds + secondsPerMiB * double(bytes) / 1048576.0 + secondsPerMegapixel * double(pixels) / 1e6;
@@ -40,10 +40,10 @@ struct HostOptions {
 
 // Seconds spent in each stage; 0 for a stage that did not run.
 struct StageTimes {
-  double preflight = 0;    // plan line and packet stream
+  double preflight = 0;  // plan line and packet stream
   double sdrPack = 0;
   double decode = 0;
-  double conversion = 0;   // tile assembly, crop, upsampling, matrix, rotation
+  double conversion = 0;  // tile assembly, crop, upsampling, matrix, rotation
   double pngWrite = 0;
   double toFloats = 0;        // SDR modes: decoded samples to R'G'B' floats, both passes
   double peakPass = 0;        // SDR modes: the library's peak pass (PQ)

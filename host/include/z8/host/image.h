@@ -56,8 +56,10 @@ struct UninitialisedAllocator : std::allocator<T> {
   void deallocate(T* p, size_t n) { freePicture(p, n * sizeof(T)); }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
-    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
 using PixelBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;

@@ -22,11 +22,11 @@ constexpr float kHighestWhite = 10'000.0f;
 constexpr float kUnreadWhite = 1'000.0f;
 
 struct RenditionRequest {
-  bool pq = true;        // else HLG: no peak pass
-  bool p3 = false;       // the Display-P3 shader instead of the BT.709 one
-  bool gainMap = false;  // also keep the ratio channel as a gain map
-  uint32_t rotation = 0; // quarter turns anticlockwise, as the image is shown
-  unsigned threads = 1;  // for the conversion to floats
+  bool pq = true;         // else HLG: no peak pass
+  bool p3 = false;        // the Display-P3 shader instead of the BT.709 one
+  bool gainMap = false;   // also keep the ratio channel as a gain map
+  uint32_t rotation = 0;  // quarter turns anticlockwise, as the image is shown
+  unsigned threads = 1;   // for the conversion to floats
 };
 
 // Seconds.

@@ -38,9 +38,9 @@ Bytes concat(const std::vector<Bytes>& parts);
 Bytes repeatByte(uint8_t value, size_t count);
 
 // Box forms.
-Bytes box(std::string_view type, const Bytes& content);        // 32-bit size
-Bytes largeBox(std::string_view type, const Bytes& content);   // size 1, then a 64-bit size
-Bytes openBox(std::string_view type, const Bytes& content);    // size 0: to the end of the range
+Bytes box(std::string_view type, const Bytes& content);       // 32-bit size
+Bytes largeBox(std::string_view type, const Bytes& content);  // size 1, then a 64-bit size
+Bytes openBox(std::string_view type, const Bytes& content);   // size 0: to the end of the range
 Bytes fullBox(std::string_view type, uint8_t version, uint32_t flags, const Bytes& content);
 // A box header claiming `size` bytes in all, with no content behind it (for oversize claims).
 Bytes boxHeader(std::string_view type, uint64_t size, bool large = false);
@@ -76,7 +76,7 @@ struct IlocLayout {
   uint8_t offsetSize = 4;
   uint8_t lengthSize = 4;
   uint8_t baseOffsetSize = 0;
-  uint8_t indexSize = 0;   // written for versions 1 and 2 only
+  uint8_t indexSize = 0;  // written for versions 1 and 2 only
 };
 Bytes iloc(const IlocLayout& layout, const std::vector<IlocItem>& items, const Bytes& trailing = {});
 
@@ -146,8 +146,8 @@ struct Item {
   // Extents overriding the single default one; offsets relative to this item's payload
   // start (mdat or idat). Empty: one extent covering the payload.
   std::vector<IlocExtent> extents;
-  bool noLocation = false;              // leave the item out of iloc
-  bool noInfo = false;                  // leave the item out of iinf
+  bool noLocation = false;  // leave the item out of iloc
+  bool noInfo = false;      // leave the item out of iinf
   // Associations to HeifFile::sharedProperties (slot 1 is its first entry), made before
   // the item's own properties.
   std::vector<Association> sharedAssociations;
@@ -167,11 +167,11 @@ struct HeifFile {
   uint8_t irefVersion = 0;
   uint8_t ipmaVersion = 0;
   bool ipmaWideSlots = false;            // forced on when more than 127 slots are used
-  bool largeMdat = false;                 // mdat with a 64-bit size
-  std::vector<Bytes> extraMetaChildren;   // appended to meta after iprp
-  std::vector<Bytes> leadingBoxes;        // top-level boxes between ftyp and meta
-  std::vector<Bytes> trailingBoxes;       // top-level boxes after mdat
-  Bytes trailingBytes;                    // raw bytes at the very end
+  bool largeMdat = false;                // mdat with a 64-bit size
+  std::vector<Bytes> extraMetaChildren;  // appended to meta after iprp
+  std::vector<Bytes> leadingBoxes;       // top-level boxes between ftyp and meta
+  std::vector<Bytes> trailingBoxes;      // top-level boxes after mdat
+  Bytes trailingBytes;                   // raw bytes at the very end
 
   Bytes build() const;
 };

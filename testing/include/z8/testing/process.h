@@ -8,17 +8,17 @@
 namespace z8::testing {
 
 struct ProcessResult {
-  int exitStatus = -1;   // exit code, or 128 + signal number when killed by a signal
-  std::string out;       // standard output, bytes as written
-  std::string err;       // standard error
+  int exitStatus = -1;  // exit code, or 128 + signal number when killed by a signal
+  std::string out;      // standard output, bytes as written
+  std::string err;      // standard error
 };
 
 struct ProcessOptions {
   std::string stdinBytes;
-  bool closeStdin = false;          // start with standard input closed instead of a pipe
-  std::string stdoutPath;           // when set, standard output goes to this file (e.g. /dev/full)
-  std::string stdinPath;            // when set, standard input comes from this file
-  bool readerGone = false;          // standard output is a pipe whose reading end is closed
+  bool closeStdin = false;  // start with standard input closed instead of a pipe
+  std::string stdoutPath;   // when set, standard output goes to this file (e.g. /dev/full)
+  std::string stdinPath;    // when set, standard input comes from this file
+  bool readerGone = false;  // standard output is a pipe whose reading end is closed
 };
 
 // argv[0] is the program path. Never goes through a shell.

@@ -35,10 +35,10 @@ inline void appendRequestRecord(std::vector<uint8_t>& out, const Magic& magic, c
 }
 
 inline constexpr int kDecoderSuccess = 0;
-inline constexpr int kDecoderStreams = 2;            // standard streams could not be made binary
-inline constexpr int kDecoderEnvironment = 3;        // an argument, or other FFmpeg libraries
-inline constexpr int kDecoderMalformedRequest = 4;   // framing or header bounds
-inline constexpr int kDecoderFailure = 5;            // anything after the header bounds passed
+inline constexpr int kDecoderStreams = 2;           // standard streams could not be made binary
+inline constexpr int kDecoderEnvironment = 3;       // an argument, or other FFmpeg libraries
+inline constexpr int kDecoderMalformedRequest = 4;  // framing or header bounds
+inline constexpr int kDecoderFailure = 5;           // anything after the header bounds passed
 
 // A few words for a user reading the host's message.
 constexpr std::string_view decoderStatusMeaning(int status) {

@@ -30,9 +30,9 @@ struct HifPacketHeader {
 
 // Its word order differs from the plan line's.
 inline constexpr FieldList<HifPacketHeader, 13> kHifHeaderFields = {
-    &HifPacketHeader::primary,   &HifPacketHeader::width,      &HifPacketHeader::height,
-    &HifPacketHeader::cols,      &HifPacketHeader::rows,       &HifPacketHeader::tileWidth,
-    &HifPacketHeader::tileHeight, &HifPacketHeader::tiles,     &HifPacketHeader::chromaIdc,
+    &HifPacketHeader::primary,     &HifPacketHeader::width,    &HifPacketHeader::height,
+    &HifPacketHeader::cols,        &HifPacketHeader::rows,     &HifPacketHeader::tileWidth,
+    &HifPacketHeader::tileHeight,  &HifPacketHeader::tiles,    &HifPacketHeader::chromaIdc,
     &HifPacketHeader::hevcProfile, &HifPacketHeader::transfer, &HifPacketHeader::fullRange,
     &HifPacketHeader::rotation};
 inline constexpr size_t kHifHeaderBytes = kMagicBytes + bytesOf(kHifHeaderFields);
@@ -41,8 +41,7 @@ struct HifRecordHeader {
   uint32_t itemId = 0;
   uint32_t length = 0;
 };
-inline constexpr FieldList<HifRecordHeader, 2> kHifRecordFields = {&HifRecordHeader::itemId,
-                                                                   &HifRecordHeader::length};
+inline constexpr FieldList<HifRecordHeader, 2> kHifRecordFields = {&HifRecordHeader::itemId, &HifRecordHeader::length};
 inline constexpr size_t kHifRecordHeaderBytes = bytesOf(kHifRecordFields);
 
 inline constexpr uint32_t kHifMaxTileSide = 8192;

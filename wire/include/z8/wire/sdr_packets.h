@@ -26,13 +26,18 @@ struct SdrPacketHeader {
   uint32_t matrixCoefficients = 0;
 };
 
-inline constexpr FieldList<SdrPacketHeader, 12> kSdrHeaderFields = {
-    &SdrPacketHeader::imageWidth,   &SdrPacketHeader::imageHeight,
-    &SdrPacketHeader::tileWidth,    &SdrPacketHeader::tileHeight,
-    &SdrPacketHeader::columns,      &SdrPacketHeader::rows,
-    &SdrPacketHeader::transferCharacteristics, &SdrPacketHeader::fullRange,
-    &SdrPacketHeader::rotation,     &SdrPacketHeader::chromaFormatIdc,
-    &SdrPacketHeader::bitDepth,     &SdrPacketHeader::matrixCoefficients};
+inline constexpr FieldList<SdrPacketHeader, 12> kSdrHeaderFields = {&SdrPacketHeader::imageWidth,
+                                                                    &SdrPacketHeader::imageHeight,
+                                                                    &SdrPacketHeader::tileWidth,
+                                                                    &SdrPacketHeader::tileHeight,
+                                                                    &SdrPacketHeader::columns,
+                                                                    &SdrPacketHeader::rows,
+                                                                    &SdrPacketHeader::transferCharacteristics,
+                                                                    &SdrPacketHeader::fullRange,
+                                                                    &SdrPacketHeader::rotation,
+                                                                    &SdrPacketHeader::chromaFormatIdc,
+                                                                    &SdrPacketHeader::bitDepth,
+                                                                    &SdrPacketHeader::matrixCoefficients};
 inline constexpr size_t kSdrHeaderBytes = kMagicBytes + bytesOf(kSdrHeaderFields);
 
 inline constexpr uint32_t kSdrMaxImageSide = 16384;
@@ -53,9 +58,9 @@ inline std::vector<uint8_t> encodeSdrHeader(const SdrPacketHeader& header) {
 // The line instead of a stream: the prefix, a reason token, a line feed.
 inline constexpr std::string_view kSdrRejectPrefix = "Z8SDRREJ:";
 
-inline constexpr int kSdrDone = 0;           // stream or reject line written and flushed
-inline constexpr int kSdrStreamFailed = 1;   // stream written but not flushed, or cut short
-inline constexpr int kSdrRejectFailed = 2;   // reject line not written or not flushed
-inline constexpr int kSdrOtherError = 3;     // anything unforeseen; nothing printed
+inline constexpr int kSdrDone = 0;          // stream or reject line written and flushed
+inline constexpr int kSdrStreamFailed = 1;  // stream written but not flushed, or cut short
+inline constexpr int kSdrRejectFailed = 2;  // reject line not written or not flushed
+inline constexpr int kSdrOtherError = 3;    // anything unforeseen; nothing printed
 
 }  // namespace z8::wire

@@ -29,18 +29,17 @@ struct FrameHeader {
 
 // Note the colour fields go range, matrix, primaries, transfer.
 inline constexpr FieldList<FrameHeader, 11> kFrameFields = {
-    &FrameHeader::width,          &FrameHeader::height,   &FrameHeader::chroma,
-    &FrameHeader::profile,        &FrameHeader::colorRange, &FrameHeader::colorSpace,
-    &FrameHeader::colorPrimaries, &FrameHeader::colorTrc, &FrameHeader::chromaLocation,
-    &FrameHeader::pictType,       &FrameHeader::sampleBytes};
+    &FrameHeader::width,          &FrameHeader::height,     &FrameHeader::chroma,         &FrameHeader::profile,
+    &FrameHeader::colorRange,     &FrameHeader::colorSpace, &FrameHeader::colorPrimaries, &FrameHeader::colorTrc,
+    &FrameHeader::chromaLocation, &FrameHeader::pictType,   &FrameHeader::sampleBytes};
 inline constexpr size_t kFrameHeaderSize = kMagicBytes + bytesOf(kFrameFields);
 
 struct PlaneLayout {
   uint32_t lumaRows = 0;
   uint32_t lumaRowBytes = 0;
-  uint32_t chromaRows = 0;      // per chroma plane
+  uint32_t chromaRows = 0;  // per chroma plane
   uint32_t chromaRowBytes = 0;
-  uint32_t sampleBytes = 0;     // all three planes: the record's sample byte count
+  uint32_t sampleBytes = 0;  // all three planes: the record's sample byte count
   uint32_t lumaBytes() const { return lumaRows * lumaRowBytes; }
   uint32_t chromaBytes() const { return chromaRows * chromaRowBytes; }
 };

@@ -156,10 +156,8 @@ static_assert(sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT) == 16);
 
 inline constexpr UINT D3D11_ASYNC_GETDATA_DONOTFLUSH = 0x1;
 
-inline constexpr IID IID_ID3D11Device{
-    0xDB6F6DDB, 0xAC77, 0x4E88, {0x82, 0x53, 0x81, 0x9D, 0xF9, 0xBB, 0xF1, 0x40}};
-inline constexpr IID IID_ID3D11Texture2D{
-    0x6F15AAF2, 0xD208, 0x4E89, {0x9A, 0xB4, 0x48, 0x95, 0x35, 0xD3, 0x4F, 0x9C}};
+inline constexpr IID IID_ID3D11Device{0xDB6F6DDB, 0xAC77, 0x4E88, {0x82, 0x53, 0x81, 0x9D, 0xF9, 0xBB, 0xF1, 0x40}};
+inline constexpr IID IID_ID3D11Texture2D{0x6F15AAF2, 0xD208, 0x4E89, {0x9A, 0xB4, 0x48, 0x95, 0x35, 0xD3, 0x4F, 0x9C}};
 
 struct ID3D11Device;
 struct ID3D11ClassLinkage;
@@ -198,64 +196,52 @@ struct ID3D11Query : ID3D11Asynchronous {
 };
 
 struct ID3D11DeviceContext : ID3D11DeviceChild {
-  virtual void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* destination, UINT subresource,
-                                                   const D3D11_BOX* box, const void* data,
-                                                   UINT rowPitch, UINT depthPitch) = 0;
-  virtual void STDMETHODCALLTYPE CSSetShader(ID3D11ComputeShader* shader,
-                                             ID3D11ClassInstance* const* instances,
+  virtual void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
+                                                   const void* data, UINT rowPitch, UINT depthPitch) = 0;
+  virtual void STDMETHODCALLTYPE CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances,
                                              UINT instanceCount) = 0;
   virtual void STDMETHODCALLTYPE CSSetShaderResources(UINT startSlot, UINT count,
                                                       ID3D11ShaderResourceView* const* views) = 0;
-  virtual void STDMETHODCALLTYPE CSSetUnorderedAccessViews(
-      UINT startSlot, UINT count, ID3D11UnorderedAccessView* const* views,
-      const UINT* initialCounts) = 0;
-  virtual void STDMETHODCALLTYPE CSSetConstantBuffers(UINT startSlot, UINT count,
-                                                      ID3D11Buffer* const* buffers) = 0;
+  virtual void STDMETHODCALLTYPE CSSetUnorderedAccessViews(UINT startSlot, UINT count,
+                                                           ID3D11UnorderedAccessView* const* views,
+                                                           const UINT* initialCounts) = 0;
+  virtual void STDMETHODCALLTYPE CSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) = 0;
   virtual void STDMETHODCALLTYPE Begin(ID3D11Asynchronous* async) = 0;
   virtual void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) = 0;
   virtual void STDMETHODCALLTYPE Dispatch(UINT groupsX, UINT groupsY, UINT groupsZ) = 0;
-  virtual void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* destination,
-                                                       UINT destinationSubresource, UINT x, UINT y,
-                                                       UINT z, ID3D11Resource* source,
-                                                       UINT sourceSubresource,
+  virtual void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x,
+                                                       UINT y, UINT z, ID3D11Resource* source, UINT sourceSubresource,
                                                        const D3D11_BOX* box) = 0;
-  virtual void STDMETHODCALLTYPE CopyResource(ID3D11Resource* destination,
-                                              ID3D11Resource* source) = 0;
+  virtual void STDMETHODCALLTYPE CopyResource(ID3D11Resource* destination, ID3D11Resource* source) = 0;
   virtual void STDMETHODCALLTYPE Flush() = 0;
   virtual void STDMETHODCALLTYPE ClearState() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type,
-                                        UINT flags, D3D11_MAPPED_SUBRESOURCE* mapped) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
+                                        D3D11_MAPPED_SUBRESOURCE* mapped) = 0;
   virtual void STDMETHODCALLTYPE Unmap(ID3D11Resource* resource, UINT subresource) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size,
-                                            UINT flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) = 0;
 };
 
 struct ID3D11Device : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc,
-                                                 const D3D11_SUBRESOURCE_DATA* initialData,
-                                                 ID3D11Buffer** buffer) = 0;
+                                                 const D3D11_SUBRESOURCE_DATA* initialData, ID3D11Buffer** buffer) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
                                                     const D3D11_SUBRESOURCE_DATA* initialData,
                                                     ID3D11Texture2D** texture) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateShaderResourceView(
-      ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
-      ID3D11ShaderResourceView** view) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateUnorderedAccessView(
-      ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
-      ID3D11UnorderedAccessView** view) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D11Resource* resource,
+                                                             const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                                             ID3D11ShaderResourceView** view) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D11Resource* resource,
+                                                              const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                                              ID3D11UnorderedAccessView** view) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length,
-                                                        ID3D11ClassLinkage* linkage,
-                                                        ID3D11ComputeShader** shader) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc,
-                                                ID3D11Query** query) = 0;
+                                                        ID3D11ClassLinkage* linkage, ID3D11ComputeShader** shader) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) = 0;
   virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) = 0;
 };
 
 // Each stand-in world (the GPU world of the compute library, the display world of the pane)
 // defines this function; a process links one of them.
-HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType,
-                                 HMODULE software, UINT flags,
-                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount,
-                                 UINT sdkVersion, ID3D11Device** device,
-                                 D3D_FEATURE_LEVEL* featureLevel,
+HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
+                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                 ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                  ID3D11DeviceContext** immediateContext);

@@ -50,8 +50,7 @@ struct AdapterState {
   std::vector<OutputState> outputs;
 
   friend bool operator==(const AdapterState& a, const AdapterState& b) {
-    return a.luid.LowPart == b.luid.LowPart && a.luid.HighPart == b.luid.HighPart &&
-           a.outputs == b.outputs;
+    return a.luid.LowPart == b.luid.LowPart && a.luid.HighPart == b.luid.HighPart && a.outputs == b.outputs;
   }
 };
 
@@ -70,8 +69,8 @@ struct DisplayPathState {
 struct SwapChainBehaviour {
   bool offersSwapChain3 = true;
   UINT linearSupport = DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT;  // for G10 P709
-  std::optional<DXGI_FORMAT> reportedFormat;          // GetDesc1 reports this format instead
-  std::optional<DXGI_SWAP_EFFECT> reportedSwapEffect;  // and this swap effect
+  std::optional<DXGI_FORMAT> reportedFormat;                              // GetDesc1 reports this format instead
+  std::optional<DXGI_SWAP_EFFECT> reportedSwapEffect;                     // and this swap effect
   // GetContainingOutput hands out this output (adapter, output) instead of the window's.
   std::optional<std::pair<std::size_t, std::size_t>> containingOutput;
 };

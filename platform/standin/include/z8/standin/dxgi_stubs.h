@@ -13,12 +13,8 @@ struct DxgiAdapterStub : IDXGIAdapter1 {
     if (output != nullptr) *output = nullptr;
     return notSimulated("IDXGIAdapter::EnumOutputs");
   }
-  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC*) override {
-    return notSimulated("IDXGIAdapter::GetDesc");
-  }
-  HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1*) override {
-    return notSimulated("IDXGIAdapter1::GetDesc1");
-  }
+  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC*) override { return notSimulated("IDXGIAdapter::GetDesc"); }
+  HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1*) override { return notSimulated("IDXGIAdapter1::GetDesc1"); }
 };
 
 struct DxgiDeviceStub : IDXGIDevice {
@@ -29,12 +25,8 @@ struct DxgiDeviceStub : IDXGIDevice {
 };
 
 struct DxgiOutputStub : IDXGIOutput6 {
-  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC*) override {
-    return notSimulated("IDXGIOutput::GetDesc");
-  }
-  HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_OUTPUT_DESC1*) override {
-    return notSimulated("IDXGIOutput6::GetDesc1");
-  }
+  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC*) override { return notSimulated("IDXGIOutput::GetDesc"); }
+  HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_OUTPUT_DESC1*) override { return notSimulated("IDXGIOutput6::GetDesc1"); }
 };
 
 struct DxgiFactoryStub : IDXGIFactory2 {
@@ -47,8 +39,7 @@ struct DxgiFactoryStub : IDXGIFactory2 {
     return FALSE;
   }
   HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown*, HWND, const DXGI_SWAP_CHAIN_DESC1*,
-                                                   const DXGI_SWAP_CHAIN_FULLSCREEN_DESC*,
-                                                   IDXGIOutput*,
+                                                   const DXGI_SWAP_CHAIN_FULLSCREEN_DESC*, IDXGIOutput*,
                                                    IDXGISwapChain1** swapChain) override {
     if (swapChain != nullptr) *swapChain = nullptr;
     return notSimulated("IDXGIFactory2::CreateSwapChainForHwnd");
@@ -56,9 +47,7 @@ struct DxgiFactoryStub : IDXGIFactory2 {
 };
 
 struct DxgiSwapChainStub : IDXGISwapChain3 {
-  HRESULT STDMETHODCALLTYPE Present(UINT, UINT) override {
-    return notSimulated("IDXGISwapChain::Present");
-  }
+  HRESULT STDMETHODCALLTYPE Present(UINT, UINT) override { return notSimulated("IDXGISwapChain::Present"); }
   HRESULT STDMETHODCALLTYPE GetBuffer(UINT, REFIID, void** surface) override {
     if (surface != nullptr) *surface = nullptr;
     return notSimulated("IDXGISwapChain::GetBuffer");

@@ -29,10 +29,8 @@ inline constexpr GUID MFVideoFormat_H264{
 inline constexpr GUID MFVideoFormat_NV12{
     0x3231564E, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};  // 'NV12'
 
-inline constexpr IID IID_IMFAttributes{
-    0x2CD2D921, 0xC447, 0x44A7, {0xA1, 0x3C, 0x4A, 0xDA, 0xBF, 0xC2, 0x47, 0xE3}};
-inline constexpr IID IID_IMFActivate{
-    0x7FEE9E9A, 0x4A89, 0x47A6, {0x89, 0x9C, 0xB6, 0xA5, 0x3A, 0x70, 0xFB, 0x67}};
+inline constexpr IID IID_IMFAttributes{0x2CD2D921, 0xC447, 0x44A7, {0xA1, 0x3C, 0x4A, 0xDA, 0xBF, 0xC2, 0x47, 0xE3}};
+inline constexpr IID IID_IMFActivate{0x7FEE9E9A, 0x4A89, 0x47A6, {0x89, 0x9C, 0xB6, 0xA5, 0x3A, 0x70, 0xFB, 0x67}};
 
 struct MFT_REGISTER_TYPE_INFO {
   GUID guidMajorType;
@@ -50,5 +48,4 @@ HRESULT WINAPI MFShutdown();
 // Hands out an array from task memory (free it with CoTaskMemFree) holding one reference per
 // activation object.
 HRESULT WINAPI MFTEnumEx(GUID category, UINT32 flags, const MFT_REGISTER_TYPE_INFO* inputType,
-                         const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activations,
-                         UINT32* count);
+                         const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activations, UINT32* count);

@@ -27,7 +27,7 @@ struct HevcFixture {
   std::vector<HevcNalUnit> parameterSets;  // VPS, SPS, PPS units in stream order
   std::vector<HevcNalUnit> pictureNals;    // every other NAL unit (the slices), in stream order
 
-  uint32_t width = 0;   // cropped (conformance window) size
+  uint32_t width = 0;  // cropped (conformance window) size
   uint32_t height = 0;
   int chromaFormatIdc = 0;  // 1 = 4:2:0, 2 = 4:2:2
   int bitDepth = 0;         // luma and chroma alike
