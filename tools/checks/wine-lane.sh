@@ -33,9 +33,22 @@ stage "windows build"
 bash tools/build-ffmpeg windows  # z8_hevc_decode's FFmpeg; tools/test-all has made it already
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+# A case of tools/wine/flakes (its first field, before " # ").
+flaky() { grep -v '^#' tools/wine/flakes | sed 's/ # .*//' | grep -Fxq -- "$1"; }
+
 stage "windows tests under Wine"
+export WINEPREFIX=$win/wineprefix
+# The prefix's server ends with the lane, not 60 s later.
+trap 'wineserver -k 2>/dev/null || true' EXIT
 tools/wine/run cmd /c exit 0  # boots the prefix once, before the parallel tests
-ctest --preset windows -j "$jobs"
+if ! ctest --preset windows -j "$jobs"; then
+  # Only a test on the flakes list gets a second run; any other failure ends the lane here.
+  while IFS=: read -r _ name; do
+    flaky "$name" || { echo "wine lane: $name failed and is not on tools/wine/flakes"; exit 1; }
+    echo "wine lane: $name failed; it is on tools/wine/flakes, running it again"
+  done <"$win/Testing/Temporary/LastTestsFailed.log"
+  ctest --preset windows --rerun-failed
+fi
 
 rm -rf "$lane"
 mkdir -p "$lane/files" "$lane/runs"
@@ -119,18 +132,13 @@ for row in "${!names[@]}"; do
   line=$(printf '%-40s %10s' "${names[$row]}" "$(stat -c %s "$files/${names[$row]}")")
   for mode in "${modes[@]}"; do
     l=$lane/runs/$row.$mode.linux w=$lane/runs/$row.$mode.wine
-    # Under parallel load Wine has, rarely, lost a process's whole output; a difference is only
-    # believed when the cell repeats it alone. A program of ours gives the same answer every time.
-    if ! same "$l" "$w"; then
-      echo "wine lane: ${names[$row]} in mode $mode differed (Wine $(cat "$w.status"), $(stat -c %s "$w.out")+$(stat -c %s "$w.err") bytes); running the cell again"
+    # Only a cell on the flakes list is run again; any other difference is believed at once.
+    if ! same "$l" "$w" && flaky "${names[$row]} $mode"; then
+      echo "wine lane: ${names[$row]} in mode $mode differed; it is on tools/wine/flakes, running it again"
       reruns=$((reruns + 1))
       cell "$row" "$mode"
     fi
     ls_=$(cat "$l.status") ws=$(cat "$w.status")
-    if [ "$reruns" -gt 3 ] && same "$l" "$w"; then
-      echo "wine lane: more than 3 cells needed a second run; Wine is not reliable on this machine"
-      exit 1
-    fi
     if ! same "$l" "$w"; then
       echo "$line"
       echo "wine lane: DIFFERENCE on ${names[$row]} in mode $mode"
@@ -181,7 +189,7 @@ for f in "$lane"/runs/*.packets*.wine.out; do
   [ "$(tr -dc '\n' <"$f" | wc -c)" -eq 0 ] || lf_streams=$((lf_streams + 1))
 done
 [ "$lf_streams" -gt 0 ] || { echo "wine lane: no packet stream with a line-feed byte was compared"; exit 1; }
-echo "wine lane: every cell identical ($reruns run again); $lf_streams packet streams with line-feed bytes passed untranslated"
+echo "wine lane: every cell identical ($reruns listed flaky cells run again); $lf_streams packet streams with line-feed bytes passed untranslated"
 
 # Further programs: each tools/wine/lane.d/*.sh is sourced here and may call lane_compare, using
 # $linux and $win (the two build folders) and $lane (a scratch folder).
@@ -206,7 +214,6 @@ libraries=()
 [ ! -f hdr_pane/CMakeLists.txt ] || libraries+=("pane $win/hdr_pane/Z8HdrPane.dll")
 if [ ${#libraries[@]} -gt 0 ]; then
   stage "libraries under Wine, loaded by z8_library_host"
-  export WINEPREFIX=$win/wineprefix
   wineserver -k 2>/dev/null || true
   wineserver -w
   printf '%s\n' "${libraries[@]}" >"$lane/libraries"
