@@ -112,6 +112,8 @@ std::int32_t build(Z8Pane& pane, UINT width, UINT height) {
   }
   hr = created->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&pane.swapChain));
   if (FAILED(hr) || pane.swapChain == nullptr) {
+    // Local references go before release() gives back the pane's own in the fixed order (swap
+    // chain, context, device, factory); left to the end of the scope they would go after them.
     created.reset();
     return creationFailed(pane, Z8_PANE_STATUS_NO_SWAP_CHAIN3, FAILED(hr) ? hr : E_NOINTERFACE);
   }
@@ -153,6 +155,9 @@ std::int32_t presentFrame(Z8Pane& pane, UINT width, UINT height, UINT stride, co
     if (built != Z8_PANE_DONE) return built;
   }
 
+  // Each failure below resets the local textures by hand before creationFailed() releases the
+  // pane's objects: the release order has the back buffer and the upload texture go first, not
+  // after the device at the end of this scope.
   ComRef<ID3D11Texture2D> backBuffer;
   HRESULT hr = pane.swapChain->GetBuffer(0, IID_ID3D11Texture2D, backBuffer.putVoid());
   if (FAILED(hr) || !backBuffer) {
@@ -182,6 +187,7 @@ std::int32_t presentFrame(Z8Pane& pane, UINT width, UINT height, UINT stride, co
     return creationFailed(pane, Z8_PANE_STATUS_UPLOAD_TEXTURE, FAILED(hr) ? hr : E_POINTER);
   }
   pane.context->CopyResource(backBuffer.get(), upload.get());
+  // Newest first, and before Present, whose failure releases the pane's objects.
   upload.reset();
   backBuffer.reset();
 
