@@ -1,0 +1,35 @@
+// What the host needs to know about a path before it touches it: what kind of thing is there,
+// its size, and which file it is (so that an output that is the input itself is refused). One
+// implementation per platform; both answer in the same words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace z8 {
+
+enum class PathKind { missing, regular, directory, other };
+
+// A file's identity: device and inode on POSIX, volume serial and file index on Windows.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct PathFacts {
+  PathKind kind = PathKind::missing;
+  uint64_t size = 0;
+  FileIdentity identity;
+  std::string error;  // why the path could not be looked at ("No such file or directory"); empty when it was
+};
+
+enum class PathAccess {
+  read,      // opened for reading, without waiting on a FIFO or a device: a path the host will read
+  lookOnly,  // only looked at: a path the host may replace
+};
+
+// Symbolic links are followed. A device (NUL, CON, /dev/null) is of kind `other`.
+PathFacts inspectPath(const std::string& path, PathAccess access);
+
+}  // namespace z8
