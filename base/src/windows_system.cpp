@@ -39,34 +39,23 @@ std::string systemErrorText(DWORD code) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-      return "No such file or directory";
+    case ERROR_BAD_NETPATH: return "No such file or directory";
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return "Permission denied";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "File name too long";
+    case ERROR_LOCK_VIOLATION: return "Permission denied";
+    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return "No space left on device";
+    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return "Cannot allocate memory";
-    case ERROR_BAD_EXE_FORMAT:
-      return "Exec format error";
-    case ERROR_DIRECTORY:
-      return "Not a directory";
+    case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
+    case ERROR_BAD_EXE_FORMAT: return "Exec format error";
+    case ERROR_DIRECTORY: return "Not a directory";
     case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-      return "File exists";
+    case ERROR_FILE_EXISTS: return "File exists";
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return "Broken pipe";
-    case ERROR_WRITE_PROTECT:
-      return "Read-only file system";
-    default:
-      return "Windows error " + std::to_string(code);
+    case ERROR_NO_DATA: return "Broken pipe";
+    case ERROR_WRITE_PROTECT: return "Read-only file system";
+    default: return "Windows error " + std::to_string(code);
   }
 }
 

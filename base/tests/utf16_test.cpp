@@ -38,9 +38,7 @@ TEST(Utf16, ConvertsUtf8StrictlyBothWays) {
   for (const Utf8Case& c : kUtf8Cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(utf16FromUtf8(c.utf8), c.utf16);
-    if (c.utf16) {
-      EXPECT_EQ(utf8FromUtf16(*c.utf16), c.utf8);
-    }
+    if (c.utf16) { EXPECT_EQ(utf8FromUtf16(*c.utf16), c.utf8); }
 #ifdef _WIN32
     // Windows' own converter agrees on what is UTF-8 and what it becomes.
     const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.utf8.data(), int(c.utf8.size()), nullptr, 0);
