@@ -162,12 +162,17 @@ int main(int argc, char** argv) {
       std::fputs("z8_host: cannot find its own program file to start workers.\n", stderr);
       return z8::host::code(ExitStatus::internalError);
     }
-    return withStandardOutput(z8::host::convertFolder(folder, stdout, stderr));
+    z8::host::Outcome<z8::host::FolderTally> tally = z8::host::convertFolder(folder, stdout, stderr);
+    if (!tally.ok()) {
+      std::fprintf(stderr, "z8_host: %s\n", tally.failure().message.c_str());
+      return z8::host::code(tally.failure().status);
+    }
+    return withStandardOutput(tally.value().status());
   }
 
-  z8::host::HostResult result = z8::host::convertHeifToPng(options);
+  z8::host::HostResult result = z8::host::convertFile(options);
   for (const auto& line : result.report) std::printf("%s\n", line.c_str());
-  const int status = withStandardOutput(result.status);
-  if (!result.error.empty()) std::fprintf(stderr, "z8_host: %s\n", result.error.c_str());
+  const int status = withStandardOutput(result.status());
+  if (!result.outcome.ok()) std::fprintf(stderr, "z8_host: %s\n", result.outcome.failure().message.c_str());
   return status;
 }

@@ -192,9 +192,9 @@ void SdrRenditionOfHdrGrid4000x3000(benchmark::State& state) {
   options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   z8::host::StageTimes sum;
   for (auto _ : state) {
-    z8::host::HostResult r = z8::host::convertHeifToPng(options);
-    if (r.status != z8::host::ExitStatus::ok) {
-      state.SkipWithError(r.error.c_str());
+    z8::host::HostResult r = z8::host::convertFile(options);
+    if (!r.outcome.ok()) {
+      state.SkipWithError(r.outcome.failure().message.c_str());
       return;
     }
     sum.preflight += r.times.preflight;
@@ -253,9 +253,9 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
 
   std::vector<double> preflight, decode, conversion, png, stages, host, oneDecoder;
   for (auto _ : state) {
-    z8::host::HostResult r = z8::host::convertHeifToPng(options);
-    if (r.status != z8::host::ExitStatus::ok) {
-      state.SkipWithError(r.error.c_str());
+    z8::host::HostResult r = z8::host::convertFile(options);
+    if (!r.outcome.ok()) {
+      state.SkipWithError(r.outcome.failure().message.c_str());
       return;
     }
     preflight.push_back(r.times.preflight);

@@ -83,10 +83,14 @@ struct ComputeLibrary::Exports {
   CloseFn close = nullptr;
 };
 
-std::unique_ptr<ComputeLibrary> ComputeLibrary::load(const std::string& path, std::string& error) {
+Outcome<std::unique_ptr<ComputeLibrary>> ComputeLibrary::load(const std::string& path) {
+  auto failed = [&](const std::string& why) {
+    return Failure{ExitStatus::computeFailed, "cannot load z8_hdr_compute (" + path + "): " + why + "."};
+  };
   std::unique_ptr<ComputeLibrary> lib(new ComputeLibrary);
+  std::string error;
   lib->module_ = openModule(path, error);
-  if (!lib->module_) return nullptr;
+  if (!lib->module_) return failed(error);
   lib->exports_ = std::make_unique<Exports>();
   Exports& e = *lib->exports_;
   e.open = lookUp<OpenFn>(lib->module_, "z8_hdr_open");
@@ -98,10 +102,7 @@ std::unique_ptr<ComputeLibrary> ComputeLibrary::load(const std::string& path, st
                         : !e.dispatchP3 ? "z8_hdr_dispatch_p3"
                         : !e.close      ? "z8_hdr_close"
                                         : nullptr;
-  if (missing) {
-    error = std::string("it does not export ") + missing;
-    return nullptr;
-  }
+  if (missing) return failed(std::string("it does not export ") + missing);
   return lib;
 }
 
@@ -110,16 +111,19 @@ ComputeLibrary::~ComputeLibrary() {
   if (module_) closeModule(module_);
 }
 
-bool ComputeLibrary::open(ComputeDeviceInfo& info) {
-  if (!handle_) handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info));
-  return handle_ != nullptr;
+Outcome<ComputeDeviceInfo> ComputeLibrary::open() {
+  if (!handle_) handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info_));
+  if (!handle_)
+    return Failure{ExitStatus::computeFailed, "z8_hdr_compute opened no device (z8_hdr_open returned null)."};
+  return info_;
 }
 
-DispatchCode ComputeLibrary::dispatch(bool p3, const float* codes, uint32_t count, bool pq, bool reducePeak,
-                                      float pqPeak, void* out, ComputeTimings& timings) {
-  DispatchFn fn = p3 ? exports_->dispatchP3 : exports_->dispatch;
-  return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, pq ? 1u : 0u, reducePeak ? 1u : 0u,
-                         pqPeak, out, reinterpret_cast<z8_hdr_timings*>(&timings)));
+DispatchCode ComputeLibrary::dispatch(const DispatchOptions& options, const float* codes, uint32_t count, void* out,
+                                      ComputeTimings& timings) {
+  DispatchFn fn = options.p3 ? exports_->dispatchP3 : exports_->dispatch;
+  return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, options.pq ? 1u : 0u,
+                         options.reducePeak ? 1u : 0u, options.pqPeak, out,
+                         reinterpret_cast<z8_hdr_timings*>(&timings)));
 }
 
 }  // namespace z8::host

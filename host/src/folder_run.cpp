@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "atomic_file.h"
+#include "z8/host/output_kind.h"
 #include "z8/base/child_process.h"
 
 namespace z8::host {
@@ -51,7 +52,7 @@ void removeTemporaries(const std::string& outputPath) {
     if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path(), ec);
 }
 
-FileOutcome judge(FileOutcome f, const ChildResult& r) {
+FolderFile judge(FolderFile f, const ChildResult& r) {
   if (!r.started) {
     f.detail = "cannot run z8_host: " + r.startError;
   } else if (r.outputOverflow) {
@@ -69,7 +70,7 @@ FileOutcome judge(FileOutcome f, const ChildResult& r) {
   return f;
 }
 
-std::string lineFor(const FileOutcome& f, const std::string& outputDir) {
+std::string lineFor(const FolderFile& f, const std::string& outputDir) {
   switch (f.verdict) {
     case FileVerdict::converted: return "converted " + f.input + " -> " + outputDir + "/" + f.output;
     case FileVerdict::refused: return "refused " + f.input + ": " + f.detail;
@@ -79,29 +80,27 @@ std::string lineFor(const FileOutcome& f, const std::string& outputDir) {
 
 }  // namespace
 
-std::vector<FileOutcome> folderFiles(const std::string& inputDir, OutputMode mode, std::string& error) {
-  std::vector<FileOutcome> files;
+Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, OutputMode mode) {
+  auto unreadable = [&](const std::error_code& ec) {
+    return Failure{ExitStatus::inputUnreadable, "cannot read the folder " + inputDir + ": " + ec.message() + "."};
+  };
+  std::vector<FolderFile> files;
   std::error_code ec;
   fs::directory_iterator it(inputDir, ec), end;
-  if (ec) {
-    error = "cannot read the folder " + inputDir + ": " + ec.message();
-    return files;
-  }
+  if (ec) return unreadable(ec);
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     std::error_code typeError;
     if (!heifName(it->path()) || !fs::is_regular_file(it->path(), typeError)) continue;
-    FileOutcome f;
+    FolderFile f;
     f.input = it->path().filename().string();
     files.push_back(std::move(f));
   }
-  if (ec) {
-    error = "cannot read the folder " + inputDir + ": " + ec.message();
-    return {};
-  }
-  std::sort(files.begin(), files.end(), [](const FileOutcome& a, const FileOutcome& b) { return a.input < b.input; });
+  if (ec) return unreadable(ec);
+  std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.input < b.input; });
   // Outputs are named after the input's stem; inputs whose stems coincide keep their whole name.
-  const std::string ext = mode == OutputMode::gainMapJpeg ? ".jpg" : ".png";
+  // Every kind a mode makes of either source has the same extension.
+  const std::string ext = outputKind(outputKindFor(mode, true)).extension;
   std::map<std::string, int> stems;
   for (const auto& f : files) ++stems[fs::path(f.input).stem().string()];
   for (auto& f : files) {
@@ -132,19 +131,20 @@ std::string refusalTokens(const std::string& text) {
   return tokens.empty() ? "no reason given" : tokens;
 }
 
-ExitStatus convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err) {
-  std::string error;
-  std::vector<FileOutcome> files = folderFiles(options.inputDir, options.mode, error);
-  if (!error.empty()) {
-    std::fprintf(err, "z8_host: %s.\n", error.c_str());
-    return ExitStatus::inputUnreadable;
-  }
+ExitStatus FolderTally::status() const {
+  if (failed) return ExitStatus::someFilesFailed;
+  if (refused) return ExitStatus::refused;
+  return ExitStatus::ok;
+}
+
+Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err) {
+  Outcome<std::vector<FolderFile>> listed = folderFiles(options.inputDir, options.mode);
+  if (!listed.ok()) return listed.failure();
+  std::vector<FolderFile>& files = listed.value();
   std::error_code ec;
   fs::create_directories(options.outputDir, ec);
-  if (!fs::is_directory(options.outputDir, ec)) {
-    std::fprintf(err, "z8_host: cannot make the folder %s.\n", options.outputDir.c_str());
-    return ExitStatus::outputFailed;
-  }
+  if (!fs::is_directory(options.outputDir, ec))
+    return Failure{ExitStatus::outputFailed, "cannot make the folder " + options.outputDir + "."};
 
   std::mutex lock;
   std::vector<bool> done(files.size(), false);
@@ -155,7 +155,7 @@ ExitStatus convertFolder(const FolderOptions& options, std::FILE* out, std::FILE
     std::fflush(err);
   };
   // Lines go out in name order as soon as every earlier file has finished.
-  auto report = [&](size_t index, FileOutcome outcome) {
+  auto report = [&](size_t index, FolderFile outcome) {
     std::lock_guard<std::mutex> guard(lock);
     files[index] = std::move(outcome);
     done[index] = true;
@@ -191,15 +191,15 @@ ExitStatus convertFolder(const FolderOptions& options, std::FILE* out, std::FILE
   for (auto& t : pool) t.join();
   if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
 
-  size_t converted = 0, refused = 0, failed = 0;
+  FolderTally tally;
   for (const auto& f : files)
-    (f.verdict == FileVerdict::converted ? converted : f.verdict == FileVerdict::refused ? refused : failed)++;
+    (f.verdict == FileVerdict::converted ? tally.converted
+     : f.verdict == FileVerdict::refused ? tally.refused
+                                         : tally.failed)++;
   std::fprintf(out, "%zu file%s: %zu converted, %zu refused, %zu failed\n", files.size(), files.size() == 1 ? "" : "s",
-               converted, refused, failed);
+               tally.converted, tally.refused, tally.failed);
   std::fflush(out);
-  if (failed) return ExitStatus::someFilesFailed;
-  if (refused) return ExitStatus::refused;
-  return ExitStatus::ok;
+  return tally;
 }
 
 }  // namespace z8::host

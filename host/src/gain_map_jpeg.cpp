@@ -136,6 +136,8 @@ size_t findMpfPayload(const std::vector<uint8_t>& jpeg) {
   return 0;
 }
 
+Failure failed(std::string what) { return {ExitStatus::outputFailed, std::move(what) + "."}; }
+
 }  // namespace
 
 std::string primaryXmp(uint64_t gainMapLength) {
@@ -189,40 +191,35 @@ std::string gainMapXmp(const GainMapValues& v) {
       "    hdrgm:BaseRenditionIsHDR=\"False\"/>\n");
 }
 
-JpegOutput encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc) {
-  JpegOutput out;
+Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc) {
+  JpegFile out;
+  std::string error;
   std::vector<Segment> segments;
-  if (!iccSegment(icc, segments, out.error)) return out;
-  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, out.error))
-    out.error = "libjpeg: " + out.error;
+  if (!iccSegment(icc, segments, error)) return failed(error);
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error))
+    return failed("libjpeg: " + error);
   out.primaryBytes = out.bytes.size();
   return out;
 }
 
-JpegOutput encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
-                             const std::vector<uint8_t>* icc) {
-  JpegOutput out;
+Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
+                                    const std::vector<uint8_t>* icc) {
+  JpegFile out;
+  std::string error;
   std::vector<uint8_t> map;
   if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, kGainMapQuality,
-                {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, out.error)) {
-    out.error = "libjpeg (gain map): " + out.error;
-    return out;
-  }
+                {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error))
+    return failed("libjpeg (gain map): " + error);
   std::vector<Segment> segments = {{JPEG_APP0 + 1, primaryXmp(map.size())}};
-  if (!iccSegment(icc, segments, out.error)) return out;
+  if (!iccSegment(icc, segments, error)) return failed(error);
   // Placeholder, filled in once the primary's size is known.
   segments.push_back(
       {JPEG_APP0 + 2, std::string(kMpfSignature) + std::string(kMpfPayload - kMpfSignature.size(), '\0')});
-  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, out.error)) {
-    out.error = "libjpeg: " + out.error;
-    return out;
-  }
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error))
+    return failed("libjpeg: " + error);
   const size_t tiff = findMpfPayload(out.bytes);
-  if (tiff == 0 || out.bytes.size() > UINT32_MAX || map.size() > UINT32_MAX - out.bytes.size()) {
-    out.error = "the picture is too large for the multi-picture index";
-    out.bytes.clear();
-    return out;
-  }
+  if (tiff == 0 || out.bytes.size() > UINT32_MAX || map.size() > UINT32_MAX - out.bytes.size())
+    return failed("the picture is too large for the multi-picture index");
   // Offsets of the index count from its own byte-order mark; the primary's offset is 0.
   uint8_t* m = out.bytes.data() + tiff;
   m[0] = 'M', m[1] = 'M', put16(m + 2, 0x002A), put32(m + 4, kMpfIfdOffset);

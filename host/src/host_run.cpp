@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "z8/base/child_process.h"
+#include "rendition_stage.h"
 #include "z8/host/colour_conversion.h"
 #include "z8/host/decode_exchange.h"
+#include "z8/host/display_p3_icc.h"
 #include "z8/host/plan_line.h"
-#include "z8/host/png_output.h"
-#include "sdr_output.h"
+#include "z8/host/output_kind.h"
 #include "z8/host/tile_assembly.h"
-#include "outcome.h"
 #include "z8/host/tile_stream.h"
 #include "z8/wire/decode_request.h"
 #include "z8/wire/hif_packets.h"
@@ -61,18 +61,19 @@ struct DecodedTiles {
 
 class Run {
  public:
-  explicit Run(const HostOptions& o) : opt_(o) {}
+  Run(const HostOptions& o, HostResult& log)
+      : opt_(o), report_(log.report), refusals_(log.refusals), times_(log.times) {}
 
-  HostResult go() {
-    if (Outcome<Passed> input = checkInput(); !input.ok()) return fail(input.failure());
+  Outcome<> go() {
+    if (Outcome<> input = checkInput(); !input.ok()) return input;
     Outcome<FetchedStream> fetched = fetchStream();
-    if (!fetched.ok()) return fail(fetched.failure());
+    if (!fetched.ok()) return fetched.failure();
     const TileStream& stream = fetched.value().stream;
-    if (Outcome<Passed> decodable = checkDecodable(stream); !decodable.ok()) return fail(decodable.failure());
+    if (Outcome<> decodable = checkDecodable(stream); !decodable.ok()) return decodable;
     auto decodeStart = Clock::now();
     Outcome<DecodedTiles> decoded = decode(stream);
-    if (!decoded.ok()) return fail(decoded.failure());
-    result_.times.decode = since(decodeStart);
+    if (!decoded.ok()) return decoded.failure();
+    times_.decode = since(decodeStart);
     std::vector<std::vector<uint8_t>>& replyBytes = decoded.value().replyBytes;
     DecodeReply& reply = decoded.value().reply;
 
@@ -80,8 +81,8 @@ class Run {
     const DecodedTile& first = reply.tiles.front();
     for (const auto& t : reply.tiles)
       if (t.chromaLocation != first.chromaLocation)
-        return fail(
-            {ExitStatus::protocolError, "z8_hevc_decode reported tiles of one image with different chroma siting."});
+        return failed(ExitStatus::protocolError,
+                      "z8_hevc_decode reported tiles of one image with different chroma siting.");
     ConversionOptions options;
     options.weights = lumaWeightsFor(stream.matrix);
     // The container's colour property governs the range: FFmpeg reports limited range for a
@@ -89,58 +90,59 @@ class Run {
     options.fullRange = stream.fullRange == 1;
     options.chromaLocation = first.chromaLocation;
     options.rotation = stream.rotation;
-    options.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
+    const bool hdr = stream.kind == StreamKind::hdr;
+    const OutputKind kind = outputKindFor(opt_.mode, hdr);
+    options.outputBits = outputKind(kind).bitDepth;
     options.threads = opt_.threads;
-    if (opt_.mode != OutputMode::hdrPng && stream.kind == StreamKind::hdr) {
-      Rendition rendition;
-      if (!renderSdrRendition(opt_, stream, TiledPlanes(stream, reply.tiles), options, result_, rendition))
-        return std::move(result_);
+    OutputHeader header;
+    header.path = opt_.output;
+    header.threads = opt_.threads;
+    if (opt_.mode != OutputMode::hdrPng && hdr) {
+      Outcome<Rendition> rendition = renderWithLibrary(opt_, stream, TiledPlanes(stream, reply.tiles), options, times_);
+      if (!rendition.ok()) return rendition.failure();
       // The decoded samples are not needed for writing, which needs room of its own.
       reply = {};
       replyBytes = {};
-      return writeSdrRendition(opt_, stream, rendition, std::move(result_));
+      const Rendition& r = rendition.value();
+      header.colour = {uint8_t(opt_.p3 ? 12 : 1), 13, 0, 1, !opt_.p3};
+      header.colour.iccProfile = header.icc = opt_.p3 ? &displayP3IccProfile() : nullptr;
+      header.colour.iccName = "Display P3";
+      header.gainMapValues = r.gainMapValues;
+      header.shows = showsRendition(opt_.p3, isPq(stream), r.measuredPeak, r.white);
+      return write(kind, header, r.sdr, &r.gainMap);
     }
     RgbImage rgb = convertToRgb(TiledPlanes(stream, reply.tiles), options);
     replyBytes = {};
-    result_.times.conversion = since(convertStart);
-
-    if (opt_.mode == OutputMode::gainMapJpeg) return writePlainJpeg(opt_, stream, rgb, std::move(result_));
-    auto pngStart = Clock::now();
-    PngColour colour;
-    if (stream.kind == StreamKind::hdr) {
-      colour = {9, uint8_t(stream.transfer), 0, 1, false};
-    } else {
-      colour = {1, uint8_t(stream.transfer), 0, 1, stream.transfer == 13};
-    }
-    if (std::string e = writePngAtomically(opt_.output, rgb, colour, opt_.threads); !e.empty())
-      return fail({ExitStatus::outputFailed, e + "."});
-    result_.times.pngWrite = since(pngStart);
-
-    std::string what =
-        stream.kind == StreamKind::hdr
-            ? std::string(stream.transfer == 16 ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG")
-            : std::string(stream.transfer == 13 ? "SDR, BT.709 primaries, sRGB transfer" : "SDR, BT.709");
-    result_.report.push_back("wrote " + opt_.output + " (" + std::to_string(rgb.width) + "x" +
-                             std::to_string(rgb.height) + ", " + std::to_string(rgb.bitDepth) + "-bit RGB, cICP " +
-                             std::to_string(colour.primaries) + "/" + std::to_string(colour.transfer) + "/0/1, " +
-                             what + ")");
-    result_.status = ExitStatus::ok;
-    return std::move(result_);
+    times_.conversion = since(convertStart);
+    if (hdr)
+      header.colour = {9, uint8_t(stream.transfer), 0, 1, false};
+    else
+      header.colour = {1, uint8_t(stream.transfer), 0, 1, stream.transfer == 13};
+    header.shows = hdr ? showsHdrSignal(stream.transfer) : showsSdrSource(stream.transfer, kind);
+    return write(kind, header, rgb, nullptr);
   }
 
  private:
-  HostResult fail(const Failure& failure) {
-    result_.status = failure.status;
-    result_.error = failure.message;
-    return std::move(result_);
+  static bool isPq(const TileStream& stream) { return stream.transfer == 16; }
+
+  Outcome<> write(OutputKind kind, OutputHeader& header, const RgbImage& picture, const GreyImage* gainMap) {
+    header.width = picture.width;
+    header.height = picture.height;
+    auto start = Clock::now();
+    Outcome<std::string> line = writeOutput(kind, header, picture, gainMap);
+    if (!line.ok()) return line.failure();
+    times_.*outputKind(kind).writeTime = since(start);
+    report_.push_back(std::move(line.value()));
+    return Passed{};
   }
+
   static Failure failed(ExitStatus status, std::string message) { return {status, std::move(message)}; }
 
   std::string tool(const char* name) const { return opt_.toolsDir + "/" + name; }
 
   // Before any work: the input must be a regular file, and the output, where it exists, a
   // regular file other than the input, since the finished file is renamed over it.
-  Outcome<Passed> checkInput() {
+  Outcome<> checkInput() {
     // Not blocking, so that a FIFO is refused instead of waiting for a writer.
     int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -169,17 +171,17 @@ class Run {
     if (!verdict.ok()) return verdict.failure();
     if (const std::optional<PlanLine>& plan = verdict.value().plan) {
       Outcome<FetchedStream> fetched = fetchHifStream(*plan);
-      result_.times.preflight = since(start);
+      times_.preflight = since(start);
       return fetched;
     }
-    result_.times.preflight = since(start);
+    times_.preflight = since(start);
     auto sdrStart = Clock::now();
     Outcome<FetchedStream> fetched = fetchSdrStream(verdict.value().reason);
-    result_.times.sdrPack = since(sdrStart);
+    times_.sdrPack = since(sdrStart);
     return fetched;
   }
 
-  Outcome<Passed> checkDecodable(const TileStream& stream) const {
+  Outcome<> checkDecodable(const TileStream& stream) const {
     if (std::string why = decodeObstacle(stream); !why.empty())
       return failed(ExitStatus::notDecodable, opt_.input + " cannot be converted: " + why + ".");
     return Passed{};
@@ -193,7 +195,7 @@ class Run {
     return output;
   }
 
-  static Outcome<Passed> checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
+  static Outcome<> checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
     if (!r.started)
       return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
     if (r.timedOut)
@@ -215,7 +217,7 @@ class Run {
   Outcome<PreflightVerdict> askPreflight() {
     const std::string path = tool(kPreflight);
     ChildResult r = runChild(path, {opt_.input}, {}, limits(kPlanLineCap, inputBytes_));
-    if (Outcome<Passed> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
+    if (Outcome<> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
     std::string text(r.out.begin(), r.out.end());
     if (r.exitStatus == wire::kPreflightInputError)
       return failed(ExitStatus::inputUnreadable,
@@ -227,21 +229,22 @@ class Run {
     if (!answer.error.empty() || (r.exitStatus == wire::kPreflightAccepted) != answer.plan.has_value())
       return failed(ExitStatus::protocolError, "preflight gave an answer z8_host does not understand (exit status " +
                                                    std::to_string(r.exitStatus) + ", \"" + firstLine(text) + "\").");
-    result_.report.push_back("preflight: " + text.substr(0, text.size() - 1));
+    report_.push_back("preflight: " + text.substr(0, text.size() - 1));
     return PreflightVerdict{answer.plan, answer.rejectReason};
   }
 
   Outcome<FetchedStream> fetchHifStream(const PlanLine& plan) {
     const std::string path = tool(kPreflight);
     ChildResult r = runChild(path, {"--packets", opt_.input}, {}, limits(kHifStreamCap, inputBytes_));
-    if (Outcome<Passed> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
+    if (Outcome<> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
     // Packets mode alone checks the size of all tile bitstreams together, so it may refuse
     // what plan mode accepted; its reject line then comes on standard error.
     constexpr std::string_view kReject = wire::kPreflightRejectPrefix;
     if (r.exitStatus == wire::kPreflightRefused && r.err.rfind(kReject, 0) == 0 && r.err.back() == '\n' &&
         r.err.find('\n') == r.err.size() - 1) {
       std::string token = r.err.substr(kReject.size(), r.err.size() - kReject.size() - 1);
-      result_.report.push_back("preflight --packets: " + r.err.substr(0, r.err.size() - 1));
+      report_.push_back("preflight --packets: " + r.err.substr(0, r.err.size() - 1));
+      refusals_ = {token};
       return failed(
           ExitStatus::refused,
           opt_.input + " cannot be converted: preflight accepted its plan but refused its tiles (" + token + ").");
@@ -280,7 +283,7 @@ class Run {
     in.fd = fd;
     ChildResult r = runChild(path, {}, in, limits(kSdrStreamCap, inputBytes_));
     ::close(fd);
-    if (Outcome<Passed> run = checkRun(r, kSdrPack, path); !run.ok()) return run.failure();
+    if (Outcome<> run = checkRun(r, kSdrPack, path); !run.ok()) return run.failure();
     if (r.exitStatus != wire::kSdrDone)
       return failed(ExitStatus::programFailed,
                     "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
@@ -294,7 +297,8 @@ class Run {
         if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) wellFormed = false;
       if (!wellFormed || token.empty())
         return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a malformed reject line.");
-      result_.report.push_back("z8_sdr_pack: " + std::string(kReject) + token);
+      report_.push_back("z8_sdr_pack: " + std::string(kReject) + token);
+      refusals_ = {preflightReason, token};
       return failed(ExitStatus::refused, opt_.input + " cannot be converted: preflight refused it as an HDR image (" +
                                              preflightReason + ") and z8_sdr_pack refused it as an SDR image (" +
                                              token + ").");
@@ -305,11 +309,11 @@ class Run {
       return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a broken stream: " + parsed.error + ".");
     fetched.stream = std::move(parsed.stream);
     const TileStream& s = fetched.stream;
-    result_.report.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
-                             std::to_string(s.bitDepth) + "-bit " + (s.chromaFormat == 1 ? "4:2:0" : "4:2:2") +
-                             " SDR image, " + std::to_string(s.tiles.size()) + " tile(s), transfer " +
-                             std::to_string(s.transfer) + ", matrix " + std::to_string(s.matrix) + ", " +
-                             (s.fullRange ? "full" : "limited") + " range, rotation " + std::to_string(s.rotation));
+    report_.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
+                      std::to_string(s.bitDepth) + "-bit " + (s.chromaFormat == 1 ? "4:2:0" : "4:2:2") +
+                      " SDR image, " + std::to_string(s.tiles.size()) + " tile(s), transfer " +
+                      std::to_string(s.transfer) + ", matrix " + std::to_string(s.matrix) + ", " +
+                      (s.fullRange ? "full" : "limited") + " range, rotation " + std::to_string(s.rotation));
     return fetched;
   }
 
@@ -352,7 +356,7 @@ class Run {
     size_t firstRecord = 0;
     for (size_t k = 0; k < shares; ++k) {
       ChildResult& r = results[k];
-      if (Outcome<Passed> run = checkRun(r, kDecoder, path); !run.ok()) return run.failure();
+      if (Outcome<> run = checkRun(r, kDecoder, path); !run.ok()) return run.failure();
       if (r.exitStatus != wire::kDecoderSuccess)
         return failed(ExitStatus::programFailed, "z8_hevc_decode failed with exit status " +
                                                      std::to_string(r.exitStatus) + " (" +
@@ -369,21 +373,24 @@ class Run {
   }
 
   const HostOptions& opt_;
-  HostResult result_;
+  std::vector<std::string>& report_;
+  std::vector<std::string>& refusals_;
+  StageTimes& times_;
   uint64_t inputBytes_ = 0;
 };
 
 }  // namespace
 
-HostResult convertHeifToPng(const HostOptions& options) {
+HostResult convertFile(const HostOptions& options) {
+  HostResult result;
   try {
-    return Run(options).go();
+    result.outcome = Run(options, result).go();
   } catch (const std::exception& e) {
-    HostResult r;
-    r.status = ExitStatus::internalError;
-    r.error = std::string("internal error: ") + e.what() + ".";
-    return r;
+    // Nothing of a run that ended this way is reported but the failure.
+    result = HostResult{};
+    result.outcome = Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
   }
+  return result;
 }
 
 }  // namespace z8::host

@@ -230,9 +230,9 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, unsigned
 
 }  // namespace
 
-std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
-                               unsigned threads) {
-  return writeAtomically(path, "the PNG", [&](int fd) -> std::string {
+Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
+                             unsigned threads) {
+  std::string error = writeAtomically(path, "the PNG", [&](int fd) -> std::string {
     // libpng writes the header through stdio; a stream of its own keeps the descriptor ours.
     int own = ::dup(fd);
     FILE* file = own < 0 ? nullptr : ::fdopen(own, "wb");
@@ -247,6 +247,8 @@ std::string writePngAtomically(const std::string& path, const RgbImage& image, c
     if (std::fclose(file) != 0 && ok) ok = false, failure.message = std::strerror(errno);
     return ok ? std::string() : failure.message;
   });
+  if (!error.empty()) return Failure{ExitStatus::outputFailed, error + "."};
+  return Passed{};
 }
 
 }  // namespace z8::host

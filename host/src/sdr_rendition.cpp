@@ -28,6 +28,8 @@ std::string describe(DispatchCode code, bool p3) {
   }
 }
 
+Failure failed(const std::string& call) { return {ExitStatus::computeFailed, "z8_hdr_compute: " + call + "."}; }
+
 // Converts the image's rows band by band to floats and hands each band to `use`.
 class Bands {
  public:
@@ -109,9 +111,10 @@ float whiteForPeak(float peak) {
   return std::min(peak, kHighestWhite);
 }
 
-Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
-                    const RenditionRequest& request) {
+Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
+                             const RenditionRequest& request) {
   Rendition r;
+  std::string error;
   const uint32_t w = image.width, h = image.height;
   const bool turned = request.rotation == 1 || request.rotation == 3;
   const uint32_t outW = turned ? h : w, outH = turned ? w : h;
@@ -126,10 +129,11 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
       for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
         const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
         float batchPeak = 0.0f;
-        DispatchCode c = compute.dispatch(false, floats + 3 * at, count, true, true, kUnreadWhite, &batchPeak, timings);
+        DispatchCode c = compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite}, floats + 3 * at,
+                                          count, &batchPeak, timings);
         ++r.dispatches;
         if (c != DispatchCode::ok) {
-          r.error = describe(c, false) + " in the peak pass";
+          error = describe(c, false) + " in the peak pass";
           return false;
         }
         peak = std::max(peak, batchPeak);
@@ -137,7 +141,7 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
       r.times.peakPass += since(start);
       return true;
     };
-    if (!bands.each(r.times.toFloats, measure)) return r;
+    if (!bands.each(r.times.toFloats, measure)) return failed(error);
     r.measuredPeak = peak;
     r.white = whiteForPeak(peak);
   }
@@ -154,11 +158,11 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
     auto start = Clock::now();
     for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
       const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
-      DispatchCode c =
-          compute.dispatch(request.p3, floats + 3 * at, count, request.pq, false, r.white, result.data(), timings);
+      DispatchCode c = compute.dispatch({.p3 = request.p3, .pq = request.pq, .pqPeak = r.white}, floats + 3 * at, count,
+                                        result.data(), timings);
       ++r.dispatches;
       if (c != DispatchCode::ok) {
-        r.error = describe(c, request.p3) + " in the conversion pass";
+        error = describe(c, request.p3) + " in the conversion pass";
         return false;
       }
       uint8_t* sdr = r.sdr.bytes.data();
@@ -182,7 +186,7 @@ Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, C
     r.times.conversionPass += since(start);
     return true;
   };
-  if (!bands.each(r.times.toFloats, convert)) return r;
+  if (!bands.each(r.times.toFloats, convert)) return failed(error);
 
   if (request.gainMap) {
     auto start = Clock::now();

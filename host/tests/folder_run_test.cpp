@@ -18,19 +18,20 @@ TEST(FolderRun, PicksHeifFilesInNameOrderAndNamesTheirOutputs) {
   for (const char* name : {"b.HEIC", "a.heif", "a.hif", "c.hif", "notes.txt", "heic", "d.heic.bak"})
     std::ofstream(dir / name) << "x";
   fs::create_symlink(dir / "c.hif", dir / "e.heic");
-  std::string error;
-  auto files = folderFiles(dir.string(), OutputMode::gainMapJpeg, error);
-  EXPECT_EQ(error, "");
+  auto files = folderFiles(dir.string(), OutputMode::gainMapJpeg);
+  ASSERT_TRUE(files.ok()) << files.failure().message;
   std::vector<std::pair<std::string, std::string>> got;
-  for (const auto& f : files) got.emplace_back(f.input, f.output);
+  for (const auto& f : files.value()) got.emplace_back(f.input, f.output);
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"a.heif", "a.heif.jpg"},
                                                                    {"a.hif", "a.hif.jpg"},
                                                                    {"b.HEIC", "b.jpg"},
                                                                    {"c.hif", "c.jpg"},
                                                                    {"e.heic", "e.jpg"}}));
-  EXPECT_EQ(folderFiles(dir.string(), OutputMode::sdrPng, error)[2].output, "b.png");
-  folderFiles((dir / "missing").string(), OutputMode::hdrPng, error);
-  EXPECT_NE(error.find("cannot read the folder"), std::string::npos);
+  EXPECT_EQ(folderFiles(dir.string(), OutputMode::sdrPng).value()[2].output, "b.png");
+  auto missing = folderFiles((dir / "missing").string(), OutputMode::hdrPng);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().status, ExitStatus::inputUnreadable);
+  EXPECT_EQ(missing.failure().message.rfind("cannot read the folder " + (dir / "missing").string() + ": ", 0), 0u);
   fs::remove_all(dir);
 }
 
@@ -58,7 +59,9 @@ TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
     o.progress = progress;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(convertFolder(o, out, err), ExitStatus::ok);
+    auto tally = convertFolder(o, out, err);
+    ASSERT_TRUE(tally.ok()) << tally.failure().message;
+    EXPECT_EQ(tally.value().status(), ExitStatus::ok);
     const std::string o1 = o.outputDir;
     EXPECT_EQ(contents(out), "converted a.heic -> " + o1 + "/a.png\nconverted b.heic -> " + o1 +
                                  "/b.png\n"

@@ -36,8 +36,9 @@ TEST(GainMapJpeg, IndexesTheGainMapAndCarriesItsValues) {
   Pictures p = smallPictures();
   GainMapValues v = gainMapValuesFor(-0.125f, 2.6875f);
   for (bool p3 : {false, true}) {
-    JpegOutput out = encodeGainMapJpeg(p.sdr, p.map, v, p3 ? &displayP3IccProfile() : nullptr);
-    ASSERT_EQ(out.error, "");
+    Outcome<JpegFile> encoded = encodeGainMapJpeg(p.sdr, p.map, v, p3 ? &displayP3IccProfile() : nullptr);
+    ASSERT_TRUE(encoded.ok()) << encoded.failure().message;
+    const JpegFile& out = encoded.value();
     auto mpf = mpfOf(out.bytes);
     ASSERT_TRUE(mpf.found);
     ASSERT_EQ(mpf.entries.size(), 2u);
@@ -80,8 +81,9 @@ TEST(GainMapJpeg, IndexesTheGainMapAndCarriesItsValues) {
 
 TEST(GainMapJpeg, WritesAPlainJpegWithoutIndex) {
   Pictures p = smallPictures();
-  JpegOutput out = encodeSdrJpeg(p.sdr, nullptr);
-  ASSERT_EQ(out.error, "");
+  Outcome<JpegFile> encoded = encodeSdrJpeg(p.sdr, nullptr);
+  ASSERT_TRUE(encoded.ok()) << encoded.failure().message;
+  const JpegFile& out = encoded.value();
   EXPECT_FALSE(mpfOf(out.bytes).found);
   EXPECT_EQ(xmpOf(out.bytes), "");
   EXPECT_EQ(decodeJpeg(out.bytes).width, 37u);

@@ -176,10 +176,10 @@ TEST_F(HostProcess, EndsAProgramThatRunsPastItsDeadline) {
   options.toolsDir = tools.string();
   options.deadline = {0.3, 0, 0};
   auto start = std::chrono::steady_clock::now();
-  z8::host::HostResult r = z8::host::convertHeifToPng(options);
+  z8::host::HostResult r = z8::host::convertFile(options);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
-  EXPECT_EQ(r.status, z8::host::ExitStatus::programTimedOut);
-  EXPECT_EQ(r.error,
+  EXPECT_EQ(r.status(), z8::host::ExitStatus::programTimedOut);
+  EXPECT_EQ(r.outcome.failure().message,
             "preflight did not finish in the time z8_host allows for its input and was ended "
             "(z8_host --help gives the deadlines).");
   expectNoOutput();

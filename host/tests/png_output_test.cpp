@@ -56,7 +56,7 @@ uint16_t sample(uint32_t i, unsigned bits) { return bits == 16 ? uint16_t(i * 99
 TEST_F(PngOutput, WritesSixteenBitSamplesAndACicpChunkBeforeTheImageData) {
   std::string path = (dir_ / "out.png").string();
   RgbImage img = gradient(5, 3, 16);
-  ASSERT_EQ(writePngAtomically(path, img, {9, 18, 0, 1, false}), "");
+  ASSERT_TRUE(writePngAtomically(path, img, {9, 18, 0, 1, false}).ok());
   auto png = testing::readPng(path);
   EXPECT_EQ(png.width, 5u);
   EXPECT_EQ(png.height, 3u);
@@ -78,7 +78,7 @@ TEST_F(PngOutput, WritesSixteenBitSamplesAndACicpChunkBeforeTheImageData) {
 TEST_F(PngOutput, WritesEightBitSamplesWithAnSrgbChunkWhenAsked) {
   std::string path = (dir_ / "sdr.png").string();
   RgbImage img = gradient(4, 4, 8);
-  ASSERT_EQ(writePngAtomically(path, img, {1, 13, 0, 1, true}), "");
+  ASSERT_TRUE(writePngAtomically(path, img, {1, 13, 0, 1, true}).ok());
   auto png = testing::readPng(path);
   EXPECT_EQ(png.bitDepth, 8);
   EXPECT_TRUE(png.srgb);
@@ -106,8 +106,8 @@ TEST_F(PngOutput, PicturesOfManyStripsReadBackExactlyWhateverTheThreads) {
       expected.push_back(uint16_t(img.row(y)[x] << 8 | img.row(y)[x + 1]));
 
   std::string one = (dir_ / "one.png").string(), eight = (dir_ / "eight.png").string();
-  ASSERT_EQ(writePngAtomically(one, img, {9, 16, 0, 1, false}, 1), "");
-  ASSERT_EQ(writePngAtomically(eight, img, {9, 16, 0, 1, false}, 8), "");
+  ASSERT_TRUE(writePngAtomically(one, img, {9, 16, 0, 1, false}, 1).ok());
+  ASSERT_TRUE(writePngAtomically(eight, img, {9, 16, 0, 1, false}, 8).ok());
   std::ifstream a(one, std::ios::binary), b(eight, std::ios::binary);
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) == std::string(std::istreambuf_iterator<char>(b), {}));
   auto png = testing::readPng(eight);
@@ -127,7 +127,7 @@ TEST_F(PngOutput, PicturesOfManyStripsReadBackExactlyWhateverTheThreads) {
 TEST_F(PngOutput, WritesSidesBeyondLibpngsDefaultLimitOfOneMillion) {
   // A one-row grid can make an accepted image this wide.
   std::string path = (dir_ / "strip.png").string();
-  ASSERT_EQ(writePngAtomically(path, gradient(1000001, 1, 8), {1, 1, 0, 1, false}), "");
+  ASSERT_TRUE(writePngAtomically(path, gradient(1000001, 1, 8), {1, 1, 0, 1, false}).ok());
   auto png = testing::readPng(path);
   EXPECT_EQ(png.width, 1000001u);
   EXPECT_EQ(png.height, 1u);
@@ -137,7 +137,7 @@ TEST_F(PngOutput, WritesSidesBeyondLibpngsDefaultLimitOfOneMillion) {
 TEST_F(PngOutput, ReplacesAnExistingFileWholeWithTheUsualPermissions) {
   std::string path = (dir_ / "out.png").string();
   std::ofstream(path) << "old";
-  ASSERT_EQ(writePngAtomically(path, gradient(2, 2, 16), {}), "");
+  ASSERT_TRUE(writePngAtomically(path, gradient(2, 2, 16), {}).ok());
   EXPECT_EQ(testing::readPng(path).width, 2u);
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -149,7 +149,7 @@ TEST_F(PngOutput, LeavesNothingBehindWhenTheFileCannotBeWritten) {
   std::string path = (dir_ / "out.png").string();
   std::ofstream(path) << "old";
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_NE(writePngAtomically(path, gradient(2, 2, 16), {}), "");
+  EXPECT_FALSE(writePngAtomically(path, gradient(2, 2, 16), {}).ok());
   fs::permissions(dir_, fs::perms::owner_all);
   EXPECT_EQ(entries(), std::vector<std::string>{"out.png"});
   std::ifstream in(path);
@@ -165,8 +165,10 @@ TEST_F(PngOutput, RemovesTheTemporaryFileWhenEncodingFails) {
   std::ofstream(path) << "old";
   RgbImage empty;
   empty.allocate(0, 2, 16);
-  std::string error = writePngAtomically(path, empty, {});
-  EXPECT_NE(error.find("cannot write the PNG"), std::string::npos) << error;
+  Outcome<> written = writePngAtomically(path, empty, {});
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.failure().status, ExitStatus::outputFailed);
+  EXPECT_NE(written.failure().message.find("cannot write the PNG"), std::string::npos) << written.failure().message;
   EXPECT_EQ(entries(), std::vector<std::string>{"out.png"});
   std::ifstream in(path);
   std::string content;
@@ -176,9 +178,9 @@ TEST_F(PngOutput, RemovesTheTemporaryFileWhenEncodingFails) {
 
 TEST_F(PngOutput, FailsWithoutATemporaryFileWhenTheTargetIsADirectory) {
   fs::create_directory(dir_ / "taken");
-  EXPECT_NE(writePngAtomically((dir_ / "taken").string(), gradient(2, 2, 16), {}), "");
+  EXPECT_FALSE(writePngAtomically((dir_ / "taken").string(), gradient(2, 2, 16), {}).ok());
   EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
-  EXPECT_NE(writePngAtomically((dir_ / "missing" / "x.png").string(), gradient(2, 2, 16), {}), "");
+  EXPECT_FALSE(writePngAtomically((dir_ / "missing" / "x.png").string(), gradient(2, 2, 16), {}).ok());
 }
 
 }  // namespace

@@ -49,13 +49,12 @@ struct LibraryRendition {
 };
 
 LibraryRendition libraryRendition(const Signal& s, bool pq, bool p3) {
-  std::string error;
-  auto lib = ComputeLibrary::load(Z8_COMPUTE_LIBRARY, error);
-  EXPECT_TRUE(lib) << error;
+  auto loaded = ComputeLibrary::load(Z8_COMPUTE_LIBRARY);
+  EXPECT_TRUE(loaded.ok()) << loaded.failure().message;
   LibraryRendition r;
-  if (!lib) return r;
-  ComputeDeviceInfo info;
-  EXPECT_TRUE(lib->open(info));
+  if (!loaded.ok()) return r;
+  ComputeLibrary* lib = loaded.value().get();
+  EXPECT_TRUE(lib->open().ok());
   const size_t pixels = size_t(s.width) * s.height;
   ComputeTimings t;
   if (pq) {
@@ -63,7 +62,8 @@ LibraryRendition libraryRendition(const Signal& s, bool pq, bool p3) {
     for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
       uint32_t n = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
       float p = 0;
-      EXPECT_EQ(lib->dispatch(false, s.rgb.data() + 3 * at, n, true, true, 1000.0f, &p, t), DispatchCode::ok);
+      EXPECT_EQ(lib->dispatch({.pq = true, .reducePeak = true, .pqPeak = 1000.0f}, s.rgb.data() + 3 * at, n, &p, t),
+                DispatchCode::ok);
       peak = std::max(peak, p);
     }
     r.white = std::clamp(peak, 600.0f, 10000.0f);
@@ -71,8 +71,9 @@ LibraryRendition libraryRendition(const Signal& s, bool pq, bool p3) {
   r.out.resize(4 * pixels);
   for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
     uint32_t n = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
-    EXPECT_EQ(lib->dispatch(p3, s.rgb.data() + 3 * at, n, pq, false, r.white, r.out.data() + 4 * at, t),
-              DispatchCode::ok);
+    EXPECT_EQ(
+        lib->dispatch({.p3 = p3, .pq = pq, .pqPeak = r.white}, s.rgb.data() + 3 * at, n, r.out.data() + 4 * at, t),
+        DispatchCode::ok);
   }
   return r;
 }

@@ -10,12 +10,11 @@ namespace z8::host {
 namespace {
 
 std::unique_ptr<ComputeLibrary> openLibrary() {
-  std::string error;
-  auto lib = ComputeLibrary::load(Z8_COMPUTE_LIBRARY, error);
-  EXPECT_TRUE(lib) << error;
-  ComputeDeviceInfo info;
-  if (lib) { EXPECT_TRUE(lib->open(info)); }
-  return lib;
+  auto lib = ComputeLibrary::load(Z8_COMPUTE_LIBRARY);
+  EXPECT_TRUE(lib.ok()) << lib.failure().message;
+  if (!lib.ok()) return nullptr;
+  EXPECT_TRUE(lib.value()->open().ok());
+  return std::move(lib.value());
 }
 
 // A full-range BT.2020 image, 4:2:2, of luma codes that rise along both axes, grey chroma except
@@ -36,18 +35,24 @@ ConversionOptions fullRange2020() {
   return o;
 }
 
+Rendition rendered(const PlaneSource& image, ComputeLibrary& lib, const RenditionRequest& request) {
+  Outcome<Rendition> r = renderSdr(image, fullRange2020(), lib, request);
+  EXPECT_TRUE(r.ok()) << r.failure().message;
+  return r.ok() ? std::move(r.value()) : Rendition{};
+}
+
 TEST(SdrRendition, TurnsThePictureAsTheImageIsShown) {
   auto lib = openLibrary();
   if (!lib) return;
   YcbcrImage img = ramp(9, 5, 900);
   RenditionRequest request;
   request.gainMap = true;
-  Rendition upright = renderSdr(img, fullRange2020(), *lib, request);
-  ASSERT_EQ(upright.error, "");
+  Rendition upright = rendered(img, *lib, request);
+  ASSERT_FALSE(HasFailure());
   for (uint32_t q = 1; q < 4; ++q) {
     request.rotation = q;
-    Rendition turned = renderSdr(img, fullRange2020(), *lib, request);
-    ASSERT_EQ(turned.error, "");
+    Rendition turned = rendered(img, *lib, request);
+    ASSERT_FALSE(HasFailure());
     const uint32_t tw = turned.sdr.width;
     EXPECT_EQ(tw, q == 2 ? 9u : 5u);
     // q quarter turns anticlockwise move source (x, y) to q=1: (y, w-1-x); 2: (w-1-x, h-1-y); 3: (h-1-y, x).
@@ -70,8 +75,8 @@ TEST(SdrRendition, CoversImagesOfManyBatchesWhoseRowsStraddleThem) {
   YcbcrImage img = ramp(1003, 700, 1000);
   RenditionRequest request;
   request.threads = 3;
-  Rendition r = renderSdr(img, fullRange2020(), *lib, request);
-  ASSERT_EQ(r.error, "");
+  Rendition r = rendered(img, *lib, request);
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(r.dispatches, 2u * 3u);
   // (Away from the red corner.) A one-row image of every pixel's own signal converts each pixel alone: the same codes.
   const uint32_t probes[][2] = {{4, 0}, {1002, 0}, {500, 261}, {1002, 699}, {3, 699}};
@@ -84,7 +89,7 @@ TEST(SdrRendition, CoversImagesOfManyBatchesWhoseRowsStraddleThem) {
     SignalRows rows(one, fullRange2020());
     float rgb[6], out[8];
     rows.row(0, rgb);
-    ASSERT_EQ(lib->dispatch(false, rgb, 1, true, false, r.white, out, t), DispatchCode::ok);
+    ASSERT_EQ(lib->dispatch({.pq = true, .pqPeak = r.white}, rgb, 1, out, t), DispatchCode::ok);
     for (int c = 0; c < 3; ++c)
       EXPECT_NEAR(r.sdr.bytes[3 * (size_t(p[1]) * 1003 + p[0]) + c], std::lround(out[c] * 255), 1)
           << p[0] << "," << p[1];
@@ -109,8 +114,8 @@ TEST(SdrRendition, TakesTheWhiteFromTheMeasuredPeakWithinItsLimits) {
   for (const auto& row : rows) {
     RenditionRequest request;
     request.pq = row.pq;
-    Rendition r = renderSdr(ramp(64, 32, row.brightest), fullRange2020(), *lib, request);
-    ASSERT_EQ(r.error, "") << row.label;
+    Rendition r = rendered(ramp(64, 32, row.brightest), *lib, request);
+    ASSERT_FALSE(HasFailure()) << row.label;
     EXPECT_EQ(r.dispatches, row.dispatches) << row.label;
     EXPECT_FLOAT_EQ(r.white, row.white > 0 ? row.white : r.measuredPeak) << row.label;
     EXPECT_EQ(r.measuredPeak > 0.0f, row.pq) << row.label;
@@ -120,15 +125,18 @@ TEST(SdrRendition, TakesTheWhiteFromTheMeasuredPeakWithinItsLimits) {
 }
 
 TEST(SdrRendition, ReportsTheCallThatFailed) {
-  std::string error;
-  auto lib = ComputeLibrary::load(Z8_FAILING_COMPUTE_LIBRARY, error);
-  ASSERT_TRUE(lib) << error;
-  ComputeDeviceInfo info;
-  ASSERT_TRUE(lib->open(info));
-  Rendition r = renderSdr(ramp(8, 8, 700), fullRange2020(), *lib, RenditionRequest{});
-  EXPECT_EQ(r.error, "z8_hdr_dispatch returned 3 (the GPU did not finish) in the conversion pass");
-  EXPECT_EQ(ComputeLibrary::load("/nonexistent/libz8_hdr_compute.so", error), nullptr);
-  EXPECT_NE(error, "");
+  auto lib = ComputeLibrary::load(Z8_FAILING_COMPUTE_LIBRARY);
+  ASSERT_TRUE(lib.ok()) << lib.failure().message;
+  ASSERT_TRUE(lib.value()->open().ok());
+  Outcome<Rendition> r = renderSdr(ramp(8, 8, 700), fullRange2020(), *lib.value(), RenditionRequest{});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure().status, ExitStatus::computeFailed);
+  EXPECT_EQ(r.failure().message,
+            "z8_hdr_compute: z8_hdr_dispatch returned 3 (the GPU did not finish) in the conversion pass.");
+  auto missing = ComputeLibrary::load("/nonexistent/libz8_hdr_compute.so");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().status, ExitStatus::computeFailed);
+  EXPECT_EQ(missing.failure().message.rfind("cannot load z8_hdr_compute (/nonexistent/libz8_hdr_compute.so): ", 0), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "z8/host/outcome.h"
+
 namespace z8::host {
 
 // The library's device-information and timing records, byte for byte.
@@ -28,22 +30,30 @@ static_assert(sizeof(ComputeTimings) == 24);
 // Return codes of the two dispatch functions.
 enum class DispatchCode : int32_t { ok = 0, noHandle = 1, refused = 2, gpuFailed = 3 };
 
+// What one dispatch is asked to do.
+struct DispatchOptions {
+  bool p3 = false;          // the Display-P3 entry point
+  bool pq = false;          // the codes are PQ, else HLG
+  bool reducePeak = false;  // the peak pass: the batch's brightest light instead of the conversion
+  float pqPeak = 1000;      // the tone-mapping white, cd/m²
+};
+
 class ComputeLibrary {
  public:
   static constexpr uint32_t kMaxBatch = 262'144;
   // The library's file name on this system, as a build places it beside z8_host.
   static const char* const kFileName;
 
-  // Null with `error` set when the file cannot be loaded or lacks one of the four exports.
-  static std::unique_ptr<ComputeLibrary> load(const std::string& path, std::string& error);
+  // Fails (computeFailed) when the file cannot be loaded or lacks one of the four exports.
+  static Outcome<std::unique_ptr<ComputeLibrary>> load(const std::string& path);
   ~ComputeLibrary();
   ComputeLibrary(const ComputeLibrary&) = delete;
   ComputeLibrary& operator=(const ComputeLibrary&) = delete;
 
-  // Opens the one handle this object drives; false when the library gives none.
-  bool open(ComputeDeviceInfo& info);
-  // `p3`: the Display-P3 entry point. `out` holds 16 x count bytes (conversion) or 4 (peak).
-  DispatchCode dispatch(bool p3, const float* codes, uint32_t count, bool pq, bool reducePeak, float pqPeak, void* out,
+  // Opens the one handle this object drives; fails (computeFailed) when the library gives none.
+  Outcome<ComputeDeviceInfo> open();
+  // `out` holds 16 x count bytes (conversion) or 4 (peak).
+  DispatchCode dispatch(const DispatchOptions& options, const float* codes, uint32_t count, void* out,
                         ComputeTimings& timings);
 
  private:
@@ -52,6 +62,7 @@ class ComputeLibrary {
   void* module_ = nullptr;
   std::unique_ptr<Exports> exports_;
   void* handle_ = nullptr;
+  ComputeDeviceInfo info_;
 };
 
 }  // namespace z8::host

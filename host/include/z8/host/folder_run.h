@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "z8/host/exit_status.h"
-#include "z8/host/host_run.h"
+#include "z8/host/host_options.h"
+#include "z8/host/outcome.h"
 
 namespace z8::host {
 
@@ -23,7 +24,7 @@ struct FolderOptions {
 
 enum class FileVerdict { converted, refused, failed };
 
-struct FileOutcome {
+struct FolderFile {
   std::string input;   // file name inside the input folder
   std::string output;  // file name inside the output folder
   FileVerdict verdict = FileVerdict::failed;
@@ -31,15 +32,21 @@ struct FileOutcome {
 };
 
 // The files the folder mode converts: regular files named *.heic, *.heif or *.hif (any case),
-// in name order, each with its output name.
-std::vector<FileOutcome> folderFiles(const std::string& inputDir, OutputMode mode, std::string& error);
+// in name order, each with its output name. Fails (inputUnreadable) when the folder cannot be read.
+Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, OutputMode mode);
 
 // The reason tokens in a refused worker's report lines, joined by ", ".
 std::string refusalTokens(const std::string& workerStdout);
 
-// Converts the folder, printing one line per file in name order and a summary on `out`;
-// returns 0 when every file was written, 4 when the others were and some were refused, 11 when
-// any failed, 3 or 9 when a folder cannot be read or made.
-ExitStatus convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err);
+struct FolderTally {
+  size_t converted = 0, refused = 0, failed = 0;
+  // 0 when every file was written, 4 when the others were and some were refused, 11 when any
+  // failed.
+  ExitStatus status() const;
+};
+
+// Converts the folder, printing one line per file in name order and a summary on `out`. Fails
+// (3 or 9) when a folder cannot be read or made.
+Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace z8::host

@@ -9,6 +9,7 @@
 
 #include "z8/host/gain_map.h"
 #include "z8/host/image.h"
+#include "z8/host/outcome.h"
 #include "z8/host/sdr_rendition.h"
 
 namespace z8::host {
@@ -16,16 +17,16 @@ namespace z8::host {
 constexpr int kPrimaryQuality = 95;
 constexpr int kGainMapQuality = 95;
 
-struct JpegOutput {
-  std::string error;           // empty on success
+struct JpegFile {
   std::vector<uint8_t> bytes;  // the whole file
   uint64_t primaryBytes = 0;   // of which the primary JPEG (the rest is the gain map)
 };
 
-// `icc`: an ICC profile to embed (Display P3), or null for plain sRGB.
-JpegOutput encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc);
-JpegOutput encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
-                             const std::vector<uint8_t>* icc);
+// `icc`: an ICC profile to embed (Display P3), or null for plain sRGB. A failure has the status
+// outputFailed.
+Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc);
+Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
+                                    const std::vector<uint8_t>* icc);
 
 // The XMP packets, exposed for the tests that read them back.
 std::string primaryXmp(uint64_t gainMapLength);

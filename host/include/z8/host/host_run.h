@@ -1,63 +1,24 @@
-// One conversion of a HEIF file to a PNG through the toolkit's programs.
+// One conversion of a HEIF file to a PNG or JPEG through the toolkit's programs.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "z8/host/exit_status.h"
+#include "z8/host/host_options.h"
+#include "z8/host/outcome.h"
 
 namespace z8::host {
 
-enum class OutputMode {
-  hdrPng,       // 16-bit PNG of the HDR signal
-  sdrPng,       // 8-bit SDR rendition through z8_hdr_compute
-  gainMapJpeg,  // the SDR rendition with the library's ratio as an Ultra HDR gain map
-};
-
-// How long a program may run before z8_host ends it: generous for the slowest machine, since
-// a program that passes it hangs rather than works. Grows with what the program is given.
-struct ChildDeadline {
-  double baseSeconds = 30;
-  double secondsPerMiB = 2;        // of the program's input (the file, or the decode request)
-  double secondsPerMegapixel = 1;  // z8_hevc_decode: of the pixels it decodes
-
-  double forInput(uint64_t bytes, uint64_t pixels = 0) const {
-    return baseSeconds + secondsPerMiB * double(bytes) / 1048576.0 + secondsPerMegapixel * double(pixels) / 1e6;
-  }
-};
-
-struct HostOptions {
-  std::string input;
-  std::string output;
-  std::string toolsDir;  // holds preflight, z8_sdr_pack and z8_hevc_decode
-  unsigned threads = 1;  // for the colour conversion
-  OutputMode mode = OutputMode::hdrPng;
-  bool p3 = false;             // the SDR rendition in Display P3 instead of BT.709
-  std::string computeLibrary;  // the z8_hdr_compute file, for the SDR modes
-  ChildDeadline deadline;
-};
-
-// Seconds spent in each stage; 0 for a stage that did not run.
-struct StageTimes {
-  double preflight = 0;  // plan line and packet stream
-  double sdrPack = 0;
-  double decode = 0;
-  double conversion = 0;  // tile assembly, crop, upsampling, matrix, rotation
-  double pngWrite = 0;
-  double toFloats = 0;        // SDR modes: decoded samples to R'G'B' floats, both passes
-  double peakPass = 0;        // SDR modes: the library's peak pass (PQ)
-  double conversionPass = 0;  // SDR modes: the library's conversion pass and its results
-  double jpegWrite = 0;       // gain-map mode
-};
-
 struct HostResult {
-  ExitStatus status = ExitStatus::internalError;
-  std::vector<std::string> report;  // what the programs said and what was written, for stdout
-  std::string error;                // one plain sentence for stderr, empty on success
+  Outcome<> outcome = Passed{};       // or the exit status and the sentence for standard error
+  std::vector<std::string> report;    // what the programs said and what was written, for stdout
+  std::vector<std::string> refusals;  // when refused: the reason tokens, preflight's first
   StageTimes times;
+
+  ExitStatus status() const { return outcome.ok() ? ExitStatus::ok : outcome.failure().status; }
 };
 
-HostResult convertHeifToPng(const HostOptions& options);
+// Converts `options.input` into the output kind that `options.mode` gives for its image.
+HostResult convertFile(const HostOptions& options);
 
 }  // namespace z8::host

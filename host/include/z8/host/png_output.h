@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "z8/host/image.h"
+#include "z8/host/outcome.h"
 
 namespace z8::host {
 
@@ -22,10 +23,10 @@ struct PngColour {
   const char* iccName = "";
 };
 
-// Returns an empty string on success, else what failed; on failure the target is untouched
-// and no temporary file is left behind. The rows are compressed on up to `threads` threads;
-// the file's bytes do not depend on that number.
-std::string writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
-                               unsigned threads = 1);
+// On failure (status outputFailed) the target is untouched and no temporary file is left
+// behind. The rows are compressed on up to `threads` threads; the file's bytes do not depend on
+// that number.
+Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
+                             unsigned threads = 1);
 
 }  // namespace z8::host

@@ -12,6 +12,7 @@
 #include "z8/host/compute_library.h"
 #include "z8/host/gain_map.h"
 #include "z8/host/image.h"
+#include "z8/host/outcome.h"
 
 namespace z8::host {
 
@@ -42,7 +43,6 @@ struct GreyImage {
 };
 
 struct Rendition {
-  std::string error;  // empty on success: which call of the library failed and how
   RgbImage sdr;       // 8-bit, sRGB-encoded, in the shader's primaries, turned
   GreyImage gainMap;  // when asked: one code per pixel, turned like `sdr`
   GainMapValues gainMapValues;
@@ -53,9 +53,10 @@ struct Rendition {
 };
 
 // `signal` says how the decoded codes become R'G'B' (matrix, range, chroma siting). `compute`
-// must have an open handle.
-Rendition renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
-                    const RenditionRequest& request);
+// must have an open handle. A failure (computeFailed) names the call of the library that failed
+// and how.
+Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
+                             const RenditionRequest& request);
 
 // The tone-mapping white for a measured peak.
 float whiteForPeak(float peak);

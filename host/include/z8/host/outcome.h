@@ -9,16 +9,18 @@
 
 namespace z8::host {
 
+// Why a step failed: the status z8_host exits with and a whole sentence (ending in a full
+// stop) for standard error, without the program's name.
 struct Failure {
   ExitStatus status = ExitStatus::internalError;
   std::string message;
 };
 
-// For a step whose only answer is that it passed.
+// The value of a step whose only answer is that it passed.
 struct Passed {};
 
-template <typename T>
-class Outcome {
+template <typename T = Passed>
+class [[nodiscard]] Outcome {
  public:
   Outcome(T value) : state_(std::move(value)) {}
   Outcome(Failure failure) : state_(std::move(failure)) {}

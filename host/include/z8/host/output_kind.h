@@ -1,0 +1,82 @@
+// The kinds of file z8_host writes, each through one writer interface: told the picture's
+// header, given its rows top to bottom, then finished, which puts the whole file in place
+// atomically. A new format joins in the table of output_kind.cpp and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "z8/host/gain_map.h"
+#include "z8/host/host_options.h"
+#include "z8/host/image.h"
+#include "z8/host/outcome.h"
+#include "z8/host/png_output.h"
+#include "z8/host/sdr_rendition.h"
+
+namespace z8::host {
+
+enum class OutputKind {
+  hdrPng,        // 16-bit R'G'B' PNG of the HDR signal, cICP
+  sdrPng,        // 8-bit R'G'B' PNG: an SDR source, or the SDR rendition of an HDR image
+  ultraHdrJpeg,  // the SDR rendition with its gain map
+  plainJpeg,     // an SDR source as a JPEG without gain map
+};
+
+// What a writer needs before the first row.
+struct OutputHeader {
+  std::string path;
+  uint32_t width = 0, height = 0;
+  PngColour colour;                           // PNG kinds: cICP, sRGB and iCCP chunks
+  const std::vector<uint8_t>* icc = nullptr;  // JPEG kinds: a profile to embed, or none for sRGB
+  GainMapValues gainMapValues;                // Ultra HDR: the gain map's XMP
+  std::string shows;                          // what the picture is, for the report line
+  unsigned threads = 1;                       // for compressing; the bytes do not depend on it
+};
+
+// The rows a writer is given: the picture's, and the gain map's for Ultra HDR, each as large as
+// the header says. They stay valid until the writer is finished.
+struct OutputRows {
+  const RgbImage* picture = nullptr;
+  const GreyImage* gainMap = nullptr;
+  uint32_t first = 0, count = 0;
+};
+
+class OutputWriter {
+ public:
+  virtual ~OutputWriter() = default;
+  virtual Outcome<> open(const OutputHeader& header) = 0;
+  // Rows in order, each once, until the picture's height is reached.
+  virtual Outcome<> rows(const OutputRows& rows) = 0;
+  // Writes the file into place; answers the report line ("wrote PATH (...)").
+  virtual Outcome<std::string> finish() = 0;
+};
+
+struct OutputKindEntry {
+  OutputKind kind;
+  const char* name;               // for messages
+  const char* extension;          // of folder mode's output names
+  unsigned bitDepth;              // of the picture's samples
+  bool gainMap;                   // needs the gain map's rows
+  double StageTimes::*writeTime;  // where the time of writing is counted
+  std::unique_ptr<OutputWriter> (*makeWriter)();
+};
+
+std::span<const OutputKindEntry> outputKinds();
+const OutputKindEntry& outputKind(OutputKind kind);
+
+// What a mode makes of an HDR or an SDR source.
+OutputKind outputKindFor(OutputMode mode, bool hdrSource);
+
+// The report's words for what a picture shows, as OutputHeader::shows.
+std::string showsHdrSignal(uint32_t transfer);
+std::string showsSdrSource(uint32_t transfer, OutputKind kind);
+std::string showsRendition(bool p3, bool pq, float measuredPeak, float white);
+
+// Opens a writer for `kind`, gives it the whole picture and finishes it.
+Outcome<std::string> writeOutput(OutputKind kind, const OutputHeader& header, const RgbImage& picture,
+                                 const GreyImage* gainMap = nullptr);
+
+}  // namespace z8::host

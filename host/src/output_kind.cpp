@@ -1,0 +1,166 @@
+#include "z8/host/output_kind.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "atomic_file.h"
+#include "z8/host/gain_map_jpeg.h"
+
+namespace z8::host {
+namespace {
+
+std::string fixed(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// Every kind so far encodes the whole picture at once: the rows are kept until finish().
+class WholePictureWriter : public OutputWriter {
+ public:
+  explicit WholePictureWriter(OutputKind kind) : entry_(outputKind(kind)) {}
+
+  Outcome<> open(const OutputHeader& header) override {
+    header_ = header;
+    return Passed{};
+  }
+
+  Outcome<> rows(const OutputRows& rows) override {
+    const bool fits =
+        rows.picture && rows.picture->width == header_.width && rows.picture->height == header_.height &&
+        rows.picture->bitDepth == entry_.bitDepth && rows.first == next_ && rows.count <= header_.height - next_ &&
+        (!entry_.gainMap ||
+         (rows.gainMap && rows.gainMap->width == header_.width && rows.gainMap->height == header_.height)) &&
+        (!picture_ || (picture_ == rows.picture && gainMap_ == rows.gainMap));
+    if (!fits)
+      return Failure{ExitStatus::internalError,
+                     std::string("internal error: rows out of order for the ") + entry_.name + " writer."};
+    picture_ = rows.picture;
+    gainMap_ = rows.gainMap;
+    next_ += rows.count;
+    return Passed{};
+  }
+
+  Outcome<std::string> finish() override {
+    if (!picture_ || next_ != header_.height)
+      return Failure{ExitStatus::internalError,
+                     std::string("internal error: the ") + entry_.name + " writer was finished before its last row."};
+    if (Outcome<> written = write(); !written.ok()) return written.failure();
+    return "wrote " + header_.path + " (" + std::to_string(header_.width) + "x" + std::to_string(header_.height) +
+           ", " + format() + ")";
+  }
+
+ protected:
+  virtual Outcome<> write() = 0;
+  // The report line's words between the size and the closing parenthesis.
+  virtual std::string format() const = 0;
+
+  static Outcome<> placed(const std::string& error) {
+    if (error.empty()) return Passed{};
+    return Failure{ExitStatus::outputFailed, error + "."};
+  }
+
+  const OutputKindEntry& entry_;
+  OutputHeader header_;
+  const RgbImage* picture_ = nullptr;
+  const GreyImage* gainMap_ = nullptr;
+  uint32_t next_ = 0;
+};
+
+class PngWriter final : public WholePictureWriter {
+ public:
+  using WholePictureWriter::WholePictureWriter;
+
+ private:
+  Outcome<> write() override { return writePngAtomically(header_.path, *picture_, header_.colour, header_.threads); }
+  std::string format() const override {
+    const PngColour& c = header_.colour;
+    return std::to_string(entry_.bitDepth) + "-bit RGB, cICP " + std::to_string(c.primaries) + "/" +
+           std::to_string(c.transfer) + "/" + std::to_string(c.matrix) + "/" + std::to_string(c.fullRange) + ", " +
+           header_.shows;
+  }
+};
+
+class UltraHdrJpegWriter final : public WholePictureWriter {
+ public:
+  UltraHdrJpegWriter() : WholePictureWriter(OutputKind::ultraHdrJpeg) {}
+
+ private:
+  Outcome<> write() override {
+    Outcome<JpegFile> file = encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc);
+    if (!file.ok()) return file.failure();
+    return placed(writeFileAtomically(header_.path, file.value().bytes));
+  }
+  std::string format() const override {
+    return "Ultra HDR JPEG: " + header_.shows + "; gain map log2 boost " + fixed(header_.gainMapValues.minLog2, 3) +
+           " to " + fixed(header_.gainMapValues.maxLog2, 3);
+  }
+};
+
+class PlainJpegWriter final : public WholePictureWriter {
+ public:
+  PlainJpegWriter() : WholePictureWriter(OutputKind::plainJpeg) {}
+
+ private:
+  Outcome<> write() override {
+    Outcome<JpegFile> file = encodeSdrJpeg(*picture_, header_.icc);
+    if (!file.ok()) return file.failure();
+    return placed(writeFileAtomically(header_.path, file.value().bytes));
+  }
+  std::string format() const override { return "JPEG without gain map: " + header_.shows; }
+};
+
+template <class Writer, OutputKind... kind>
+std::unique_ptr<OutputWriter> make() {
+  return std::make_unique<Writer>(kind...);
+}
+
+constexpr OutputKindEntry kKinds[] = {
+    {OutputKind::hdrPng, "HDR PNG", ".png", 16, false, &StageTimes::pngWrite, make<PngWriter, OutputKind::hdrPng>},
+    {OutputKind::sdrPng, "SDR PNG", ".png", 8, false, &StageTimes::pngWrite, make<PngWriter, OutputKind::sdrPng>},
+    {OutputKind::ultraHdrJpeg, "Ultra HDR JPEG", ".jpg", 8, true, &StageTimes::jpegWrite, make<UltraHdrJpegWriter>},
+    {OutputKind::plainJpeg, "JPEG", ".jpg", 8, false, &StageTimes::jpegWrite, make<PlainJpegWriter>},
+};
+
+}  // namespace
+
+std::span<const OutputKindEntry> outputKinds() { return kKinds; }
+
+const OutputKindEntry& outputKind(OutputKind kind) {
+  for (const OutputKindEntry& e : kKinds)
+    if (e.kind == kind) return e;
+  return kKinds[0];
+}
+
+OutputKind outputKindFor(OutputMode mode, bool hdrSource) {
+  switch (mode) {
+    case OutputMode::gainMapJpeg: return hdrSource ? OutputKind::ultraHdrJpeg : OutputKind::plainJpeg;
+    case OutputMode::sdrPng: return OutputKind::sdrPng;
+    default: return hdrSource ? OutputKind::hdrPng : OutputKind::sdrPng;
+  }
+}
+
+std::string showsHdrSignal(uint32_t transfer) { return transfer == 16 ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG"; }
+
+std::string showsSdrSource(uint32_t transfer, OutputKind kind) {
+  if (kind == OutputKind::plainJpeg)
+    return std::string("SDR source, BT.709") + (transfer == 13 ? ", sRGB transfer" : "");
+  return transfer == 13 ? "SDR, BT.709 primaries, sRGB transfer" : "SDR, BT.709";
+}
+
+std::string showsRendition(bool p3, bool pq, float measuredPeak, float white) {
+  std::string shows = std::string("SDR rendition in ") + (p3 ? "Display P3" : "BT.709") + " of HDR, " +
+                      (pq ? "BT.2100 PQ" : "BT.2100 HLG");
+  if (pq) shows += ", peak " + fixed(measuredPeak, 0) + " cd/m2, white " + fixed(white, 0) + " cd/m2";
+  return shows;
+}
+
+Outcome<std::string> writeOutput(OutputKind kind, const OutputHeader& header, const RgbImage& picture,
+                                 const GreyImage* gainMap) {
+  std::unique_ptr<OutputWriter> writer = outputKind(kind).makeWriter();
+  if (Outcome<> opened = writer->open(header); !opened.ok()) return opened.failure();
+  if (Outcome<> given = writer->rows({&picture, gainMap, 0, header.height}); !given.ok()) return given.failure();
+  return writer->finish();
+}
+
+}  // namespace z8::host

@@ -1,0 +1,152 @@
+#include "z8/host/output_kind.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "jpeg_reader.h"
+#include "png_reader.h"
+#include "z8/host/display_p3_icc.h"
+
+namespace z8::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratchDir() {
+  fs::path dir = fs::temp_directory_path() / ("z8_output_kind_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+RgbImage picture(uint32_t w, uint32_t h, unsigned bits) {
+  RgbImage img;
+  img.allocate(w, h, bits);
+  for (uint32_t y = 0; y < h; ++y)
+    for (size_t i = 0; i < img.rowBytes(); ++i) img.row(y)[i] = uint8_t(40 * y + 7 * i);
+  return img;
+}
+
+std::vector<uint8_t> bytesOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(OutputKind, EachKindWritesItsFileAndItsReportLine) {
+  const fs::path dir = scratchDir();
+  RgbImage wide = picture(5, 3, 16), narrow = picture(5, 3, 8);
+  GreyImage map{5, 3, {}};
+  map.bytes.assign(15, 128);
+  GainMapValues values = gainMapValuesFor(-0.5f, 2.25f);
+  struct Row {
+    OutputKind kind;
+    const RgbImage* image;
+    PngColour colour;
+    bool p3;
+    std::string shows, line;
+  } rows[] = {
+      {OutputKind::hdrPng,
+       &wide,
+       {9, 16, 0, 1, false},
+       false,
+       "HDR, BT.2100 PQ",
+       "(5x3, 16-bit RGB, cICP 9/16/0/1, HDR, BT.2100 PQ)"},
+      {OutputKind::sdrPng, &narrow, {12, 13, 0, 1, false}, true, "shown", "(5x3, 8-bit RGB, cICP 12/13/0/1, shown)"},
+      {OutputKind::ultraHdrJpeg,
+       &narrow,
+       {},
+       true,
+       "shown",
+       "(5x3, Ultra HDR JPEG: shown; gain map log2 boost -0.500 to 2.250)"},
+      {OutputKind::plainJpeg,
+       &narrow,
+       {},
+       false,
+       "SDR source, BT.709",
+       "(5x3, JPEG without gain map: SDR source, BT.709)"},
+  };
+  for (const Row& row : rows) {
+    const OutputKindEntry& entry = outputKind(row.kind);
+    OutputHeader header;
+    header.path = (dir / (std::string("out") + entry.extension)).string();
+    header.width = 5, header.height = 3;
+    header.colour = row.colour;
+    header.colour.iccProfile = header.icc = row.p3 ? &displayP3IccProfile() : nullptr;
+    header.colour.iccName = "Display P3";
+    header.gainMapValues = values;
+    header.shows = row.shows;
+    Outcome<std::string> line = writeOutput(row.kind, header, *row.image, entry.gainMap ? &map : nullptr);
+    ASSERT_TRUE(line.ok()) << entry.name << ": " << line.failure().message;
+    EXPECT_EQ(line.value(), "wrote " + header.path + " " + row.line);
+    if (std::string(entry.extension) == ".png") {
+      testing::PngContents png = testing::readPng(header.path);
+      EXPECT_EQ(png.bitDepth, int(entry.bitDepth)) << entry.name;
+      EXPECT_EQ(png.cicp, (std::vector<uint8_t>{row.colour.primaries, row.colour.transfer, 0, 1})) << entry.name;
+      EXPECT_EQ(!png.icc.empty(), row.p3) << entry.name;
+    } else {
+      std::vector<uint8_t> jpeg = bytesOf(header.path);
+      EXPECT_EQ(testing::decodeJpeg(jpeg).width, 5u) << entry.name;
+      EXPECT_EQ(testing::mpfOf(jpeg).found, entry.gainMap) << entry.name;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// A writer holds its caller to the interface: rows in order and all of them before finishing,
+// with nothing written otherwise.
+TEST(OutputKind, AWriterRefusesRowsOutOfOrderOrMissing) {
+  const fs::path dir = scratchDir();
+  RgbImage img = picture(4, 4, 16);
+  OutputHeader header;
+  header.path = (dir / "out.png").string();
+  header.width = 4, header.height = 4;
+  for (int order = 0; order < 3; ++order) {
+    std::unique_ptr<OutputWriter> writer = outputKind(OutputKind::hdrPng).makeWriter();
+    ASSERT_TRUE(writer->open(header).ok());
+    Outcome<> first = writer->rows({&img, nullptr, 0, 2});
+    ASSERT_TRUE(first.ok());
+    if (order == 0) {
+      Outcome<> skipped = writer->rows({&img, nullptr, 3, 1});
+      ASSERT_FALSE(skipped.ok());
+      EXPECT_EQ(skipped.failure().status, ExitStatus::internalError);
+    } else if (order == 1) {
+      Outcome<> tooMany = writer->rows({&img, nullptr, 2, 3});
+      EXPECT_FALSE(tooMany.ok());
+    }
+    Outcome<std::string> early = writer->finish();
+    ASSERT_FALSE(early.ok());
+    EXPECT_EQ(early.failure().status, ExitStatus::internalError);
+    if (order == 2) {
+      Outcome<> rest = writer->rows({&img, nullptr, 2, 2});
+      ASSERT_TRUE(rest.ok());
+      EXPECT_TRUE(writer->finish().ok());
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+  fs::remove_all(dir);
+}
+
+TEST(OutputKind, EachModeMakesOneKindOfEachSourceWithOneExtension) {
+  struct Row {
+    OutputMode mode;
+    OutputKind hdr, sdr;
+  } rows[] = {
+      {OutputMode::hdrPng, OutputKind::hdrPng, OutputKind::sdrPng},
+      {OutputMode::sdrPng, OutputKind::sdrPng, OutputKind::sdrPng},
+      {OutputMode::gainMapJpeg, OutputKind::ultraHdrJpeg, OutputKind::plainJpeg},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(outputKindFor(row.mode, true), row.hdr);
+    EXPECT_EQ(outputKindFor(row.mode, false), row.sdr);
+    EXPECT_STREQ(outputKind(row.hdr).extension, outputKind(row.sdr).extension);
+  }
+  for (const OutputKindEntry& e : outputKinds()) EXPECT_EQ(&outputKind(e.kind), &e) << e.name;
+}
+
+}  // namespace
+}  // namespace z8::host
