@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace z8::standin::vk {
@@ -22,6 +23,9 @@ constexpr std::size_t kBatches = 2;
 constexpr std::uint32_t kSetsPerBatch = 64;
 constexpr VkDeviceSize kArenaBytes = 8u << 20;
 constexpr std::uint32_t kQuerySlots = 256;
+
+// Devices, buffers, pipelines and descriptor sets in use, over every device of the process.
+std::atomic<std::size_t> liveObjects = 0;
 
 // The loader unloads Mesa's CPU driver at vkDestroyInstance; a leak checker then cannot read the
 // stacks of what the driver keeps for the process. Keeping it loaded keeps those reachable.
@@ -44,6 +48,65 @@ void fullBarrier(VkCommandBuffer commands) {
   vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                        VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0, nullptr, 0,
                        nullptr);
+}
+
+// Mesa's lavapipe (22.x) compiles a fresh copy of a compute shader for the values of every
+// uniform-buffer word that steers a branch, each time a pipeline is bound, and keeps every copy
+// until the device goes: one LLVM compile and about 200 KiB per dispatch. Storage buffers are
+// never specialised, so the parameter block (binding 0) is declared as one: in SPIR-V 1.3 a
+// Uniform-class block decorated BufferBlock instead of Block. Offsets stay as the shader gave
+// them and the shader only reads it, so it means the same on every driver.
+constexpr std::uint32_t kOpDecorate = 71;
+constexpr std::uint32_t kOpVariable = 59;
+constexpr std::uint32_t kOpTypePointer = 32;
+constexpr std::uint32_t kDecorationBlock = 2;
+constexpr std::uint32_t kDecorationBufferBlock = 3;
+constexpr std::uint32_t kDecorationBinding = 33;
+constexpr std::uint32_t kDecorationDescriptorSet = 34;
+constexpr std::uint32_t kStorageClassUniform = 2;
+constexpr std::size_t kSpirvHeaderWords = 5;
+
+// Each instruction of a module: its opcode, word count and words; stops at a malformed length.
+template <class Visit>
+void eachInstruction(std::vector<std::uint32_t>& words, Visit visit) {
+  for (std::size_t i = kSpirvHeaderWords; i < words.size();) {
+    const std::uint32_t count = words[i] >> 16;
+    if (count == 0 || count > words.size() - i) return;
+    visit(words[i] & 0xFFFF, count, &words[i]);
+    i += count;
+  }
+}
+
+// True when the block bound at set 0, binding 0 is now a storage buffer (or there is none).
+bool parametersAsStorageBuffer(std::vector<std::uint32_t>& words) {
+  std::optional<std::uint32_t> variable;
+  std::vector<std::uint32_t> inSetZero, atBindingZero;
+  eachInstruction(words, [&](std::uint32_t op, std::uint32_t count, std::uint32_t* w) {
+    if (op != kOpDecorate || count < 4) return;
+    if (w[2] == kDecorationDescriptorSet && w[3] == 0) inSetZero.push_back(w[1]);
+    if (w[2] == kDecorationBinding && w[3] == 0) atBindingZero.push_back(w[1]);
+  });
+  for (auto id : atBindingZero) {
+    if (std::find(inSetZero.begin(), inSetZero.end(), id) != inSetZero.end()) variable = id;
+  }
+  if (!variable) return true;
+  std::optional<std::uint32_t> pointer, block;
+  eachInstruction(words, [&](std::uint32_t op, std::uint32_t count, std::uint32_t* w) {
+    if (op == kOpVariable && count >= 4 && w[2] == *variable && w[3] == kStorageClassUniform) pointer = w[1];
+  });
+  if (!pointer) return false;
+  eachInstruction(words, [&](std::uint32_t op, std::uint32_t count, std::uint32_t* w) {
+    if (op == kOpTypePointer && count == 4 && w[1] == *pointer && w[2] == kStorageClassUniform) block = w[3];
+  });
+  if (!block) return false;
+  bool changed = false;
+  eachInstruction(words, [&](std::uint32_t op, std::uint32_t count, std::uint32_t* w) {
+    if (op == kOpDecorate && count == 3 && w[1] == *block && w[2] == kDecorationBlock) {
+      w[2] = kDecorationBufferBlock;
+      changed = true;
+    }
+  });
+  return changed;
 }
 
 }  // namespace
@@ -73,7 +136,10 @@ std::shared_ptr<Device> Device::open() {
     for (std::uint32_t f = 0; f < families; ++f) {
       if ((props[f].queueFlags & VK_QUEUE_COMPUTE_BIT) == 0) continue;
       device->timestampValidBits_ = props[f].timestampValidBits;
-      return device->build(physicals[i], i, f) ? device : nullptr;
+      if (!device->build(physicals[i], i, f)) return nullptr;
+      ++liveObjects;
+      device->counted_ = true;
+      return device;
     }
   }
   return nullptr;
@@ -105,13 +171,12 @@ bool Device::build(VkPhysicalDevice physical, std::uint32_t index, std::uint32_t
   if (vkCreateDevice(physical, &info, nullptr, &device_) != VK_SUCCESS) return false;
   vkGetDeviceQueue(device_, family, 0, &queue_);
 
-  // b0, t0, u0 of the shaders are bindings 0, 1 and 2 of set 0.
+  // b0, t0, u0 of the shaders are bindings 0, 1 and 2 of set 0, all storage buffers (b0 as
+  // parametersAsStorageBuffer explains).
   VkDescriptorSetLayoutBinding bindings[3]{};
-  const VkDescriptorType types[3] = {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
-                                     VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
   for (std::uint32_t b = 0; b < 3; ++b) {
     bindings[b].binding = b;
-    bindings[b].descriptorType = types[b];
+    bindings[b].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     bindings[b].descriptorCount = 1;
     bindings[b].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
   }
@@ -146,11 +211,10 @@ bool Device::build(VkPhysicalDevice physical, std::uint32_t index, std::uint32_t
     if (vkAllocateCommandBuffers(device_, &alloc, &batch.commands) != VK_SUCCESS) return false;
     auto fenceInfo = made<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
     if (vkCreateFence(device_, &fenceInfo, nullptr, &batch.fence) != VK_SUCCESS) return false;
-    VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kSetsPerBatch},
-                                     {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2 * kSetsPerBatch}};
+    VkDescriptorPoolSize sizes[1] = {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3 * kSetsPerBatch}};
     auto descInfo = made<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
     descInfo.maxSets = kSetsPerBatch;
-    descInfo.poolSizeCount = 2;
+    descInfo.poolSizeCount = 1;
     descInfo.pPoolSizes = sizes;
     if (vkCreateDescriptorPool(device_, &descInfo, nullptr, &batch.descriptors) != VK_SUCCESS) { return false; }
     auto arena = createBuffer(kArenaBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
@@ -161,10 +225,12 @@ bool Device::build(VkPhysicalDevice physical, std::uint32_t index, std::uint32_t
 }
 
 Device::~Device() {
+  if (counted_) --liveObjects;
   if (device_ != VK_NULL_HANDLE) {
     vkDeviceWaitIdle(device_);
     collectGarbage();
     for (auto& batch : batches_) {
+      liveObjects -= batch.descriptorsUsed;
       destroyBuffer(batch.arena);
       if (batch.descriptors != VK_NULL_HANDLE) vkDestroyDescriptorPool(device_, batch.descriptors, nullptr);
       if (batch.fence != VK_NULL_HANDLE) vkDestroyFence(device_, batch.fence, nullptr);
@@ -202,6 +268,7 @@ std::optional<Buffer> Device::createBuffer(VkDeviceSize size, VkBufferUsageFlags
   info.usage = usage | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
   if (vkCreateBuffer(device_, &info, nullptr, &b.buffer) != VK_SUCCESS) return std::nullopt;
+  ++liveObjects;
   VkMemoryRequirements needs{};
   vkGetBufferMemoryRequirements(device_, b.buffer, &needs);
   const auto type = memoryType(needs.memoryTypeBits, hostVisible);
@@ -218,6 +285,7 @@ std::optional<Buffer> Device::createBuffer(VkDeviceSize size, VkBufferUsageFlags
 }
 
 void Device::destroyBuffer(Buffer& b) {
+  if (b.buffer != VK_NULL_HANDLE) --liveObjects;
   if (b.buffer != VK_NULL_HANDLE) vkDestroyBuffer(device_, b.buffer, nullptr);
   if (b.memory != VK_NULL_HANDLE) vkFreeMemory(device_, b.memory, nullptr);
   b = Buffer{};
@@ -240,11 +308,13 @@ void Device::collectGarbage() {
   }
   for (auto& b : retiredBuffers_) destroyBuffer(b);
   for (auto p : retiredPipelines_) vkDestroyPipeline(device_, p, nullptr);
+  liveObjects -= retiredPipelines_.size();
   retiredBuffers_.clear();
   retiredPipelines_.clear();
 }
 
-VkPipeline Device::createPipeline(const std::vector<std::uint32_t>& spirv, const std::string& entry) {
+VkPipeline Device::createPipeline(std::vector<std::uint32_t> spirv, const std::string& entry) {
+  if (!parametersAsStorageBuffer(spirv)) return VK_NULL_HANDLE;
   auto moduleInfo = made<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
   moduleInfo.codeSize = spirv.size() * sizeof(std::uint32_t);
   moduleInfo.pCode = spirv.data();
@@ -259,6 +329,8 @@ VkPipeline Device::createPipeline(const std::vector<std::uint32_t>& spirv, const
   VkPipeline pipeline = VK_NULL_HANDLE;
   if (vkCreateComputePipelines(device_, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS) {
     pipeline = VK_NULL_HANDLE;
+  } else {
+    ++liveObjects;
   }
   vkDestroyShaderModule(device_, module, nullptr);
   return pipeline;
@@ -288,6 +360,7 @@ Device::Batch& Device::begin() {
   }
   vkResetCommandBuffer(batch.commands, 0);
   vkResetDescriptorPool(device_, batch.descriptors, 0);
+  liveObjects -= batch.descriptorsUsed;
   batch.descriptorsUsed = 0;
   batch.arenaUsed = 0;
   batch.serial = nextSerial_++;
@@ -340,6 +413,7 @@ bool Device::dispatch(VkPipeline pipeline, const Buffer& constants, const Buffer
   VkDescriptorSet set = VK_NULL_HANDLE;
   if (vkAllocateDescriptorSets(device_, &alloc, &set) != VK_SUCCESS) return false;
   ++batch->descriptorsUsed;
+  ++liveObjects;
   VkDescriptorBufferInfo infos[3] = {{constants.buffer, 0, constants.size},
                                      {source.buffer, sourceOffset, sourceRange},
                                      {target.buffer, targetOffset, targetRange}};
@@ -349,7 +423,7 @@ bool Device::dispatch(VkPipeline pipeline, const Buffer& constants, const Buffer
     writes[b].dstSet = set;
     writes[b].dstBinding = b;
     writes[b].descriptorCount = 1;
-    writes[b].descriptorType = b == 0 ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    writes[b].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     writes[b].pBufferInfo = &infos[b];
   }
   vkUpdateDescriptorSets(device_, 3, writes, 0, nullptr);
@@ -422,5 +496,7 @@ std::optional<std::uint64_t> Device::readTimestamp(std::uint32_t slot) {
   if (timestampValidBits_ < 64) value &= (std::uint64_t{1} << timestampValidBits_) - 1;
   return value;
 }
+
+std::size_t liveVulkanObjects() { return liveObjects; }
 
 }  // namespace z8::standin::vk

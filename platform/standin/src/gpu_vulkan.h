@@ -42,7 +42,7 @@ class Device {
   // Destroyed once no batch can still use it.
   void retire(Buffer buffer);
 
-  VkPipeline createPipeline(const std::vector<std::uint32_t>& spirv, const std::string& entry);
+  VkPipeline createPipeline(std::vector<std::uint32_t> spirv, const std::string& entry);
   void retire(VkPipeline pipeline);
 
   // A slot of the device's timestamp pool, or nothing when it is full.
@@ -106,6 +106,10 @@ class Device {
   std::uint64_t nextSerial_ = 1;
   std::vector<Buffer> retiredBuffers_;
   std::vector<VkPipeline> retiredPipelines_;
+  bool counted_ = false;
 };
+
+// Devices, buffers, pipelines and descriptor sets the stand-in holds, over all devices.
+std::size_t liveVulkanObjects();
 
 }  // namespace z8::standin::vk

@@ -488,7 +488,8 @@ std::optional<std::pair<std::vector<std::uint32_t>, std::string>> readSpirv(cons
 
 VkBufferUsageFlags vulkanUsage(UINT bindFlags) {
   VkBufferUsageFlags usage = 0;
-  if (bindFlags & D3D11_BIND_CONSTANT_BUFFER) usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+  // Constant buffers are bound as storage buffers too (gpu_vulkan.cpp says why).
+  if (bindFlags & D3D11_BIND_CONSTANT_BUFFER) usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
   if (bindFlags & (D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS)) {
     usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
   }
@@ -669,6 +670,7 @@ void failCall(const std::string& call, HRESULT hr, int occurrence) {
 
 void gpuNeverFinishes(bool on) { world().neverFinishes = on; }
 void timestampsUnreadable(bool on) { world().timestampsUnreadable = on; }
+std::size_t liveGpuObjects() { return vk::liveVulkanObjects(); }
 
 }  // namespace z8::standin
 

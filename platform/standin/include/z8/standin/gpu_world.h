@@ -3,6 +3,7 @@
 // process inject faults here and read the shared COM ledger (com_object.h).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -40,5 +41,9 @@ void gpuNeverFinishes(bool on);
 
 // Timestamp and disjoint queries never have data: GetData answers S_FALSE.
 void timestampsUnreadable(bool on);
+
+// Vulkan devices, buffers, pipelines and descriptor sets the world holds for all its devices; a
+// long-lived caller must see it stay level.
+std::size_t liveGpuObjects();
 
 }  // namespace z8::standin
