@@ -63,15 +63,31 @@ Z8_HDR_STATIC_ASSERT(offsetof(z8_hdr_timings, gpu_ms) == 8, "gpu_ms at 8");
 Z8_HDR_STATIC_ASSERT(offsetof(z8_hdr_timings, run_ms) == 16, "run_ms at 16");
 Z8_HDR_STATIC_ASSERT(sizeof(float) == 4, "pixels are 32-bit floats");
 
-/* Opens a device on the default adapter; null on any failure or when info is null. */
+/* Opens a device on the default adapter; null on any failure or when info is null. Each handle has
+ * its own device: different handles share nothing and may be used on different threads at once. */
 Z8_HDR_EXPORT z8_hdr_context* z8_hdr_open(z8_hdr_device_info* info);
 
 /* BT.709 shader. codes: 12 x count bytes. out: 16 x count bytes (conversion pass, reducePeak 0)
- * or 4 bytes (peak pass, reducePeak 1, PQ only). Returns Z8_HDR_OK .. Z8_HDR_GPU_FAILED. */
+ * or 4 bytes (peak pass, reducePeak 1, PQ only). Blocks until the result is copied (at most about
+ * 2.5 s of waiting for the GPU).
+ *
+ * One thread at a time per handle: calls on one handle must not overlap. The library takes no
+ * locks; overlapping calls on one handle can crash the process.
+ *
+ * Returns:
+ * - Z8_HDR_NO_HANDLE (1) when handle or timings is null, whatever the other arguments are;
+ * - Z8_HDR_REFUSED (2), with nothing done or written, for count 0 or above Z8_HDR_MAX_PIXELS, a
+ *   null codes or out, transferPQ or reducePeak above 1, the peak pass with transferPQ 0, a
+ *   pqPeak that is not finite or outside 600 to 10,000 cd/m2 (checked in every mode, also HLG
+ *   and the peak pass, which do not use it), or a handle on which a call returned 3;
+ * - Z8_HDR_GPU_FAILED (3) when the readback failed; the handle then refuses every later call and
+ *   only z8_hdr_close is useful;
+ * - Z8_HDR_OK (0) with the result in out and all three timings written. */
 Z8_HDR_EXPORT int32_t z8_hdr_dispatch(z8_hdr_context* handle, const float* codes, uint32_t count, uint32_t transferPQ,
                                       uint32_t reducePeak, float pqPeak, void* out, z8_hdr_timings* timings);
 
-/* Display-P3 shader, conversion pass only; same arguments. */
+/* Display-P3 shader, conversion pass only (reducePeak 1 gives Z8_HDR_REFUSED); same arguments,
+ * same rules and results; Z8_HDR_REFUSED always when the handle's device info level is 1. */
 Z8_HDR_EXPORT int32_t z8_hdr_dispatch_p3(z8_hdr_context* handle, const float* codes, uint32_t count,
                                          uint32_t transferPQ, uint32_t reducePeak, float pqPeak, void* out,
                                          z8_hdr_timings* timings);
