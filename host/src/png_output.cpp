@@ -16,12 +16,16 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "atomic_file.h"
 #include "z8/host/huffman_deflate.h"
+#include "z8/host/png_filter.h"
+#include "z8/host/strip_deflate.h"
 
 namespace z8::host {
 namespace {
@@ -104,6 +108,8 @@ size_t closeChunk(uint8_t* chunk, size_t dataSize) {
 // strip's deflate blocks long enough to cost nothing extra. Strip bounds depend on the
 // picture alone, so the file is the same whatever the number of threads.
 constexpr size_t kStripBytes = size_t(1) << 20;
+// zlib primes each strip with the last 32 KiB of filtered rows before it.
+constexpr size_t kWindowBytes = 32 * 1024;
 
 struct Strip {
   std::unique_ptr<uint8_t[]> chunk;  // a whole IDAT chunk
@@ -113,10 +119,54 @@ struct Strip {
   bool ready = false;
 };
 
-// The image data as one zlib stream over IDAT chunks: each strip of rows is filtered with Up
-// (None for the first row) and deflated on its own, the strips joined in order; the main
-// thread writes each chunk as soon as it and those before it are done.
-bool writeImageData(int fd, const RgbImage& image, unsigned threads, PngFailure& failure) {
+// One worker's tools: the row filter, the coder, and room for the filtered rows of a strip
+// with the rows before it that prime the coder.
+struct StripCoder {
+  StripCoder(const RgbImage& image, const PngCompression& compression, uint32_t rowsPerStrip)
+      : image(image),
+        compression(compression),
+        filteredRow(image.rowBytes() + 1),
+        primingRows(compression.deflateLevel > 0 ? uint32_t((kWindowBytes + filteredRow - 1) / filteredRow) : 0),
+        filter(image.rowBytes(), 3 * image.bitDepth / 8),
+        filtered(new uint8_t[size_t(rowsPerStrip + primingRows) * filteredRow]) {
+    if (compression.deflateLevel > 0) deflater.emplace(compression.deflateLevel);
+  }
+
+  // Filters rows [first, first + count) and the priming rows before them; answers the strip's
+  // filtered bytes and those before it.
+  std::pair<std::span<const uint8_t>, std::span<const uint8_t>> filterRows(uint32_t first, uint32_t count) {
+    const uint32_t from = first - std::min(first, primingRows);
+    for (uint32_t y = from; y < first + count; ++y)
+      filter.filter(image.row(y), y ? image.row(y - 1) : nullptr, compression.choosePerRow,
+                    filtered.get() + size_t(y - from) * filteredRow);
+    const size_t before = size_t(first - from) * filteredRow;
+    return {{filtered.get() + before, size_t(count) * filteredRow}, {filtered.get(), before}};
+  }
+
+  // Deflates the strip into `out`; 0 if the coder failed.
+  size_t deflate(std::span<const uint8_t> strip, std::span<const uint8_t> before, bool last, uint8_t* out) {
+    if (deflater) return deflater->deflate(strip, before, last, out);
+    return huffmanDeflate(strip, last, out);
+  }
+
+  static size_t bound(const PngCompression& compression, size_t bytes) {
+    return compression.deflateLevel > 0 ? StripDeflater::bound(bytes) : huffmanDeflateBound(bytes);
+  }
+
+  const RgbImage& image;
+  const PngCompression& compression;
+  const size_t filteredRow;
+  const uint32_t primingRows;
+  PngRowFilter filter;
+  std::unique_ptr<uint8_t[]> filtered;
+  std::optional<StripDeflater> deflater;
+};
+
+// The image data as one zlib stream over IDAT chunks: each strip of rows is filtered and
+// deflated on its own, the strips joined in order; the main thread writes each chunk as soon
+// as it and those before it are done.
+bool writeImageData(int fd, const RgbImage& image, const PngCompression& compression, unsigned threads,
+                    PngFailure& failure) {
   const size_t filteredRow = image.rowBytes() + 1;
   const uint32_t rowsPerStrip = uint32_t(std::clamp<size_t>(kStripBytes / filteredRow, 1, image.height));
   const uint32_t strips = (image.height + rowsPerStrip - 1) / rowsPerStrip;
@@ -129,51 +179,39 @@ bool writeImageData(int fd, const RgbImage& image, unsigned threads, PngFailure&
   // Written chunks' buffers go back to the workers, which would otherwise fault in fresh
   // pages for every strip.
   std::vector<std::unique_ptr<uint8_t[]>> spare;
-  const size_t chunkCapacity = 14 + huffmanDeflateBound(size_t(rowsPerStrip) * filteredRow);
+  const size_t chunkCapacity = 14 + StripCoder::bound(compression, size_t(rowsPerStrip) * filteredRow);
 
   auto work = [&] {
-    std::unique_ptr<uint8_t[]> filtered;
+    auto failed = [&](const char* why) {
+      std::lock_guard lock(mutex);
+      if (workerError.empty()) workerError = why;
+      stop = true;
+      readyOne.notify_all();
+    };
     try {
-      filtered.reset(new uint8_t[size_t(rowsPerStrip) * filteredRow]);
+      StripCoder coder(image, compression, rowsPerStrip);
       for (uint32_t s; !stop && (s = nextStrip++) < strips;) {
         const uint32_t first = s * rowsPerStrip, count = std::min(rowsPerStrip, image.height - first);
-        for (uint32_t r = 0; r < count; ++r) {
-          const uint32_t y = first + r;
-          uint8_t* out = filtered.get() + size_t(r) * filteredRow;
-          const uint8_t* row = image.row(y);
-          if (y == 0) {
-            out[0] = 0;
-            std::memcpy(out + 1, row, filteredRow - 1);
-          } else {
-            const uint8_t* above = image.row(y - 1);
-            out[0] = 2;
-            for (size_t i = 0; i + 1 < filteredRow; ++i) out[i + 1] = uint8_t(row[i] - above[i]);
-          }
-        }
+        const auto [input, before] = coder.filterRows(first, count);
         Strip strip;
-        strip.filteredSize = size_t(count) * filteredRow;
-        const std::span<const uint8_t> input(filtered.get(), strip.filteredSize);
+        strip.filteredSize = input.size();
         const size_t head = s == 0 ? 2 : 0;
         {
           std::lock_guard lock(mutex);
           if (!spare.empty()) strip.chunk = std::move(spare.back()), spare.pop_back();
         }
         if (!strip.chunk) strip.chunk.reset(new uint8_t[chunkCapacity]);
-        if (head) strip.chunk[8] = 0x78, strip.chunk[9] = 0x01;  // deflate, 32 KiB window, no dictionary
-        size_t size = head + huffmanDeflate(input, s + 1 == strips, strip.chunk.get() + 8 + head);
-        strip.chunkSize = closeChunk(strip.chunk.get(), size);
+        if (head) StripDeflater::header(compression.deflateLevel, strip.chunk.get() + 8);
+        const size_t size = coder.deflate(input, before, s + 1 == strips, strip.chunk.get() + 8 + head);
+        if (size == 0) return failed("zlib failed to compress the image data");
+        strip.chunkSize = closeChunk(strip.chunk.get(), head + size);
         strip.adler = libdeflate_adler32(1, input.data(), input.size());
         strip.ready = true;
         std::lock_guard lock(mutex);
         done[s] = std::move(strip);
         readyOne.notify_all();
       }
-    } catch (const std::bad_alloc&) {
-      std::lock_guard lock(mutex);
-      workerError = "out of memory";
-      stop = true;
-      readyOne.notify_all();
-    }
+    } catch (const std::bad_alloc&) { failed("out of memory"); }
   };
 
   const unsigned helpers = std::max(1u, std::min(threads, strips));
@@ -219,19 +257,20 @@ bool writeImageData(int fd, const RgbImage& image, unsigned threads, PngFailure&
   return writeAll(fd, trailer, sizeof trailer, failure) && writeAll(fd, kEnd, sizeof kEnd, failure);
 }
 
-bool encode(FILE* file, const RgbImage& image, const PngColour& colour, unsigned threads, PngFailure& failure) {
+bool encode(FILE* file, const RgbImage& image, const PngColour& colour, const PngCompression& compression,
+            unsigned threads, PngFailure& failure) {
   if (!writeHeader(file, image, colour, failure)) return false;
   if (std::fflush(file) != 0) {
     failure.message = std::strerror(errno);
     return false;
   }
-  return writeImageData(::fileno(file), image, threads, failure);
+  return writeImageData(::fileno(file), image, compression, threads, failure);
 }
 
 }  // namespace
 
-Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
-                             unsigned threads) {
+Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour, unsigned threads,
+                             const PngCompression& compression) {
   std::string error = writeAtomically(path, "the PNG", [&](int fd) -> std::string {
     // libpng writes the header through stdio; a stream of its own keeps the descriptor ours.
     int own = ::dup(fd);
@@ -242,7 +281,7 @@ Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, con
       return e;
     }
     PngFailure failure;
-    bool ok = encode(file, image, colour, threads, failure);
+    bool ok = encode(file, image, colour, compression, threads, failure);
     if (ok && std::fflush(file) != 0) ok = false, failure.message = std::strerror(errno);
     if (std::fclose(file) != 0 && ok) ok = false, failure.message = std::strerror(errno);
     return ok ? std::string() : failure.message;

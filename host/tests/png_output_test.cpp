@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "z8/base/child_process.h"
 #include "png_reader.h"
 
@@ -122,6 +124,68 @@ TEST_F(PngOutput, PicturesOfManyStripsReadBackExactlyWhateverTheThreads) {
   for (size_t i = 0; i < expected.size(); ++i)
     ASSERT_EQ(uint16_t(r.out[2 * i] << 8 | r.out[2 * i + 1]), expected[i]) << "sample " << i;
 #endif
+}
+
+// The image data inflated by zlib (which also checks the stream's checksum) and cut into rows:
+// each row's filter byte.
+std::vector<int> filtersOf(const testing::PngContents& png, size_t rowBytes) {
+  std::vector<uint8_t> stream;
+  for (const auto& [type, data] : png.chunks)
+    if (type == "IDAT") stream.insert(stream.end(), data.begin(), data.end());
+  std::vector<uint8_t> raw((rowBytes + 1) * png.height);
+  uLongf size = uLongf(raw.size());
+  EXPECT_EQ(uncompress(raw.data(), &size, stream.data(), uLong(stream.size())), Z_OK);
+  EXPECT_EQ(size, raw.size());
+  std::vector<int> filters;
+  for (uint32_t y = 0; y < png.height; ++y) filters.push_back(raw[y * (rowBytes + 1)]);
+  return filters;
+}
+
+// Rows 0 to 9 are one horizontal ramp, repeated: Sub suits the first, Up the rest. Rows 10 to 19
+// are flat, a little brighter each: after the first, Paeth (its first pixel predicted from above,
+// the rest from the left). The rest is smooth in both directions.
+RgbImage rowsForEachFilter(unsigned bits) {
+  RgbImage img;
+  img.allocate(300, 200, bits);
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t x = 0; x < img.width * 3; ++x) {
+      const uint32_t v = y < 10 ? x * 40 : y < 20 ? y * 50 : (x / 3) * 30 + y * 45 + (x % 3) * 1000;
+      if (bits == 16)
+        img.row(y)[2 * x] = uint8_t(v >> 8), img.row(y)[2 * x + 1] = uint8_t(v);
+      else
+        img.row(y)[x] = uint8_t(v >> 4);
+    }
+  return img;
+}
+
+TEST_F(PngOutput, ChoosesTheFilterOfEachRowAndCompressesSmoothPicturesWell) {
+  for (unsigned bits : {8u, 16u}) {
+    const std::string path = (dir_ / "filters.png").string(), fast = (dir_ / "fast.png").string();
+    const RgbImage img = rowsForEachFilter(bits);
+    ASSERT_TRUE(writePngAtomically(path, img, {}, 4).ok());
+    ASSERT_TRUE(writePngAtomically(fast, img, {}, 4, kPngFast).ok());
+    for (const std::string& file : {path, fast}) {
+      const testing::PngContents png = testing::readPng(file);
+      std::vector<int> filters = filtersOf(png, img.rowBytes());
+      ASSERT_EQ(filters.size(), 200u);
+      for (uint32_t y = 1; y < 10; ++y) EXPECT_EQ(filters[y], 2) << bits << " bits, row " << y;
+      // 16-bit samples' bytes are not differences of the samples: which filter suits the other
+      // rows is not plain to see, so only the 8-bit picture names them.
+      if (bits == 8) {
+        EXPECT_EQ(filters[0], 1) << file;
+        for (uint32_t y = 11; y < 20; ++y) EXPECT_EQ(filters[y], 4) << "row " << y;
+      }
+      for (uint32_t y = 0; y < img.height; ++y)
+        for (uint32_t i = 0; i < img.width * 3; ++i) {
+          const uint8_t* r = img.row(y);
+          const uint16_t want = bits == 16 ? uint16_t(r[2 * i] << 8 | r[2 * i + 1]) : r[i];
+          ASSERT_EQ(png.samples[size_t(y) * img.width * 3 + i], want) << bits << " bits, row " << y << ", " << i;
+        }
+    }
+    // Deflate with back-references against Huffman codes alone.
+    EXPECT_LT(fs::file_size(path) * 20, img.rowBytes() * img.height) << bits;
+    EXPECT_LT(fs::file_size(path) * 2, fs::file_size(fast)) << bits;
+  }
 }
 
 TEST_F(PngOutput, WritesSidesBeyondLibpngsDefaultLimitOfOneMillion) {

@@ -49,18 +49,20 @@ void readBody(png_structp png, png_infop info, PngContents& c, std::vector<uint8
       c.cicp = std::vector<uint8_t>(unknowns[i].data, unknowns[i].data + unknowns[i].size);
 }
 
-std::vector<std::string> chunkTypes(const std::string& path) {
+void readChunks(const std::string& path, PngContents& c) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> types;
   size_t pos = 8;
   while (pos + 8 <= b.size()) {
     uint32_t length =
         (uint32_t(b[pos]) << 24) | (uint32_t(b[pos + 1]) << 16) | (uint32_t(b[pos + 2]) << 8) | b[pos + 3];
-    types.emplace_back(reinterpret_cast<const char*>(&b[pos + 4]), 4);
+    std::string type(reinterpret_cast<const char*>(&b[pos + 4]), 4);
+    c.chunkOrder.push_back(type);
+    if (length > b.size() - pos - 8) throw std::runtime_error("chunk runs past the end: " + path);
+    c.chunks.emplace_back(
+        type, std::vector<uint8_t>(b.begin() + std::ptrdiff_t(pos + 8), b.begin() + std::ptrdiff_t(pos + 8 + length)));
     pos += 12 + size_t(length);
   }
-  return types;
 }
 
 }  // namespace
@@ -82,8 +84,18 @@ PngContents readPng(const std::string& path) {
   readBody(png, info, c, row);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
-  c.chunkOrder = chunkTypes(path);
+  readChunks(path, c);
   return c;
+}
+
+std::optional<std::vector<uint8_t>> PngContents::chunk(const std::string& type) const {
+  std::optional<std::vector<uint8_t>> found;
+  for (const auto& [t, data] : chunks)
+    if (t == type) {
+      if (found) throw std::runtime_error("more than one " + type + " chunk");
+      found = data;
+    }
+  return found;
 }
 
 }  // namespace z8::host::testing

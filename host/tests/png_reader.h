@@ -18,6 +18,10 @@ struct PngContents {
   std::string iccName;  // iCCP: the profile's name and bytes
   std::vector<uint8_t> icc;
   std::vector<std::string> chunkOrder;  // chunk types in file order, from the raw bytes
+  // Every chunk's type and data in file order, from the raw bytes (not through libpng).
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks;
+  // The data of the one chunk of this type, or none.
+  std::optional<std::vector<uint8_t>> chunk(const std::string& type) const;
 };
 
 // Throws std::runtime_error when the file is not a readable PNG.

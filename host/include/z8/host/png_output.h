@@ -23,10 +23,21 @@ struct PngColour {
   const char* iccName = "";
 };
 
+// How the image data is compressed.
+struct PngCompression {
+  bool choosePerRow = true;  // the filter of least sum per row; else Up on every row
+  int deflateLevel = 6;      // zlib's level, 1 to 9; 0: Huffman codes only
+};
+// A filter per row and zlib's level 6: within a few per cent of level 9's size at a fraction
+// of its time.
+inline constexpr PngCompression kPngStandard{};
+// A filter per row and Huffman codes only: several times faster, and larger.
+inline constexpr PngCompression kPngFast{true, 0};
+
 // On failure (status outputFailed) the target is untouched and no temporary file is left
 // behind. The rows are compressed on up to `threads` threads; the file's bytes do not depend on
 // that number.
 Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
-                             unsigned threads = 1);
+                             unsigned threads = 1, const PngCompression& compression = kPngStandard);
 
 }  // namespace z8::host

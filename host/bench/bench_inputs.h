@@ -1,0 +1,16 @@
+// The benchmarks' inputs, coded by x265 the first time a benchmark asks for them.
+#pragma once
+
+#include <string>
+
+namespace z8::host::bench {
+
+// 4000 x 3000 PQ grid of 8 x 6 tiles of 512 x 512 (the last column and row cropped), 4:2:0.
+const std::string& benchGrid();
+// A camera's file: 6000 x 4000, 4:2:2, HLG, 12 x 8 tiles.
+const std::string& cameraGrid();
+// 1920 x 1280 PQ scene of 4 x 3 tiles: smooth gradients, a colour chart, a highlight and
+// sensor-like noise, the mix a photograph has.
+const std::string& sceneImage();
+
+}  // namespace z8::host::bench
