@@ -5,11 +5,31 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <numeric>
 #include <string>
+#include <thread>
 
 namespace z8 {
 namespace {
+
+// True while `pid` names a process that has not yet ended (a zombie has ended).
+bool running(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// A process that is gone within a few seconds (the init process reaps it in its own time).
+bool endsSoon(int pid) {
+  for (int i = 0; i < 300 && running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !running(pid);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Far more than a pipe holds in either direction: a runner that wrote all input before
 // reading would deadlock against cat.
@@ -95,6 +115,44 @@ TEST(ChildProcess, EndsAChildThatRunsPastItsDeadline) {
   ChildResult quick = runChild("/bin/sh", {"-c", "exit 4"}, {}, generous);
   EXPECT_FALSE(quick.timedOut);
   EXPECT_EQ(quick.exitStatus, 4);
+}
+
+// A program that leaves a background process holding its pipes has still ended: its answer counts
+// at once, and the rest of its process group goes with it, on exit as at the deadline.
+TEST(ChildProcess, EndsTheWholeProcessGroupOfAChild) {
+  struct Row {
+    const char* label;
+    const char* script;
+    double deadline;
+    bool timesOut;
+  } rows[] = {
+      {"exits, grandchild holds the pipes", "sleep 30 & echo $!; exit 3", 20, false},
+      {"exits, grandchild closed its pipes", "sleep 30 >/dev/null 2>&1 & echo $!; exit 3", 20, false},
+      {"hangs past the deadline", "sleep 30 & echo $!; exec sleep 30", 0.3, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    ChildOutput output;
+    output.cap = 1024;
+    output.deadlineSeconds = row.deadline;
+    auto start = std::chrono::steady_clock::now();
+    ChildResult r = runChild("/bin/sh", {"-c", row.script}, {}, output);
+    EXPECT_LT(secondsSince(start), 5);
+    EXPECT_EQ(r.timedOut, row.timesOut);
+    if (!row.timesOut) { EXPECT_EQ(r.exitStatus, 3); }
+    std::string out(r.out.begin(), r.out.end());
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(endsSoon(std::stoi(out))) << "the grandchild " << out << " still runs";
+  }
+}
+
+// Each child leads a process group of its own, so that ending it can take all it started.
+TEST(ChildProcess, StartsEachChildInAProcessGroupOfItsOwn) {
+  ChildResult r = runChild("/bin/sh", {"-c", "echo $$ $(ps -o pgid= -p $$)"}, {}, 1024);
+  std::string out(r.out.begin(), r.out.end());
+  size_t space = out.find(' ');
+  ASSERT_NE(space, std::string::npos) << out;
+  EXPECT_EQ(std::stoi(out.substr(0, space)), std::stoi(out.substr(space + 1))) << out;
 }
 
 // The host ignores SIGPIPE; its children must not inherit that.

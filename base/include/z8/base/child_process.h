@@ -1,5 +1,7 @@
 // Runs a program as a child process with binary pipes, never through a shell: the host's runs of
-// the toolkit's programs and the tests' runs alike. POSIX only.
+// the toolkit's programs and the tests' runs alike. A child and whatever it started are ended
+// together when it ends, is killed or passes its deadline (a process group of its own on POSIX, a
+// job object on Windows).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,10 @@ struct ChildOutput {
   int fd = -1;                  // when >= 0, standard output goes to this descriptor, unread
   size_t errorCap = 64 * 1024;  // standard error beyond this is dropped
   double deadlineSeconds = 0;   // when > 0, a child still running after this long is killed
+  // When > 0, a child to be ended (its deadline, a stop request) is asked first with SIGTERM and
+  // killed only after this long: for a child that has children and files of its own to clean up
+  // (POSIX; on Windows the job is ended at once).
+  double graceSeconds = 0;
 };
 
 struct ChildResult {

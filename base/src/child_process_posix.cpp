@@ -15,12 +15,20 @@
 #include <mutex>
 #include <optional>
 
+#include "running_children.h"
+
 extern char** environ;
 
 namespace z8 {
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
+
+// How often the runner looks whether the child itself has ended while its pipes stay open.
+constexpr int kExitCheckMilliseconds = 20;
+// After the child's group was ended, what it wrote is read for this long at most: a process that
+// left the group may hold the pipes for ever.
+constexpr int kDrainMilliseconds = 1000;
 
 // A child that stops reading must give us EPIPE, not kill the host.
 void ignoreSigpipe() {
@@ -113,16 +121,25 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
   argv.push_back(nullptr);
 
   // The child starts with SIGPIPE as a shell would give it, not ignored as it is here: each
-  // program decides for itself what a reader that went away means.
+  // program decides for itself what a reader that went away means. It gets no blocked signals
+  // (the stop handling blocks some here), and a process group of its own, so that ending it ends
+  // whatever it started too.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t defaults;
+  sigset_t defaults, none;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  int rc = detail::startRegisteredChild(
+      [&](pid_t& started) {
+        return ::posix_spawn(&started, program.c_str(), &actions, &attributes, argv.data(), environ);
+      },
+      output.graceSeconds, pid);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   pipes.closeChildEnds();
@@ -145,45 +162,41 @@ class RunningChild {
   }
 
   // Writes the request while reading the answer: a child that fills its output pipe before it
-  // has read all of its input would otherwise deadlock with us.
+  // has read all of its input would otherwise deadlock with us. A child that has ended is done
+  // even while something it started holds its pipes: that goes with its group.
   void exchange() {
     while (pipes_.out.read >= 0 || pipes_.err.read >= 0) {
       if (deadline_.passed()) {
         endOverdue();
         break;
       }
-      pollfd fds[3];
-      int n = 0;
-      int inIdx = -1, outIdx = -1, errIdx = -1;
-      if (pipes_.in.write >= 0) fds[inIdx = n++] = {pipes_.in.write, POLLOUT, 0};
-      if (pipes_.out.read >= 0) fds[outIdx = n++] = {pipes_.out.read, POLLIN, 0};
-      if (pipes_.err.read >= 0) fds[errIdx = n++] = {pipes_.err.read, POLLIN, 0};
-      if (::poll(fds, nfds_t(n), deadline_.millisecondsLeft()) < 0) {
-        if (errno == EINTR) continue;
+      if (leaderEnded()) {
+        ::kill(-pid_, SIGKILL);
+        drain();
         break;
       }
-      if (inIdx >= 0 && fds[inIdx].revents) feedInput();
-      if (outIdx >= 0 && fds[outIdx].revents) readOutput();
-      if (errIdx >= 0 && fds[errIdx].revents) readError();
+      int wait =
+          deadline_.limited() ? std::min(deadline_.millisecondsLeft(), kExitCheckMilliseconds) : kExitCheckMilliseconds;
+      if (!poll(wait)) break;
     }
     pipes_.closeOurEnds();
   }
 
-  // A child may close its streams and still run on: the deadline holds for its exit too.
+  // A child may close its streams and still run on: the deadline holds for its exit too. The
+  // group is ended before the child is reaped, while its id cannot yet name another group.
   void reap() {
-    int status = 0;
-    while (deadline_.limited() && !result_.timedOut) {
-      pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_ || (done < 0 && errno != EINTR)) break;
+    while (!result_.timedOut && !leaderEnded(!deadline_.limited())) {
       if (deadline_.passed()) {
         endOverdue();
         break;
       }
       ::usleep(2000);
     }
-    if (!deadline_.limited() || result_.timedOut) {
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-    }
+    if (result_.timedOut) awaitGrace();
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    detail::forgetChild(pid_);
     if (WIFEXITED(status)) {
       result_.exited = true;
       result_.exitStatus = WEXITSTATUS(status);
@@ -193,6 +206,43 @@ class RunningChild {
   }
 
  private:
+  // Whether the child itself has ended, without reaping it.
+  bool leaderEnded(bool block = false) const {
+    siginfo_t info{};
+    int flags = WEXITED | WNOWAIT | (block ? 0 : WNOHANG);
+    while (::waitid(P_PID, id_t(pid_), &info, flags) != 0)
+      if (errno != EINTR) return true;
+    return info.si_pid == pid_;
+  }
+
+  // False when polling failed for good.
+  bool poll(int milliseconds) {
+    pollfd fds[3];
+    int n = 0;
+    int inIdx = -1, outIdx = -1, errIdx = -1;
+    if (pipes_.in.write >= 0) fds[inIdx = n++] = {pipes_.in.write, POLLOUT, 0};
+    if (pipes_.out.read >= 0) fds[outIdx = n++] = {pipes_.out.read, POLLIN, 0};
+    if (pipes_.err.read >= 0) fds[errIdx = n++] = {pipes_.err.read, POLLIN, 0};
+    if (::poll(fds, nfds_t(n), milliseconds) < 0) return errno == EINTR;
+    if (inIdx >= 0 && fds[inIdx].revents) feedInput();
+    if (outIdx >= 0 && fds[outIdx].revents) readOutput();
+    if (errIdx >= 0 && fds[errIdx].revents) readError();
+    return true;
+  }
+
+  // What the ended group left in the pipes, up to their end or for a short while.
+  void drain() {
+    closeFd(pipes_.in.write);
+    Deadline bound(kDrainMilliseconds / 1000.0);
+    while ((pipes_.out.read >= 0 || pipes_.err.read >= 0) && !bound.passed())
+      if (!poll(bound.millisecondsLeft())) break;
+  }
+
+  // A child given a grace period was asked to end; it gets that long before it is killed.
+  void awaitGrace() {
+    Deadline grace(output_.graceSeconds);
+    while (grace.limited() && !grace.passed() && !leaderEnded()) ::usleep(2000);
+  }
   // Empty input is closed at once; otherwise it is written without blocking as the pipe drains.
   void prepareInput() {
     if (!pipes_.feedsBytes) return;
@@ -215,7 +265,7 @@ class RunningChild {
     if (r > 0) {
       if (result_.out.size() + size_t(r) > output_.cap) {
         result_.outputOverflow = true;
-        ::kill(pid_, SIGKILL);
+        ::kill(-pid_, SIGKILL);
         closeFd(pipes_.out.read);
         closeFd(pipes_.in.write);
       } else {
@@ -240,7 +290,7 @@ class RunningChild {
 
   void endOverdue() {
     result_.timedOut = true;
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, output_.graceSeconds > 0 ? SIGTERM : SIGKILL);
     pipes_.closeOurEnds();
   }
 
