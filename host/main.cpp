@@ -8,9 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "z8/base/cpu_count.h"
+#include "z8/base/stop_signals.h"
 #include "z8/host/compute_library.h"
 #include "z8/host/exit_status.h"
 #include "z8/host/folder_run.h"
@@ -33,7 +34,8 @@ constexpr char kHelp[] =
     "                folder of an installed tree)\n"
     "  --tools DIR   where preflight, z8_sdr_pack and z8_hevc_decode are\n"
     "                (default: the directory of z8_host)\n"
-    "  --jobs N      folders: files converted at once (default: the number of cores)\n"
+    "  --jobs N      folders: files converted at once, 1 to 256 and at most the usable\n"
+    "                processors (default: the usable processors, which each file shares)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -44,12 +46,15 @@ constexpr char kHelp[] =
     "and z8_hevc_decode 1 s more per million pixels it decodes; one still running then is\n"
     "ended (exit status 12).\n"
     "\n"
+    "SIGTERM, SIGINT or SIGHUP ends every program z8_host started (folders: every worker) and\n"
+    "removes every temporary file; z8_host then exits with 128 plus the signal's number.\n"
+    "\n"
     "Exit status: 0 written, 1 internal error, 2 usage, 3 input unreadable, 4 refused by\n"
     "preflight and z8_sdr_pack, 5 accepted but not decodable (8-bit), 6 a program is missing,\n"
     "7 a program failed, 8 a program's output is malformed, 9 the output could not be written\n"
     "(or is not a regular file, or is the input itself) or standard output could not be written,\n"
     "10 z8_hdr_compute cannot be loaded or failed, 11 folders: a file failed, 12 a program ran\n"
-    "past its deadline.\n";
+    "past its deadline, 128+N ended by signal N.\n";
 
 // Folders: at most this many workers, whatever --jobs says.
 constexpr unsigned kMostJobs = 256;
@@ -98,6 +103,8 @@ int main(int argc, char** argv) {
   // A closed pipe on standard output shows as a failed write, not as the end of z8_host halfway
   // through writing its output.
   std::signal(SIGPIPE, SIG_IGN);
+  // Before any thread starts: a stop request ends the programs and removes the temporary files.
+  z8::handleStopSignals("z8_host");
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--help") {
     std::fputs(kUsage, stdout);
@@ -112,8 +119,9 @@ int main(int argc, char** argv) {
   const std::string home = self.empty() ? "." : directoryOf(self);
   z8::host::HostOptions options;
   bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false;
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  bool usable = true;
+  const unsigned cpus = z8::usableCpuCount();
+  unsigned jobs = cpus;
+  bool usable = true, jobsInRange = true;
   size_t next = 0;
   for (; next < args.size() && args[next].size() > 2 && args[next].rfind("--", 0) == 0 && usable; ++next) {
     const std::string& a = args[next];
@@ -123,7 +131,7 @@ int main(int argc, char** argv) {
     else if (a == "--compute" && hasValue && !haveCompute)
       haveCompute = true, options.computeLibrary = args[++next];
     else if (a == "--jobs" && hasValue && !haveJobs)
-      haveJobs = true, usable = parseJobs(args[++next], jobs);
+      haveJobs = true, usable = jobsInRange = parseJobs(args[++next], jobs);
     else if (a == "--sdr" && !sdr)
       sdr = true;
     else if (a == "--gainmap" && !gainMap)
@@ -138,13 +146,15 @@ int main(int argc, char** argv) {
   if (!usable || (sdr && gainMap) || (options.p3 && !sdr && !gainMap) || args.size() != next + 2 ||
       args[next].empty() || args[next + 1].empty() || args[next][0] == '-' || args[next + 1][0] == '-' ||
       options.toolsDir.empty() || options.computeLibrary.empty()) {
+    if (!jobsInRange) std::fprintf(stderr, "z8_host: --jobs takes a whole number from 1 to %u.\n", kMostJobs);
     std::fputs(kUsage, stderr);
     return z8::host::code(ExitStatus::usage);
   }
   options.mode = sdr ? OutputMode::sdrPng : gainMap ? OutputMode::gainMapJpeg : OutputMode::hdrPng;
   options.input = args[next];
   options.output = args[next + 1];
-  options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  // The conversion gains little past eight threads; a folder worker has a share of the processors.
+  options.threads = std::min(8u, cpus);
 
   if (isDirectory(options.input)) {
     z8::host::FolderOptions folder;
@@ -163,16 +173,20 @@ int main(int argc, char** argv) {
       return z8::host::code(ExitStatus::internalError);
     }
     z8::host::Outcome<z8::host::FolderTally> tally = z8::host::convertFolder(folder, stdout, stderr);
+    // A stop request under way has ended the workers: it has the last word.
+    if (z8::stopRequested()) z8::exitProcess(0);
     if (!tally.ok()) {
       std::fprintf(stderr, "z8_host: %s\n", tally.failure().message.c_str());
-      return z8::host::code(tally.failure().status);
+      z8::exitProcess(z8::host::code(tally.failure().status));
     }
-    return withStandardOutput(tally.value().status());
+    z8::exitProcess(withStandardOutput(tally.value().status()));
   }
 
   z8::host::HostResult result = z8::host::convertFile(options);
+  // A stop request under way has ended the programs; what they left is no result to report.
+  if (z8::stopRequested()) z8::exitProcess(0);
   for (const auto& line : result.report) std::printf("%s\n", line.c_str());
   const int status = withStandardOutput(result.status());
   if (!result.outcome.ok()) std::fprintf(stderr, "z8_host: %s\n", result.outcome.failure().message.c_str());
-  return status;
+  z8::exitProcess(status);
 }

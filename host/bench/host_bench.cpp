@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "z8/base/child_process.h"
+#include "z8/base/cpu_count.h"
 #include "z8/host/decode_exchange.h"
 #include "z8/host/tile_stream.h"
 #include "z8/testing/coded_picture.h"
@@ -39,7 +40,7 @@ void SdrRenditionOfHdrGrid4000x3000(benchmark::State& state) {
       (fs::path(Z8_BENCH_TMP) / (state.range(0) ? "grid-4000x3000.jpg" : "grid-4000x3000-sdr.png")).string();
   options.toolsDir = Z8_HOST_TOOLS;
   options.computeLibrary = Z8_COMPUTE_LIBRARY;
-  options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  options.threads = std::max(1u, std::min(8u, z8::usableCpuCount()));
   z8::host::StageTimes sum;
   for (auto _ : state) {
     z8::host::HostResult r = z8::host::convertFile(options);
@@ -90,8 +91,7 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   options.output = (fs::path(Z8_BENCH_TMP) / "grid-4000x3000.png").string();
   options.toolsDir = Z8_HOST_TOOLS;
   // Argument 0: as many threads as z8_host uses (up to 8); otherwise that many.
-  options.threads =
-      state.range(0) > 0 ? unsigned(state.range(0)) : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  options.threads = state.range(0) > 0 ? unsigned(state.range(0)) : std::max(1u, std::min(8u, z8::usableCpuCount()));
   auto stream = z8::runChild(options.toolsDir + "/preflight", {"--packets", options.input}, {}, size_t(1) << 30);
   z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
   if (!parsed.ok) {

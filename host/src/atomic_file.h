@@ -1,5 +1,6 @@
-// Whole files written atomically: a temporary file next to the target (".NAME.tmp-XXXXXX", as
-// the PNG writer names it), renamed into place only once it is complete and on disk.
+// Whole files written atomically: a temporary file next to the target (".z8-DIGEST-XXXXXX", 27
+// bytes whatever the target's name), renamed into place only once it is complete and on disk. A
+// stop request meanwhile removes the temporary file.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "z8/base/stop_signals.h"
 
 namespace z8::host {
 namespace {
@@ -31,7 +34,15 @@ mode_t creationMode() {
 
 }  // namespace
 
-std::string temporaryPrefixFor(const std::string& path) { return directoryOf(path) + "/." + baseName(path) + ".tmp-"; }
+// Short whatever the target's name, so that every name the file system takes can be written; a
+// digest of the name keeps the temporary files of different targets apart.
+std::string temporaryPrefixFor(const std::string& path) {
+  uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a
+  for (unsigned char c : baseName(path)) digest = (digest ^ c) * 0x100000001b3u;
+  char text[32];
+  std::snprintf(text, sizeof text, "/.z8-%016llx-", static_cast<unsigned long long>(digest));
+  return directoryOf(path) + text;
+}
 
 std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
@@ -50,23 +61,35 @@ std::string writeAtomically(const std::string& path, const std::string& what, co
   std::string tmpl = temporaryPrefixFor(path) + "XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return "cannot create a temporary file in " + directoryOf(path) + ": " + std::strerror(errno);
+  // The temporary file is made and later renamed with stop requests held off, so a stop request
+  // either removes it or finds it in place under its final name.
+  StopCleanup cleanup;
+  int fd = -1, failure = ECANCELED;
+  holdingStop([&] {
+    if (stopRequested()) return;
+    fd = ::mkstemp(name.data());
+    failure = errno;
+    if (fd >= 0) cleanup.hold([tmp = std::string(name.data())] { ::unlink(tmp.c_str()); });
+  });
+  if (fd < 0) return "cannot create a temporary file in " + directoryOf(path) + ": " + std::strerror(failure);
   const std::string tmp(name.data());
   ::fchmod(fd, creationMode());
-  std::string failure = write(fd);
-  if (failure.empty() && ::fsync(fd) != 0) failure = std::strerror(errno);
-  if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-  if (!failure.empty()) {
-    ::unlink(tmp.c_str());
-    return "cannot write " + what + ": " + failure;
+  std::string problem = write(fd);
+  if (problem.empty() && ::fsync(fd) != 0) problem = std::strerror(errno);
+  if (::close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+  if (problem.empty()) {
+    holdingStop([&] {
+      if (::rename(tmp.c_str(), path.c_str()) != 0)
+        problem = "cannot move " + what + " into place at " + path + ": " + std::strerror(errno);
+      else
+        cleanup.release();
+    });
+    if (problem.empty()) return {};
+  } else {
+    problem = "cannot write " + what + ": " + problem;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::string e = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return "cannot move " + what + " into place at " + path + ": " + e;
-  }
-  return {};
+  ::unlink(tmp.c_str());
+  return problem;
 }
 
 std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {

@@ -121,9 +121,21 @@ Outcome<ComputeDeviceInfo> ComputeLibrary::open() {
 DispatchCode ComputeLibrary::dispatch(const DispatchOptions& options, const float* codes, uint32_t count, void* out,
                                       ComputeTimings& timings) {
   DispatchFn fn = options.p3 ? exports_->dispatchP3 : exports_->dispatch;
-  return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, options.pq ? 1u : 0u,
-                         options.reducePeak ? 1u : 0u, options.pqPeak, out,
-                         reinterpret_cast<z8_hdr_timings*>(&timings)));
+  auto run = [&] {
+    return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, options.pq ? 1u : 0u,
+                           options.reducePeak ? 1u : 0u, options.pqPeak, out,
+                           reinterpret_cast<z8_hdr_timings*>(&timings)));
+  };
+  DispatchCode code = run();
+  // A GPU that did not finish in time may have been busy rather than lost: the batch gets one
+  // more try on a fresh handle (a new device), since the failed one answers nothing any more.
+  if (code == DispatchCode::gpuFailed && handle_) {
+    exports_->close(static_cast<z8_hdr_context*>(handle_));
+    ComputeDeviceInfo info;
+    handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info));
+    if (handle_) code = run();
+  }
+  return code;
 }
 
 }  // namespace z8::host

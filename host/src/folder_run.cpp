@@ -16,6 +16,8 @@
 #include "atomic_file.h"
 #include "z8/host/output_kind.h"
 #include "z8/base/child_process.h"
+#include "z8/base/cpu_count.h"
+#include "z8/base/stop_signals.h"
 
 namespace z8::host {
 namespace {
@@ -24,6 +26,8 @@ namespace fs = std::filesystem;
 
 // A worker prints a few report lines; anything longer is not a worker.
 constexpr size_t kWorkerOutputCap = 1 << 20;
+// A worker asked to end ends its programs and removes its files at once; this is ample for that.
+constexpr double kWorkerGraceSeconds = 5;
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -157,6 +161,8 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
   // Lines go out in name order as soon as every earlier file has finished.
   auto report = [&](size_t index, FolderFile outcome) {
     std::lock_guard<std::mutex> guard(lock);
+    // Workers ended by a stop request failed for no reason of their file.
+    if (stopRequested()) return;
     files[index] = std::move(outcome);
     done[index] = true;
     ++finished;
@@ -167,15 +173,27 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
     progress();
   };
 
+  // Jobs times the parallelism of each file stay within the processors: each worker thread has a
+  // slice of them, which its workers (their programs, threads and GPU driver) inherit, so no file's
+  // work can starve another's.
+  const std::vector<CpuSlice> slices =
+      splitUsableCpus(unsigned(std::max<size_t>(1, std::min<size_t>(options.jobs, files.size()))));
   std::atomic<size_t> next{0};
-  auto work = [&] {
+  auto work = [&](size_t slice) {
+    if (slices.size() > 1) confineThreadTo(slices[slice]);
     for (size_t i = next++; i < files.size(); i = next++) {
       const std::string input = options.inputDir + "/" + files[i].input;
       const std::string output = options.outputDir + "/" + files[i].output;
       std::vector<std::string> args = options.workerFlags;
       args.push_back(input);
       args.push_back(output);
-      ChildResult r = runChild(options.worker, args, {}, kWorkerOutputCap);
+      ChildOutput limits;
+      limits.cap = kWorkerOutputCap;
+      limits.graceSeconds = kWorkerGraceSeconds;
+      // A worker killed while writing leaves its temporary file; so may one ended by a stop request.
+      StopCleanup leftovers;
+      leftovers.hold([output] { removeTemporaries(output); });
+      ChildResult r = runChild(options.worker, args, {}, limits);
       if (r.started && !r.exited) removeTemporaries(output);
       report(i, judge(files[i], r));
     }
@@ -184,12 +202,13 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
     std::lock_guard<std::mutex> guard(lock);
     progress();
   }
-  const unsigned jobs = unsigned(std::max<size_t>(1, std::min<size_t>(options.jobs, files.size())));
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < jobs; ++t) pool.emplace_back(work);
-  work();
+  for (size_t t = 1; t < slices.size(); ++t) pool.emplace_back(work, t);
+  work(0);
   for (auto& t : pool) t.join();
   if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
+  // A stop request ended the workers: it has the last word.
+  if (stopRequested()) return Failure{ExitStatus::internalError, "stopped"};
 
   FolderTally tally;
   for (const auto& f : files)

@@ -1,6 +1,8 @@
 // A CPU stand-in for z8_hdr_compute with the same four exports, for host tests on machines
 // where the library is not built. It computes the shaders' formulas in 32-bit floats.
 // Z8_FAKE_COMPUTE_FAILS: every conversion pass returns 3, as a GPU that never finishes.
+// Z8_FAKE_COMPUTE_FAILS_ONCE: the first handle's first conversion pass returns 3, as a GPU that
+// was too busy to finish in time once.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +21,10 @@ struct Timings {
 struct Context {
   bool usable = true;
 };
+
+#ifdef Z8_FAKE_COMPUTE_FAILS_ONCE
+bool failedOnce = false;
+#endif
 
 struct F3 {
   float r, g, b;
@@ -102,6 +108,13 @@ int32_t dispatch(bool p3, void* handle, const float* codes, uint32_t count, uint
 #ifdef Z8_FAKE_COMPUTE_FAILS
   c->usable = false;
   return 3;
+#endif
+#ifdef Z8_FAKE_COMPUTE_FAILS_ONCE
+  if (!failedOnce) {
+    failedOnce = true;
+    c->usable = false;
+    return 3;
+  }
 #endif
   convert(p3, codes, count, transferPQ != 0, pqPeak, static_cast<float*>(out));
   return 0;

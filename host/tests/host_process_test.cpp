@@ -1,9 +1,11 @@
 // z8_host as a user meets it: arguments, messages, exit statuses, and no half-written output.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "z8/host/host_run.h"
@@ -66,6 +68,16 @@ TEST_F(HostProcess, PrintsUsageHelpAndVersion) {
   auto version = runHost({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out.rfind("z8_host ", 0), 0u);
+}
+
+TEST_F(HostProcess, NamesTheLimitOfJobs) {
+  for (const char* jobs : {"0", "257", "1000", "many"}) {
+    auto r = runHost({"--jobs", jobs, "a", "b"});
+    EXPECT_EQ(r.exitStatus, 2) << jobs;
+    EXPECT_EQ(r.err, std::string("z8_host: --jobs takes a whole number from 1 to 256.\n") + kUsage) << jobs;
+  }
+  EXPECT_NE(runHost({"--help"}).out.find("--jobs N      folders: files converted at once, 1 to 256"),
+            std::string::npos);
 }
 
 TEST_F(HostProcess, SaysWhenTheInputCannotBeRead) {
@@ -320,6 +332,92 @@ TEST_F(HostProcess, SaysWhenThePngCannotBeWritten) {
   r = runHost({"--tools", tools.string(), hdr, (dir_ / "out" / "taken.png").string()});
   EXPECT_EQ(r.exitStatus, 9);
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"taken.png"});
+}
+
+// The calling thread, and what it starts, confined to the first `count` processors it may use.
+class Confined {
+ public:
+  explicit Confined(int count) {
+    ::sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) CPU_SET(cpu, &fewer), ++taken;
+    ok_ = CPU_COUNT(&saved_) >= count && ::sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+  }
+  ~Confined() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  cpu_set_t saved_;
+  bool ok_ = false;
+};
+
+size_t linesOf(const fs::path& path) {
+  std::ifstream in(path);
+  return size_t(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+// Decoders per file and workers at once come from the processors z8_host may use, which a
+// machine's processor count can far exceed: together they stay within them.
+TEST_F(HostProcess, SizesItsWorkToTheProcessorsItMayUse) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  struct Row {
+    const char* label;
+    int cpus;
+    bool folder;
+    size_t decoders;  // runs of z8_hevc_decode in all
+    int mostAtOnce;   // preflight runs at once at most: one per file being converted
+  } rows[] = {
+      {"file, one processor", 1, false, 1, 1},
+      {"file, two processors", 2, false, 2, 1},
+      {"folder of four with --jobs 4, two processors", 2, true, 4, 2},
+  };
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const fs::path dir = dir_ / std::to_string(index++);
+    const fs::path tools = toolsWith(dir / "tools", {"z8_sdr_pack"});
+    const fs::path log = dir / "decoders", runs = dir / "runs", counts = dir / "at-once";
+    fs::create_directories(runs);
+    writeScript(tools / "z8_hevc_decode", "echo $$ >> " + log.string() + "; exec " + kDecoderPath);
+    writeScript(tools / "preflight", "mkdir " + runs.string() + "/$$; ls " + runs.string() + " | wc -l >> " +
+                                         counts.string() + "; sleep 0.3; rmdir " + runs.string() + "/$$; exec " +
+                                         kPreflightPath + " \"$@\"");
+    fs::create_directories(dir / "in");
+    const t::Bytes grid = gridImage("hdr_420_limited", 53, 37, {9, 18, 9, false});
+    for (const char* name : {"a", "b", "c", "d"})
+      if (row.folder || *name == 'a') t::writeFile((dir / "in" / (std::string(name) + ".heic")).string(), grid);
+    Confined confined(row.cpus);
+    if (!confined.ok()) GTEST_SKIP() << "fewer than " << row.cpus << " processors";
+    auto r = row.folder
+                 ? runHost({"--tools", tools.string(), "--jobs", "4", (dir / "in").string(), (dir / "out").string()})
+                 : runHost({"--tools", tools.string(), (dir / "in" / "a.heic").string(), (dir / "a.png").string()});
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(linesOf(log), row.decoders);
+    std::ifstream seen(counts);
+    int most = 0;
+    for (int n = 0; seen >> n;) most = std::max(most, n);
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, row.mostAtOnce);
+  }
+}
+
+// The longest name the file system takes, for a file and for a folder's output.
+TEST_F(HostProcess, WritesAnOutputWhoseNameIsAsLongAsTheFileSystemAllows) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  const std::string longest = std::string(251, 'x') + ".png";
+  std::string hdr = input("hdr.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  auto r = runHost({"--tools", tools.string(), hdr, (dir_ / "out" / longest).string()});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{longest});
+
+  fs::create_directories(dir_ / "in");
+  fs::copy_file(hdr, dir_ / "in" / (std::string(250, 'y') + ".heic"));
+  r = runHost({"--tools", tools.string(), (dir_ / "in").string(), (dir_ / "folder").string()});
+  EXPECT_EQ(r.exitStatus, 0) << r.out;
+  EXPECT_EQ(entries(dir_ / "folder"), std::vector<std::string>{std::string(250, 'y') + ".png"});
 }
 
 TEST_F(HostProcess, ReportsWhatPreflightSaidAndWhereThePngIs) {

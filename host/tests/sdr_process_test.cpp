@@ -8,6 +8,7 @@
 #include "z8/host/compute_library.h"
 #include "z8/host/display_p3_icc.h"
 #include "z8/host/gain_map.h"
+#include "atomic_file.h"
 #include "host_test_support.h"
 #include "jpeg_reader.h"
 #include "png_reader.h"
@@ -310,6 +311,15 @@ TEST_F(SdrProcess, SaysWhenTheComputeLibraryCannotBeUsedAndWritesNothing) {
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
 }
 
+// A GPU too busy to finish a batch in time once costs a fresh handle, not the file.
+TEST_F(SdrProcess, TriesABatchTheGpuDidNotFinishOnceMoreOnAFreshHandle) {
+  for (const char* mode : {"--sdr", "--gainmap"}) {
+    auto r = runHost({"--tools", tools_.string(), "--compute", Z8_FLAKY_COMPUTE_LIBRARY, mode, sample("hdr-pq-grid"),
+                      (dir_ / "out" / "x").string()});
+    EXPECT_EQ(r.exitStatus, 0) << mode << ": " << r.err;
+  }
+}
+
 TEST_F(SdrProcess, FindsTheComputeLibraryNextToItselfByDefault) {
   fs::path own = fs::path(Z8_HOST_PATH).parent_path();
   if (!fs::exists(own / ComputeLibrary::kFileName)) GTEST_SKIP() << "z8_hdr_compute is not linked next to z8_host";
@@ -388,7 +398,7 @@ TEST_F(SdrProcess, KeepsGoingWhenAWorkersProgramOrTheWorkerIsKilled) {
   } rows[] = {
       {"the program", "kill -9 $$", "failed victim.heic: status 7: preflight was ended by signal 9."},
       {"the worker", "kill -9 $PPID", "failed victim.heic: its worker was ended by signal 9"},
-      {"the worker amid writing", "touch \"$OUT/.victim.png.tmp-Ab12Cd\"; kill -9 $PPID",
+      {"the worker amid writing", "touch \"$TMP\"Ab12Cd; kill -9 $PPID",
        "failed victim.heic: its worker was ended by signal 9"},
   };
   int index = 0;
@@ -397,8 +407,9 @@ TEST_F(SdrProcess, KeepsGoingWhenAWorkersProgramOrTheWorkerIsKilled) {
     fs::path out = dir_ / ("out" + std::to_string(index++));
     toolsWith(tools, {"z8_sdr_pack", "z8_hevc_decode"});
     // The last row leaves what a worker killed while writing leaves: its temporary file.
-    writeScript(tools / "preflight", "OUT=" + out.string() + "\ncase \"$*\" in *victim*) " + row.kill +
-                                         ";; esac\nexec " + kPreflightPath + " \"$@\"");
+    writeScript(tools / "preflight", "TMP=" + temporaryPrefixFor((out / "victim.png").string()) +
+                                         "\ncase \"$*\" in *victim*) " + row.kill + ";; esac\nexec " + kPreflightPath +
+                                         " \"$@\"");
     auto r = runHost({"--tools", tools.string(), "--compute", Z8_COMPUTE_LIBRARY, "--sdr", "--jobs", "4", in.string(),
                       out.string()});
     EXPECT_EQ(r.exitStatus, 11) << row.label;

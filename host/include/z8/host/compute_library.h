@@ -52,7 +52,8 @@ class ComputeLibrary {
 
   // Opens the one handle this object drives; fails (computeFailed) when the library gives none.
   Outcome<ComputeDeviceInfo> open();
-  // `out` holds 16 x count bytes (conversion) or 4 (peak).
+  // `out` holds 16 x count bytes (conversion) or 4 (peak). A batch that ends in result 3 is tried
+  // once more on a fresh handle before its result counts.
   DispatchCode dispatch(const DispatchOptions& options, const float* codes, uint32_t count, void* out,
                         ComputeTimings& timings);
 

@@ -18,7 +18,7 @@ struct FolderOptions {
   std::string worker;                    // the z8_host program to run per file
   std::vector<std::string> workerFlags;  // options given before a worker's two operands
   OutputMode mode = OutputMode::hdrPng;
-  unsigned jobs = 1;
+  unsigned jobs = 1;      // files at once, and at most the usable processors
   bool progress = false;  // a progress line on `err`
 };
 

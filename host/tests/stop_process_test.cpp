@@ -1,0 +1,171 @@
+// z8_host under a stop request (SIGTERM, SIGINT or SIGHUP), in a single file and in a folder:
+// whatever it is doing, every program and worker it started ends, no temporary file stays, one
+// line says why, and the status is 128 plus the signal's number.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host_test_support.h"
+
+extern char** environ;
+
+namespace z8::host::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string sample(const char* name) { return std::string(Z8_HOST_SAMPLES) + "/" + name + ".heic"; }
+
+bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
+
+// True while `pid` names a process that has not yet ended (a zombie has ended).
+bool running(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool endsSoon(int pid) {
+  for (int i = 0; i < 300 && running(pid); ++i) std::this_thread::sleep_for(10ms);
+  return !running(pid);
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// z8_host started without waiting for it, its standard output and error going to files.
+class Launched {
+ public:
+  Launched(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment, const fs::path& dir)
+      : out_(dir / "stdout"), err_(dir / "stderr") {
+    // The extra variables replace any of the same name.
+    std::vector<std::string> env = extraEnvironment;
+    for (char** e = environ; *e; ++e) {
+      std::string_view entry(*e);
+      auto named = [&](const std::string& extra) {
+        return entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+      };
+      if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(), named)) env.push_back(*e);
+    }
+    std::vector<char*> envp, argv = {const_cast<char*>(Z8_HOST_PATH)};
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::posix_spawn(&pid_, Z8_HOST_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Launched() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  void signal(int number) const { ::kill(pid_, number); }
+  // The wait status, or -1 when z8_host was still running after `limit` (it is killed then).
+  int await(std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) return -1;
+      std::this_thread::sleep_for(5ms);
+    }
+    reaped_ = true;
+    return status;
+  }
+  std::string out() const { return contents(out_); }
+  std::string err() const { return contents(err_); }
+
+ private:
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+bool appears(const fs::path& path, std::chrono::seconds limit) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!fs::exists(path))
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    else
+      std::this_thread::sleep_for(5ms);
+  return true;
+}
+
+TEST(StopProcess, EndsEveryChildRemovesEveryTemporaryFileAndSaysSo) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  struct Row {
+    const char* label;
+    bool folder;
+    bool programHangs;  // else the output's fsync is under way
+    int signal;
+    const char* name;
+  } rows[] = {
+      {"file, output being made durable", false, false, SIGTERM, "SIGTERM"},
+      {"file, a program running", false, true, SIGINT, "SIGINT"},
+      {"folder, outputs being made durable", true, false, SIGHUP, "SIGHUP"},
+      {"folder, programs running", true, true, SIGTERM, "SIGTERM"},
+  };
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const fs::path dir = scratch("stop" + std::to_string(index++));
+    const fs::path tools = toolsWith(dir / "tools", {"z8_sdr_pack", "z8_hevc_decode"});
+    const fs::path pids = dir / "pids", mark = dir / "mark";
+    // Every preflight run notes its own pid, its parent's (in a folder, the worker's) and, when it
+    // hangs, that of a process it leaves behind.
+    writeScript(tools / "preflight",
+                row.programHangs
+                    ? "sleep 60 & echo $$ $! $PPID >> " + pids.string() + "; touch " + mark.string() + "; wait"
+                    : "echo $$ $PPID >> " + pids.string() + "; exec " + kPreflightPath + " \"$@\"");
+    const fs::path in = dir / "in", out = dir / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    for (const char* name : {"a", "b", "c"}) fs::copy_file(sample("hdr-pq-grid"), in / (std::string(name) + ".heic"));
+    std::vector<std::string> args = {"--tools", tools.string()};
+    if (row.folder)
+      args.insert(args.end(), {"--jobs", "2", in.string(), out.string()});
+    else
+      args.insert(args.end(), {(in / "a.heic").string(), (out / "a.png").string()});
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    Launched host(args,
+                  {"LD_PRELOAD=" + std::string(Z8_SLOW_FSYNC), "Z8_TEST_FSYNC_MARK=" + mark.string(),
+                   // The preloaded test library comes before the sanitizer's run time.
+                   std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"},
+                  dir);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(appears(mark, 60s));
+    host.signal(row.signal);
+    int status = host.await(30s);
+    ASSERT_NE(status, -1) << "z8_host did not end";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + row.signal);
+    EXPECT_EQ(host.err(),
+              "z8_host: stopped by " + std::string(row.name) + " (signal " + std::to_string(row.signal) + ").\n");
+    EXPECT_EQ(host.out(), "");
+    EXPECT_EQ(entries(out), std::vector<std::string>{});
+    std::istringstream started(contents(pids));
+    int pid = 0;
+    while (started >> pid) EXPECT_TRUE(endsSoon(pid)) << "process " << pid << " still runs";
+  }
+}
+
+}  // namespace
+}  // namespace z8::host::testing
