@@ -409,7 +409,7 @@ TEST_F(Interface, EveryOpenFailureReleasesWhatWasMadeNewestFirst) {
   };
   for (const auto& row : rows) {
     standin::resetGpuWorld();
-    standin::failCall(row.call, E_OUTOFMEMORY, row.occurrence);
+    standin::inject(row.call, E_OUTOFMEMORY, 1, row.occurrence - 1);
     z8_hdr_device_info info;
     std::memset(&info, 0xAB, sizeof info);
     EXPECT_EQ(z8_hdr_open(&info), nullptr) << row.label;
@@ -423,7 +423,7 @@ TEST_F(Interface, EveryOpenFailureReleasesWhatWasMadeNewestFirst) {
 
 TEST_F(Interface, WithoutTheP3ShaderOnlyItsEntryRefuses) {
   Z8_NEED_GPU();
-  standin::failCall("ID3D11Device::CreateComputeShader", E_INVALIDARG, 2);
+  standin::inject("ID3D11Device::CreateComputeShader", E_INVALIDARG, 1, 1);
   open();
   EXPECT_EQ(info_.level, 1u);
   std::vector<Converted> out;
@@ -466,7 +466,7 @@ TEST_F(Interface, AGpuThatNeverFinishesFailsAfterTwoAndAHalfSecondsForGood) {
 TEST_F(Interface, AFailingMapFailsAtOnceAndLeavesTheHandleUnusable) {
   Z8_NEED_GPU();
   open();
-  standin::failCall("ID3D11DeviceContext::Map", DXGI_ERROR_DEVICE_REMOVED);
+  standin::inject("ID3D11DeviceContext::Map", DXGI_ERROR_DEVICE_REMOVED);
   std::vector<Converted> out;
   const std::vector<Pixel> grey{{0.5f, 0.5f, 0.5f}};
   const auto start = std::chrono::steady_clock::now();
@@ -504,7 +504,7 @@ TEST_F(Interface, UnreadableTimestampsGiveMinusOneAndNoNewQueriesFor250Ms) {
 TEST_F(Interface, AFailedQueryCreationReleasesItsPartAndWaits250Ms) {
   Z8_NEED_GPU();
   open();
-  standin::failCall("ID3D11Device::CreateQuery", E_OUTOFMEMORY, 2);
+  standin::inject("ID3D11Device::CreateQuery", E_OUTOFMEMORY, 1, 1);
   std::vector<Converted> out;
   const std::vector<Pixel> grey{{0.5f, 0.5f, 0.5f}};
   ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK);

@@ -1,13 +1,16 @@
-// The COM ledger that every stand-in world builds on: counts, the final-release order, calls of
-// released objects and of methods a world leaves unsimulated.
+// The ledger and the steering that every stand-in world builds on: counts, the final-release
+// order, calls of released objects and of methods a world leaves unsimulated, and call names
+// that no world knows.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "z8/platform/d3d11.h"
 #include "z8/platform/kernel.h"
 #include "z8/standin/d3d11_stubs.h"
+#include "z8/standin/steering.h"
 
 namespace {
 
@@ -54,6 +57,35 @@ TEST_F(ComLedger, ReportsCallsAfterTheLastReleaseAndUnsimulatedMethods) {
   EXPECT_EQ(standin::comMisuse(),
             (std::vector<std::string>{"ID3D11DeviceChild::GetDevice is not simulated by this world",
                                       "ID3D11Buffer#1::Release after the last Release"}));
+}
+
+// What a test sees when it names a call wrongly: the steering call itself throws, with the name.
+TEST_F(ComLedger, RefusesCallNamesNoWorldSimulatesOrThatCannotAnswer) {
+  const struct {
+    const char* label;
+    void (*steer)();
+    const char* message;
+  } cases[] = {
+      {"misspelled answer", [] { standin::inject("IDXGISwapChain::Presnt", E_FAIL); },
+       "no stand-in world simulates a call named \"IDXGISwapChain::Presnt\""},
+      {"misspelled action", [] { standin::whenCalled("QueryDisplayConfg", [] {}); },
+       "no stand-in world simulates a call named \"QueryDisplayConfg\""},
+      {"details are not part of the name",
+       [] { standin::inject("ID3D11Device::CreateBuffer 16 usage 0", E_OUTOFMEMORY); },
+       "no stand-in world simulates a call named \"ID3D11Device::CreateBuffer 16 usage 0\""},
+      {"a call that returns nothing", [] { standin::inject("ID3D11DeviceContext::Dispatch", E_FAIL); },
+       "\"ID3D11DeviceContext::Dispatch\" returns nothing, so it cannot answer an injected value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      c.steer();
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& refused) { EXPECT_STREQ(refused.what(), c.message); }
+  }
+  EXPECT_NO_THROW(standin::inject("ID3D11Device::CreateBuffer", E_OUTOFMEMORY, 1, 2));
+  EXPECT_NO_THROW(standin::inject("MFStartup", E_OUTOFMEMORY));
+  EXPECT_NO_THROW(standin::whenCalled("IDXGISwapChain::Present", [] {}));
 }
 
 TEST(KernelStandin, CounterIsMonotonicNanosecondsAndSleepWaits) {

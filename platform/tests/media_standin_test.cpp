@@ -17,8 +17,8 @@ constexpr CLSID kHevcToNv12{0x0000000B, 0x0001, 0x0002, {0, 0, 0, 0, 0, 0, 0, 1}
 
 class MediaStandin : public ::testing::Test {
  protected:
-  void SetUp() override { standin::reset(); }
-  void TearDown() override { standin::reset(); }
+  void SetUp() override { standin::resetMedia(); }
+  void TearDown() override { standin::resetMedia(); }
 
   struct Listing {
     HRESULT hr = E_FAIL;
@@ -63,8 +63,8 @@ TEST_F(MediaStandin, RegistryAnswersByCategoryInputAndOutput) {
   EXPECT_TRUE(enumerate(MFT_CATEGORY_VIDEO_DECODER, &hevc, &p010).clsids.empty())
       << "the default world has no HEVC decoder";
 
-  standin::registerTransform({kHevcToNv12, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12}});
-  standin::registerTransform({kHevcToP010, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12, p010}});
+  standin::media().registry.push_back({kHevcToNv12, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12}});
+  standin::media().registry.push_back({kHevcToP010, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12, p010}});
 
   EXPECT_EQ(enumerate(MFT_CATEGORY_VIDEO_DECODER, &hevc, &p010).clsids, std::vector<CLSID>{kHevcToP010});
   EXPECT_EQ(enumerate(MFT_CATEGORY_VIDEO_DECODER, &hevc, nullptr).clsids,
@@ -75,13 +75,13 @@ TEST_F(MediaStandin, RegistryAnswersByCategoryInputAndOutput) {
       << "another category lists nothing";
 
   EXPECT_EQ(MFShutdown(), S_OK);
-  EXPECT_EQ(standin::liveObjects(), 0u);
+  EXPECT_EQ(standin::liveComObjects(), 0u);
   EXPECT_EQ(standin::liveAllocations(), 0u);
-  EXPECT_TRUE(standin::misuse().empty());
+  EXPECT_TRUE(standin::comMisuse().empty());
 }
 
 TEST_F(MediaStandin, CountsReferencesAndReportsUseAfterTheLastRelease) {
-  standin::scriptNextMFTEnumEx({S_OK, {standin::ActivationSlot::decoder(kHevcToP010)}});
+  standin::media().nextEnumeration = {S_OK, {standin::ActivationSlot::decoder(kHevcToP010)}};
   ASSERT_EQ(MFStartup(MF_VERSION, MFSTARTUP_LITE), S_OK);
   IMFActivate** array = nullptr;
   UINT32 count = 0;
@@ -94,32 +94,32 @@ TEST_F(MediaStandin, CountsReferencesAndReportsUseAfterTheLastRelease) {
   EXPECT_EQ(activation->AddRef(), 3u);
   EXPECT_EQ(asUnknown->Release(), 2u);
   EXPECT_EQ(activation->Release(), 1u);
-  EXPECT_EQ(standin::liveObjects(), 1u);
+  EXPECT_EQ(standin::liveComObjects(), 1u);
   EXPECT_EQ(activation->Release(), 0u);
-  EXPECT_EQ(standin::liveObjects(), 0u);
-  EXPECT_TRUE(standin::misuse().empty());
+  EXPECT_EQ(standin::liveComObjects(), 0u);
+  EXPECT_TRUE(standin::comMisuse().empty());
 
   GUID clsid{};
   EXPECT_TRUE(FAILED(activation->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid)));
   activation->Release();
   CoTaskMemFree(array);
   CoTaskMemFree(array);
-  EXPECT_EQ(standin::misuse(),
+  EXPECT_EQ(standin::comMisuse(),
             (std::vector<std::string>{"IMFActivate[0]::GetGUID after the last Release",
                                       "IMFActivate[0]::Release after the last Release",
                                       "CoTaskMemFree of a block never handed out or already freed"}));
 }
 
 TEST_F(MediaStandin, InjectedFailuresAndScriptsLastOneCall) {
-  standin::failNextCoInitializeEx(RPC_E_CHANGED_MODE);
+  standin::inject("CoInitializeEx", RPC_E_CHANGED_MODE);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
 
-  standin::failNextMFStartup(E_OUTOFMEMORY);
+  standin::inject("MFStartup", E_OUTOFMEMORY);
   EXPECT_EQ(MFStartup(MF_VERSION, MFSTARTUP_LITE), E_OUTOFMEMORY);
   EXPECT_EQ(MFStartup(MF_VERSION, MFSTARTUP_LITE), S_OK);
 
-  standin::scriptNextMFTEnumEx({E_FAIL, {}, standin::ArrayOut::untouched});
+  standin::media().nextEnumeration = {E_FAIL, {}, standin::ArrayOut::untouched};
   IMFActivate** array = nullptr;
   UINT32 count = 7;
   EXPECT_EQ(MFTEnumEx(MFT_CATEGORY_VIDEO_DECODER, 0, nullptr, nullptr, &array, &count), E_FAIL);
@@ -131,11 +131,11 @@ TEST_F(MediaStandin, InjectedFailuresAndScriptsLastOneCall) {
 
   EXPECT_EQ(MFShutdown(), S_OK);
   CoUninitialize();
-  EXPECT_TRUE(standin::misuse().empty());
+  EXPECT_TRUE(standin::comMisuse().empty());
   EXPECT_TRUE(FAILED(MFShutdown()));
   CoUninitialize();
-  EXPECT_EQ(standin::misuse(), (std::vector<std::string>{"MFShutdown without a successful MFStartup",
-                                                         "CoUninitialize without a successful CoInitializeEx"}));
+  EXPECT_EQ(standin::comMisuse(), (std::vector<std::string>{"MFShutdown without a successful MFStartup",
+                                                            "CoUninitialize without a successful CoInitializeEx"}));
 }
 
 }  // namespace

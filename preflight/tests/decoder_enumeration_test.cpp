@@ -42,7 +42,7 @@ Outcome runEnumeration() {
 }
 
 std::vector<std::string> lastCalls(std::size_t n) {
-  const auto& calls = standin::calls();
+  const auto& calls = standin::comCalls();
   if (calls.size() < n) return calls;
   return {calls.end() - static_cast<std::ptrdiff_t>(n), calls.end()};
 }
@@ -50,16 +50,16 @@ std::vector<std::string> lastCalls(std::size_t n) {
 // Every object handed out is released, the array freed, Media Foundation and COM shut down in that
 // order, and no COM rule is broken.
 void expectCleanEnd() {
-  EXPECT_EQ(standin::liveObjects(), 0u);
+  EXPECT_EQ(standin::liveComObjects(), 0u);
   EXPECT_EQ(standin::liveAllocations(), 0u);
   EXPECT_EQ(lastCalls(3), (std::vector<std::string>{"CoTaskMemFree", "MFShutdown", "CoUninitialize"}));
-  EXPECT_TRUE(standin::misuse().empty()) << standin::misuse().front();
+  EXPECT_TRUE(standin::comMisuse().empty()) << standin::comMisuse().front();
 }
 
 class DecoderEnumeration : public ::testing::Test {
  protected:
-  void SetUp() override { standin::reset(); }
-  void TearDown() override { standin::reset(); }
+  void SetUp() override { standin::resetMedia(); }
+  void TearDown() override { standin::resetMedia(); }
 };
 
 TEST_F(DecoderEnumeration, ListsWhatEachEnumerationAnswerHolds) {
@@ -124,9 +124,9 @@ TEST_F(DecoderEnumeration, ListsWhatEachEnumerationAnswerHolds) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    standin::reset();
-    if (c.script) standin::scriptNextMFTEnumEx(*c.script);
-    for (const CLSID& clsid : c.unformattable) standin::failStringFromGUID2For(clsid);
+    standin::resetMedia();
+    standin::media().nextEnumeration = c.script;
+    standin::media().unformattable = c.unformattable;
 
     const Outcome run = runEnumeration();
 
@@ -166,8 +166,8 @@ TEST_F(DecoderEnumeration, FindsRegisteredDecoderThatMatchesAndNoOther) {
   const MFT_REGISTER_TYPE_INFO hevc{MFMediaType_Video, MFVideoFormat_HEVC};
   const MFT_REGISTER_TYPE_INFO p010{MFMediaType_Video, MFVideoFormat_P010};
   const MFT_REGISTER_TYPE_INFO nv12{MFMediaType_Video, MFVideoFormat_NV12};
-  standin::registerTransform({kSecond, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12}});
-  standin::registerTransform({kFirst, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12, p010}});
+  standin::media().registry.push_back({kSecond, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12}});
+  standin::media().registry.push_back({kFirst, MFT_CATEGORY_VIDEO_DECODER, {hevc}, {nv12, p010}});
 
   const Outcome run = runEnumeration();
 
@@ -177,37 +177,38 @@ TEST_F(DecoderEnumeration, FindsRegisteredDecoderThatMatchesAndNoOther) {
 }
 
 TEST_F(DecoderEnumeration, ReadsFormatsAndReleasesEachObjectBeforeTheNext) {
-  standin::scriptNextMFTEnumEx({S_OK,
-                                {ActivationSlot::decoder(kFirst), ActivationSlot::nullEntry(),
-                                 ActivationSlot::unreadable(MF_E_ATTRIBUTENOTFOUND)}});
+  standin::media().nextEnumeration =
+      standin::ScriptedEnumeration{S_OK,
+                                   {ActivationSlot::decoder(kFirst), ActivationSlot::nullEntry(),
+                                    ActivationSlot::unreadable(MF_E_ATTRIBUTENOTFOUND)}};
 
   runEnumeration();
 
-  EXPECT_EQ(standin::calls(),
+  EXPECT_EQ(standin::comCalls(),
             (std::vector<std::string>{"CoInitializeEx", "MFStartup", "MFTEnumEx", "IMFActivate[0]::GetGUID",
                                       "StringFromGUID2", "IMFActivate[0]::Release", "IMFActivate[2]::GetGUID",
                                       "IMFActivate[2]::Release", "CoTaskMemFree", "MFShutdown", "CoUninitialize"}));
 }
 
 TEST_F(DecoderEnumeration, ComStartFailureEndsAtOnceWithoutOutput) {
-  standin::failNextCoInitializeEx(RPC_E_CHANGED_MODE);
+  standin::inject("CoInitializeEx", RPC_E_CHANGED_MODE);
 
   const Outcome run = runEnumeration();
 
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(standin::calls(), std::vector<std::string>{"CoInitializeEx"}) << "a failed start-up is not undone";
+  EXPECT_EQ(standin::comCalls(), std::vector<std::string>{"CoInitializeEx"}) << "a failed start-up is not undone";
 }
 
 TEST_F(DecoderEnumeration, MediaStartFailurePrintsItsCodeAndUndoesCom) {
-  standin::failNextMFStartup(MF_E_BAD_STARTUP_VERSION);
+  standin::inject("MFStartup", MF_E_BAD_STARTUP_VERSION);
 
   const Outcome run = runEnumeration();
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "MFSTARTUP_FAILED=c00d36e3\n");
-  EXPECT_EQ(standin::calls(), (std::vector<std::string>{"CoInitializeEx", "MFStartup", "CoUninitialize"}));
-  EXPECT_TRUE(standin::misuse().empty());
+  EXPECT_EQ(standin::comCalls(), (std::vector<std::string>{"CoInitializeEx", "MFStartup", "CoUninitialize"}));
+  EXPECT_TRUE(standin::comMisuse().empty());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "display_ledger.h"
+#include "device_maker.h"
+#include "display_records.h"
 #include "z8/standin/d3d11_stubs.h"
 #include "z8/standin/dxgi_stubs.h"
 
@@ -70,7 +71,7 @@ class Output final : public ComObject<DxgiOutputStub> {
   OutputState state_;
 };
 
-class Adapter final : public ComObject<DxgiAdapterStub> {
+class Adapter final : public ComObject<DxgiAdapterStub>, public detail::DeviceMaker {
  public:
   Adapter(std::size_t index, AdapterState state)
       : ComObject("IDXGIAdapter", {IID_IDXGIObject, IID_IDXGIAdapter, IID_IDXGIAdapter1}),
@@ -88,6 +89,8 @@ class Adapter final : public ComObject<DxgiAdapterStub> {
   }
 
   std::size_t index() const { return index_; }
+
+  HRESULT createDevice(const detail::DeviceRequest& request) override;
 
  private:
   std::size_t index_;
@@ -161,7 +164,7 @@ class Device final : public ComObject<D3D11DeviceStub> {
       record.sysMemPitch = initialData->SysMemPitch;
       record.sysMemSlicePitch = initialData->SysMemSlicePitch;
     }
-    records().textures.push_back(record);
+    if (auto* kept = records()) kept->textures.push_back(record);
     if (const auto injected = enter("ID3D11Device::CreateTexture2D")) return *injected;
     if (desc == nullptr || texture == nullptr) return E_INVALIDARG;
     if (desc->Width == 0 || desc->Height == 0 || desc->Width > 16384 || desc->Height > 16384 ||
@@ -228,9 +231,10 @@ class SwapChain final : public ComObject<DxgiSwapChainStub> {
     if (!alive("Present")) return E_FAIL;
     PresentedFrame frame{syncInterval, flags, S_OK, desc_.Width, desc_.Height, {}};
     if (const auto injected = enter("IDXGISwapChain::Present")) frame.result = *injected;
-    if (frame.result == S_OK) frame.backBuffer = backBuffer_->bytes();
-    records().presents.push_back(std::move(frame));
-    return records().presents.back().result;
+    if (frame.result == S_OK && recording()) frame.backBuffer = backBuffer_->bytes();
+    const HRESULT result = frame.result;
+    if (auto* kept = records()) kept->presents.push_back(std::move(frame));
+    return result;
   }
 
   HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID riid, void** surface) override {
@@ -334,7 +338,7 @@ class Factory final : public ComObject<DxgiFactoryStub> {
     if (desc != nullptr) record.desc = *desc;
     record.fullscreenDescNull = fullscreen == nullptr;
     record.restrictToOutputNull = restrictToOutput == nullptr;
-    records().swapChains.push_back(record);
+    if (auto* kept = records()) kept->swapChains.push_back(record);
     if (const auto injected = enter("IDXGIFactory::CreateSwapChainForHwnd")) return *injected;
     if (!record.deviceIsOurs || desc == nullptr || swapChain == nullptr) return E_INVALIDARG;
     if (detail::findWindow(window) == nullptr) return E_INVALIDARG;
@@ -379,30 +383,29 @@ HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** factory) {
   return S_OK;
 }
 
-HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
-                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
-                                 ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
-                                 ID3D11DeviceContext** immediateContext) {
-  if (device != nullptr) *device = nullptr;
-  if (immediateContext != nullptr) *immediateContext = nullptr;
-  auto* ours = dynamic_cast<standin::Adapter*>(adapter);
-  standin::DeviceCreation record;
-  if (ours != nullptr && ours->live()) record.adapterIndex = ours->index();
-  record.driverType = driverType;
-  record.softwareNull = software == nullptr;
-  record.flags = flags;
-  record.featureLevelsNull = featureLevels == nullptr;
-  record.featureLevelCount = featureLevelCount;
-  record.sdkVersion = sdkVersion;
-  record.featureLevelAsked = featureLevel != nullptr;
-  standin::detail::records().devices.push_back(record);
-  if (const auto injected = standin::detail::enter("D3D11CreateDevice")) return *injected;
-  // With an adapter the driver type must be unknown, and an unknown type needs an adapter.
-  if (!record.adapterIndex || driverType != D3D_DRIVER_TYPE_UNKNOWN || sdkVersion != D3D11_SDK_VERSION) {
+namespace z8::standin {
+
+HRESULT Adapter::createDevice(const detail::DeviceRequest& request) {
+  DeviceCreation record;
+  if (live()) record.adapterIndex = index_;
+  record.driverType = request.driverType;
+  record.softwareNull = request.software == nullptr;
+  record.flags = request.flags;
+  record.featureLevelsNull = request.featureLevels == nullptr;
+  record.featureLevelCount = request.featureLevelCount;
+  record.sdkVersion = request.sdkVersion;
+  record.featureLevelAsked = request.featureLevel != nullptr;
+  if (auto* kept = records()) kept->devices.push_back(record);
+  if (const auto injected = enter("D3D11CreateDevice")) return *injected;
+  // With an adapter the driver type must be unknown.
+  if (!record.adapterIndex || request.driverType != D3D_DRIVER_TYPE_UNKNOWN ||
+      request.sdkVersion != D3D11_SDK_VERSION) {
     return E_INVALIDARG;
   }
-  if (featureLevel != nullptr) *featureLevel = D3D_FEATURE_LEVEL_11_1;
-  if (device != nullptr) *device = standin::makeObject<standin::Device>(*record.adapterIndex);
-  if (immediateContext != nullptr) *immediateContext = standin::makeObject<standin::Context>();
+  if (request.featureLevel != nullptr) *request.featureLevel = D3D_FEATURE_LEVEL_11_1;
+  if (request.device != nullptr) *request.device = makeObject<Device>(index_);
+  if (request.immediateContext != nullptr) *request.immediateContext = makeObject<Context>();
   return S_OK;
 }
+
+}  // namespace z8::standin

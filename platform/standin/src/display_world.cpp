@@ -1,29 +1,20 @@
-// The stand-in's simulated display world: windows, monitors and the display configuration, with
-// injected answers, actions waiting for a call, and records of what the callers asked for.
+// The stand-in's simulated display world: windows, monitors and the display configuration, and
+// records of what the callers asked for.
 #include "z8/standin/display_world.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
-#include <map>
 #include <utility>
 
-#include "display_ledger.h"
+#include "display_records.h"
 #include "z8/standin/kernel.h"
 
 namespace z8::standin {
 namespace {
 
-struct Injection {
-  std::int32_t value;
-  int times;
-  int skip;
-};
-
 struct State {
   DisplayWorld world;
-  std::map<std::string, std::vector<Injection>> injections;
-  std::vector<std::pair<std::string, std::function<void()>>> actions;
   detail::Records records;
 };
 
@@ -121,28 +112,7 @@ bool allZero(const void* data, std::size_t size) {
 
 namespace detail {
 
-Records& records() { return state().records; }
-
-std::optional<std::int32_t> enter(const std::string& call) {
-  noteCall(call);
-  auto& actions = state().actions;
-  const auto waiting = std::find_if(actions.begin(), actions.end(), [&](const auto& a) { return a.first == call; });
-  if (waiting != actions.end()) {
-    auto action = std::move(waiting->second);
-    actions.erase(waiting);
-    action();
-  }
-  const auto found = state().injections.find(call);
-  if (found == state().injections.end() || found->second.empty()) return std::nullopt;
-  auto& next = found->second.front();
-  if (next.skip > 0) {
-    --next.skip;
-    return std::nullopt;
-  }
-  const std::int32_t value = next.value;
-  if (--next.times <= 0) found->second.erase(found->second.begin());
-  return value;
-}
+Records* records() { return recording() ? &state().records : nullptr; }
 
 const WindowState* findWindow(HWND window) {
   const auto& windows = state().world.windows;
@@ -189,14 +159,6 @@ HWND addWindow(WindowState window) {
   if (window.process == 0) window.process = GetCurrentProcessId();
   state().world.windows.push_back(window);
   return windowHandle(state().world.windows.size() - 1);
-}
-
-void inject(std::string call, std::int32_t value, int times, int skip) {
-  state().injections[std::move(call)].push_back({value, times, skip});
-}
-
-void whenCalled(std::string call, std::function<void()> action) {
-  state().actions.emplace_back(std::move(call), std::move(action));
 }
 
 const std::vector<DeviceCreation>& deviceCreations() { return state().records.devices; }
@@ -337,7 +299,7 @@ int WINAPI lstrcmpiW(const WCHAR* a, const WCHAR* b) {
 }
 
 LONG WINAPI GetDisplayConfigBufferSizes(UINT32 flags, UINT32* pathCount, UINT32* modeCount) {
-  standin::state().records.bufferSizes.push_back(flags);
+  if (auto* kept = standin::detail::records()) kept->bufferSizes.push_back(flags);
   if (const auto injected = enter("GetDisplayConfigBufferSizes")) return *injected;
   if (pathCount == nullptr || modeCount == nullptr) return ERROR_INVALID_PARAMETER;
   if (flags != QDC_ONLY_ACTIVE_PATHS && flags != QDC_ALL_PATHS) return ERROR_INVALID_PARAMETER;
@@ -357,7 +319,7 @@ LONG WINAPI QueryDisplayConfig(UINT32 flags, UINT32* pathCount, DISPLAYCONFIG_PA
                     standin::allZero(paths, sizeof(*paths) * call.pathCapacity) &&
                     standin::allZero(modes, sizeof(*modes) * call.modeCapacity);
   call.topologyNull = currentTopologyId == nullptr;
-  standin::state().records.queries.push_back(call);
+  if (auto* kept = standin::detail::records()) kept->queries.push_back(call);
   if (const auto injected = enter("QueryDisplayConfig")) return *injected;
   if (pathCount == nullptr || modeCount == nullptr || paths == nullptr || modes == nullptr) {
     return ERROR_INVALID_PARAMETER;
@@ -407,7 +369,7 @@ LONG WINAPI DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request
   if (expectedSize != 0 && request->size == expectedSize) {
     record.valueFieldsZero = standin::allZero(request + 1, expectedSize - sizeof(*request));
   }
-  standin::state().records.deviceInfo.push_back(record);
+  if (auto* kept = standin::detail::records()) kept->deviceInfo.push_back(record);
   const std::string call = sourceName       ? "DisplayConfigGetDeviceInfo source-name"
                            : advancedColour ? "DisplayConfigGetDeviceInfo advanced-colour"
                                             : "DisplayConfigGetDeviceInfo";

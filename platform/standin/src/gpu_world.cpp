@@ -5,11 +5,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "device_maker.h"
+#include "entry.h"
 #include "gpu_vulkan.h"
 #include "z8/platform/d3d11.h"
 #include "z8/standin/d3d11_stubs.h"
@@ -18,14 +19,7 @@
 namespace z8::standin {
 namespace {
 
-struct Fault {
-  std::string call;
-  int countdown;
-  HRESULT hr;
-};
-
 struct World {
-  std::vector<Fault> faults;
   std::atomic<bool> neverFinishes = false;
   std::atomic<bool> timestampsUnreadable = false;
 };
@@ -35,24 +29,9 @@ World& world() {
   return w;
 }
 
-std::mutex& faultGuard() {
-  static std::mutex m;
-  return m;
-}
-
-// Logs the call and answers the fault injected for it, or S_OK.
+// Logs the call and gives what a test injected for it, or S_OK. Only a failure stops the call.
 HRESULT enter(const std::string& call, const std::string& details = {}) {
-  noteCall(details.empty() ? call : call + " " + details);
-  std::lock_guard lock(faultGuard());
-  auto& faults = world().faults;
-  for (auto it = faults.begin(); it != faults.end(); ++it) {
-    if (it->call == call && --it->countdown == 0) {
-      const HRESULT hr = it->hr;
-      faults.erase(it);
-      return hr;
-    }
-  }
-  return S_OK;
+  return detail::enter(call, details).value_or(S_OK);
 }
 
 std::string labelOf(const void* object) {
@@ -277,7 +256,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
   void STDMETHODCALLTYPE CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const*,
                                      UINT instanceCount) override {
     enter("ID3D11DeviceContext::CSSetShader", labelOf(shader) + " " + std::to_string(instanceCount));
-    shader_ = shader == nullptr ? nullptr : dynamic_cast<GpuShader*>(shader);
+    shader_.reset(shader == nullptr ? nullptr : dynamic_cast<GpuShader*>(shader));
   }
 
   void STDMETHODCALLTYPE CSSetShaderResources(UINT startSlot, UINT count,
@@ -285,7 +264,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
     enter("ID3D11DeviceContext::CSSetShaderResources", std::to_string(startSlot) + " " + std::to_string(count) + " " +
                                                            labelOf(views != nullptr && count > 0 ? views[0] : nullptr));
     if (startSlot == 0 && count >= 1 && views != nullptr) {
-      source_ = views[0] == nullptr ? nullptr : dynamic_cast<GpuResourceView*>(views[0]);
+      source_.reset(views[0] == nullptr ? nullptr : dynamic_cast<GpuResourceView*>(views[0]));
     }
   }
 
@@ -296,7 +275,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
               labelOf(views != nullptr && count > 0 ? views[0] : nullptr) +
               (initialCounts == nullptr ? " nocounts" : " counts"));
     if (startSlot == 0 && count >= 1 && views != nullptr) {
-      target_ = views[0] == nullptr ? nullptr : dynamic_cast<GpuAccessView*>(views[0]);
+      target_.reset(views[0] == nullptr ? nullptr : dynamic_cast<GpuAccessView*>(views[0]));
     }
   }
 
@@ -305,7 +284,7 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
           std::to_string(startSlot) + " " + std::to_string(count) + " " +
               labelOf(buffers != nullptr && count > 0 ? buffers[0] : nullptr));
     if (startSlot == 0 && count >= 1 && buffers != nullptr) {
-      constants_ = buffers[0] == nullptr ? nullptr : dynamic_cast<GpuBuffer*>(buffers[0]);
+      constants_.reset(buffers[0] == nullptr ? nullptr : dynamic_cast<GpuBuffer*>(buffers[0]));
     }
   }
 
@@ -434,8 +413,8 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
   void lastReleased() override { device_.reset(); }
 
   template <class T>
-  static bool bound(T* object) {
-    return object != nullptr && object->live();
+  static bool bound(const Pinned<T>& object) {
+    return object && object->live();
   }
 
   GpuBuffer* usable(ID3D11Resource* resource, const char* call) {
@@ -457,10 +436,12 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
   }
 
   std::shared_ptr<vk::Device> device_;
-  GpuShader* shader_ = nullptr;
-  GpuResourceView* source_ = nullptr;
-  GpuAccessView* target_ = nullptr;
-  GpuBuffer* constants_ = nullptr;
+  // Pinned, not referenced: the call log stays as Direct3D's own would be, and a binding that was
+  // released is still seen as such.
+  Pinned<GpuShader> shader_;
+  Pinned<GpuResourceView> source_;
+  Pinned<GpuAccessView> target_;
+  Pinned<GpuBuffer> constants_;
 };
 
 // The opening words of SPIR-V and the name of its compute entry point, or nothing.
@@ -502,7 +483,7 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
       : ComObject("ID3D11Device", {IID_ID3D11Device}), device_(std::move(device)) {}
   ~GpuDevice() override { lastReleased(); }
 
-  void setContext(GpuContext* context) { context_ = context; }
+  void setContext(GpuContext* context) { context_.reset(context); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     // Injected faults of the DXGI question come first, as the call log's first entry.
@@ -621,12 +602,15 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
   void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override {
     enter("ID3D11Device::GetImmediateContext");
     if (context == nullptr) return;
-    *context = context_;
-    if (context_ != nullptr) context_->AddRef();
+    *context = context_.get();
+    if (context_) context_->AddRef();
   }
 
  private:
-  void lastReleased() override { device_.reset(); }
+  void lastReleased() override {
+    device_.reset();
+    context_.reset();
+  }
 
   GpuBuffer* structuredBuffer(ID3D11Resource* resource, UINT bind, DXGI_FORMAT format, UINT first, UINT count) {
     auto* buffer = resource == nullptr ? nullptr : dynamic_cast<GpuBuffer*>(resource);
@@ -640,15 +624,13 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
   }
 
   std::shared_ptr<vk::Device> device_;
-  GpuContext* context_ = nullptr;
+  Pinned<GpuContext> context_;  // the immediate context lives as long as its device
 };
 
 }  // namespace
 
 void resetGpuWorld() {
   resetComLedger();
-  std::lock_guard lock(faultGuard());
-  world().faults.clear();
   world().neverFinishes = false;
   world().timestampsUnreadable = false;
 }
@@ -663,63 +645,69 @@ std::optional<GpuIdentity> gpuIdentity() {
   return identity;
 }
 
-void failCall(const std::string& call, HRESULT hr, int occurrence) {
-  std::lock_guard lock(faultGuard());
-  world().faults.push_back({call, occurrence < 1 ? 1 : occurrence, hr});
-}
-
 void gpuNeverFinishes(bool on) { world().neverFinishes = on; }
 void timestampsUnreadable(bool on) { world().timestampsUnreadable = on; }
 std::size_t liveGpuObjects() { return vk::liveVulkanObjects(); }
 
 }  // namespace z8::standin
 
-HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
-                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
-                                 ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
-                                 ID3D11DeviceContext** immediateContext) {
-  using namespace z8::standin;
-  std::string levels;
-  for (UINT i = 0; featureLevels != nullptr && i < featureLevelCount; ++i) {
-    if (i > 0) levels += ',';
-    levels += hex(featureLevels[i]);
+namespace z8::standin {
+namespace {
+
+// The machine's default adapter: the Vulkan device, for D3D11CreateDevice without an adapter.
+class DefaultAdapter final : public detail::DeviceMaker {
+ public:
+  HRESULT createDevice(const detail::DeviceRequest& r) override {
+    std::string levels;
+    for (UINT i = 0; r.featureLevels != nullptr && i < r.featureLevelCount; ++i) {
+      if (i > 0) levels += ',';
+      levels += hex(r.featureLevels[i]);
+    }
+    if (const HRESULT hr = enter(
+            "D3D11CreateDevice",
+            std::string(r.adapter == nullptr ? "noadapter" : "adapter") + " driver " + std::to_string(r.driverType) +
+                (r.software == nullptr ? " nomodule" : " module") + " flags " + hex(r.flags) + " levels " + levels +
+                " sdk " + std::to_string(r.sdkVersion) + (r.featureLevel == nullptr ? " nolevelout" : " levelout"));
+        FAILED(hr)) {
+      return hr;
+    }
+    // This world has no DXGI factory to hand out adapters; only the default adapter exists.
+    if (r.adapter != nullptr || r.driverType != D3D_DRIVER_TYPE_HARDWARE || r.software != nullptr ||
+        r.sdkVersion != D3D11_SDK_VERSION) {
+      return E_INVALIDARG;
+    }
+    bool offered = r.featureLevels == nullptr;
+    for (UINT i = 0; r.featureLevels != nullptr && i < r.featureLevelCount; ++i) {
+      offered = offered || r.featureLevels[i] <= D3D_FEATURE_LEVEL_11_1;
+    }
+    if (!offered) return E_INVALIDARG;
+    auto vulkan = vk::Device::open();
+    if (!vulkan) return DXGI_ERROR_UNSUPPORTED;
+    if (r.featureLevel != nullptr) *r.featureLevel = D3D_FEATURE_LEVEL_11_0;
+    if (r.device == nullptr && r.immediateContext == nullptr) return S_FALSE;
+    auto* made = makeObject<GpuDevice>(vulkan);
+    auto* context = makeObject<GpuContext>(vulkan);
+    made->setContext(context);
+    if (r.immediateContext != nullptr) {
+      *r.immediateContext = context;
+    } else {
+      context->Release();
+    }
+    if (r.device != nullptr) {
+      *r.device = made;
+    } else {
+      made->Release();
+    }
+    return S_OK;
   }
-  if (device != nullptr) *device = nullptr;
-  if (immediateContext != nullptr) *immediateContext = nullptr;
-  if (const HRESULT hr =
-          enter("D3D11CreateDevice",
-                std::string(adapter == nullptr ? "noadapter" : "adapter") + " driver " + std::to_string(driverType) +
-                    (software == nullptr ? " nomodule" : " module") + " flags " + hex(flags) + " levels " + levels +
-                    " sdk " + std::to_string(sdkVersion) + (featureLevel == nullptr ? " nolevelout" : " levelout"));
-      FAILED(hr)) {
-    return hr;
-  }
-  // This world has no DXGI factory to hand out adapters; only the default adapter exists.
-  if (adapter != nullptr || driverType != D3D_DRIVER_TYPE_HARDWARE || software != nullptr ||
-      sdkVersion != D3D11_SDK_VERSION) {
-    return E_INVALIDARG;
-  }
-  bool offered = featureLevels == nullptr;
-  for (UINT i = 0; featureLevels != nullptr && i < featureLevelCount; ++i) {
-    offered = offered || featureLevels[i] <= D3D_FEATURE_LEVEL_11_1;
-  }
-  if (!offered) return E_INVALIDARG;
-  auto vulkan = vk::Device::open();
-  if (!vulkan) return DXGI_ERROR_UNSUPPORTED;
-  if (featureLevel != nullptr) *featureLevel = D3D_FEATURE_LEVEL_11_0;
-  if (device == nullptr && immediateContext == nullptr) return S_FALSE;
-  auto* made = makeObject<GpuDevice>(vulkan);
-  auto* context = makeObject<GpuContext>(vulkan);
-  made->setContext(context);
-  if (immediateContext != nullptr) {
-    *immediateContext = context;
-  } else {
-    context->Release();
-  }
-  if (device != nullptr) {
-    *device = made;
-  } else {
-    made->Release();
-  }
-  return S_OK;
-}
+};
+
+// Installed when the world is loaded (its library links the whole of this archive).
+[[maybe_unused]] const bool installed = [] {
+  static DefaultAdapter adapter;
+  detail::installDefaultAdapter(&adapter);
+  return true;
+}();
+
+}  // namespace
+}  // namespace z8::standin

@@ -1,6 +1,5 @@
-// COM objects of the stand-in worlds: real reference counts, one process-wide call log and the
-// order in which objects were finally released, so tests can prove the Windows code's handling
-// of COM. Shared by every world (the GPU world, the display world).
+// COM objects of the stand-in worlds: real reference counts kept in the one ledger (ledger.h),
+// so tests can prove the Windows code's handling of COM. Shared by every world.
 #pragma once
 
 #include <cstddef>
@@ -11,29 +10,15 @@
 #include <vector>
 
 #include "z8/standin/com.h"
+#include "z8/standin/ledger.h"
 
 namespace z8::standin {
 
 class TrackedObject;
 
-// Calls in order as "Interface::Method" (worlds may add details after a space).
-const std::vector<std::string>& comCalls();
-// Labels ("ID3D11Buffer#2") in the order their reference count reached zero.
-const std::vector<std::string>& finalReleases();
-// Violations of the COM rules and calls of methods a world does not simulate.
-const std::vector<std::string>& comMisuse();
-// Objects whose reference count has not come back to zero.
-std::size_t liveComObjects();
-// Labels of those objects, in creation order.
-std::vector<std::string> liveComLabels();
-
-void noteCall(std::string call);
-void noteMisuse(std::string what);
-// Destroys every object (live or not) and empties the logs. Each world's reset() calls it.
-void resetComLedger();
-
-// Registers an object with the ledger, which keeps it until resetComLedger so that a call after
-// the last Release is reported rather than undefined.
+// Registers an object with the ledger. While the ledger records, it keeps the object until the
+// next reset, so that a call after the last Release is reported rather than undefined; otherwise
+// the object goes once nothing references or pins it.
 TrackedObject* adopt(std::unique_ptr<TrackedObject> object);
 
 template <class T, class... Args>
@@ -55,22 +40,62 @@ class TrackedObject {
   ULONG references() const { return references_; }
   bool live() const { return references_ > 0; }
 
+  // Keeps the object in memory, without a COM reference, until unpin: what a Direct3D context does
+  // with the objects bound to it, so that it can still tell that one was released.
+  void pin();
+  void unpin();
+  // True while a reset destroys the objects the ledger keeps: nothing is pinned or let go then.
+  static bool tearingDown();
+
  protected:
-  // The label numbers objects of one kind from 1 in creation order.
+  // The label numbers objects of one kind from 1 in creation order; calls are logged as
+  // "Kind::Method".
   explicit TrackedObject(std::string kind);
+  // An object a world names itself ("IMFActivate[2]"): label and call log both use the name.
+  TrackedObject(std::string kind, std::string name);
 
   ULONG addReference();
   ULONG dropReference();
   // False (and reported) when the object was already released for the last time.
   bool alive(const char* method);
-  void note(const char* method) { noteCall(kind_ + "::" + method); }
+  void note(const char* method) {
+    if (recording()) noteCall(name_ + "::" + method);
+  }
   // Runs once when the count reaches zero: give back what the object holds.
   virtual void lastReleased() {}
 
  private:
+  friend TrackedObject* adopt(std::unique_ptr<TrackedObject> object);
+  void goIfUnused();
+
   std::string kind_;
+  std::string name_;
   std::string label_;
   ULONG references_ = 1;  // the reference handed to the creator
+  unsigned pins_ = 0;
+  bool owned_ = false;  // by the ledger, which destroys it at the next reset
+};
+
+// A pointer that pins what it points to (see TrackedObject::pin).
+template <class T>
+class Pinned {
+ public:
+  Pinned() = default;
+  Pinned(const Pinned&) = delete;
+  Pinned& operator=(const Pinned&) = delete;
+  ~Pinned() { reset(); }
+
+  void reset(T* object = nullptr) {
+    if (object != nullptr) object->pin();
+    T* old = std::exchange(object_, object);
+    if (old != nullptr && !TrackedObject::tearingDown()) old->unpin();
+  }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  T* object_ = nullptr;
 };
 
 // IUnknown for an interface chain ending in Stub: QueryInterface answers IUnknown and the given
@@ -80,6 +105,8 @@ class ComObject : public Stub, public TrackedObject {
  public:
   ComObject(std::string kind, std::initializer_list<IID> interfaces)
       : TrackedObject(std::move(kind)), interfaces_(interfaces) {}
+  ComObject(std::string kind, std::string name, std::initializer_list<IID> interfaces)
+      : TrackedObject(std::move(kind), std::move(name)), interfaces_(interfaces) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     note("QueryInterface");

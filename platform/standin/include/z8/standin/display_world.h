@@ -1,16 +1,18 @@
 // Control of the stand-in's simulated display world (windows, monitors, adapters and outputs,
 // display paths, Direct3D devices and swap chains), for tests in the same process. Tests edit
-// the world between calls through display(); the simulated functions read it when called.
+// the world between calls through display(); the simulated functions read it when called. Calls
+// are steered with steering.h (inject, whenCalled) and logged in the shared ledger (ledger.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "z8/standin/com_object.h"
+#include "z8/standin/ledger.h"
+#include "z8/standin/steering.h"
 #include "z8/standin/d3d11.h"
 #include "z8/standin/display.h"
 #include "z8/standin/dxgi.h"
@@ -97,14 +99,6 @@ HMONITOR monitorHandle(std::size_t index);
 HWND windowHandle(std::size_t index);
 HWND addWindow(WindowState window);
 
-// The next `times` calls named `call` (as in the call log) answer `value` instead of doing their
-// work, after `skip` calls that work normally. Functions returning BOOL fail and leave `value`
-// for GetLastError; COM methods and the display-configuration functions return it.
-void inject(std::string call, std::int32_t value, int times = 1, int skip = 0);
-// Runs `action` once, when `call` is next entered, before it answers (to change the world in
-// the middle of a sequence of calls).
-void whenCalled(std::string call, std::function<void()> action);
-
 struct DeviceCreation {
   std::optional<std::size_t> adapterIndex;  // null: no adapter or not one of ours
   D3D_DRIVER_TYPE driverType{};
@@ -156,6 +150,7 @@ struct QueryDisplayConfigCall {
   bool topologyNull = false;
 };
 
+// What callers asked for, kept while the ledger records (see ledger.h).
 const std::vector<DeviceCreation>& deviceCreations();
 const std::vector<SwapChainCreation>& swapChainCreations();
 const std::vector<TextureCreation>& textureCreations();

@@ -1,6 +1,8 @@
 // Control of the stand-in's GPU world: Direct3D 11 and DXGI calls of the compute library run for
 // real on the first Vulkan device with a compute queue (Mesa's lavapipe in CI). Tests in the same
-// process inject faults here and read the shared COM ledger (com_object.h).
+// process steer its calls with steering.h (inject, whenCalled; its calls take failure codes, a
+// success code lets the call go on), switch the faults below and read the shared ledger
+// (ledger.h).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <string>
 
 #include "z8/standin/com.h"
+#include "z8/standin/ledger.h"
+#include "z8/standin/steering.h"
 
 namespace z8::standin {
 
@@ -27,13 +31,6 @@ void resetGpuWorld();
 // The device D3D11CreateDevice would use; nothing when the machine has no Vulkan device with a
 // compute queue (D3D11CreateDevice then fails with DXGI_ERROR_UNSUPPORTED).
 std::optional<GpuIdentity> gpuIdentity();
-
-// The `occurrence`-th next call named `call` fails with `hr` instead of running. Names as in
-// the call log: "D3D11CreateDevice", "ID3D11Device::QueryInterface", "IDXGIDevice::GetAdapter",
-// "IDXGIAdapter::GetDesc", "ID3D11Device::CreateComputeShader", "ID3D11Device::CreateBuffer",
-// "ID3D11Device::CreateShaderResourceView", "ID3D11Device::CreateUnorderedAccessView",
-// "ID3D11Device::CreateQuery", "ID3D11DeviceContext::Map".
-void failCall(const std::string& call, HRESULT hr, int occurrence = 1);
 
 // Submitted work is never reported finished: Map with the do-not-wait flag keeps answering
 // DXGI_ERROR_WAS_STILL_DRAWING (and a waiting Map DXGI_ERROR_DEVICE_HUNG).

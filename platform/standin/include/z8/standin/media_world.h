@@ -1,5 +1,7 @@
 // Control of the stand-in's simulated COM and Media Foundation, for tests in the same process.
-// The world is process-wide and single-threaded, like the programs that use it.
+// The world is process-wide and single-threaded, like the programs that use it. Tests edit it
+// through media() between calls, steer its calls with steering.h (inject, whenCalled) and read
+// the shared ledger (ledger.h) for calls, live objects and misuse.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "z8/standin/ledger.h"
 #include "z8/standin/media.h"
+#include "z8/standin/steering.h"
 
 namespace z8::standin {
 
@@ -63,32 +67,31 @@ struct MFTEnumExArgs {
   bool arrayNullOnEntry = false;
 };
 
+struct MediaWorld {
+  // What MFTEnumEx searches, in registration order.
+  std::vector<TransformRegistration> registry;
+  // What the next MFTEnumEx answers instead of searching the registry (used up by that call).
+  std::optional<ScriptedEnumeration> nextEnumeration;
+  // StringFromGUID2 returns 0 for these identifiers, as it does for a buffer that is too small.
+  std::vector<GUID> unformattable;
+};
+
 // The default world: every call succeeds, the registry holds one H.264 decoder producing NV12 and
-// no HEVC decoder; empty call log; every object from earlier runs is destroyed.
-void reset();
+// no HEVC decoder; the ledger reset (empty call log, every object from earlier runs destroyed).
+void resetMedia();
+MediaWorld& media();
 
-void failNextCoInitializeEx(HRESULT hr);
-void failNextMFStartup(HRESULT hr);
-void registerTransform(TransformRegistration registration);
-void scriptNextMFTEnumEx(ScriptedEnumeration script);
-// StringFromGUID2 returns 0 for this identifier, as it does for a buffer that is too small.
-void failStringFromGUID2For(const GUID& guid);
-
-// Calls in order: "CoInitializeEx", "MFStartup", "MFTEnumEx", "StringFromGUID2", "CoTaskMemFree",
-// "MFShutdown", "CoUninitialize"; methods of handed-out activation objects as
+// Calls as the ledger logs them: "CoInitializeEx", "MFStartup", "MFTEnumEx", "StringFromGUID2",
+// "CoTaskMemFree", "MFShutdown", "CoUninitialize"; methods of handed-out activation objects as
 // "IMFActivate[i]::GetGUID", "::Release", "::AddRef", "::QueryInterface" with i the array slot.
-const std::vector<std::string>& calls();
+// Misuse (comMisuse) names releasing past zero, calling a released object, freeing memory the
+// stand-in never handed out, shutting down what was not started.
 
 std::optional<CoInitializeExArgs> lastCoInitializeEx();
 std::optional<MFStartupArgs> lastMFStartup();
 std::optional<MFTEnumExArgs> lastMFTEnumEx();
 
-// Activation objects whose reference count has not come back to zero.
-std::size_t liveObjects();
 // Task-memory blocks handed out and not freed.
 std::size_t liveAllocations();
-// Violations of the COM rules seen so far, one text each: releasing past zero, calling a released
-// object, freeing memory the stand-in never handed out, shutting down what was not started.
-const std::vector<std::string>& misuse();
 
 }  // namespace z8::standin

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "entry.h"
 #include "z8/standin/display_world.h"
 
 namespace z8::standin::detail {
@@ -18,10 +19,8 @@ struct Records {
   std::vector<UINT32> bufferSizes;
 };
 
-Records& records();
-
-// Logs the call, runs an action waiting for it, and gives the injected answer if one is due.
-std::optional<std::int32_t> enter(const std::string& call);
+// Null while the ledger does not record: then nothing of the calls is kept.
+Records* records();
 
 const WindowState* findWindow(HWND window);
 // The monitor with the largest share of the window's rectangle, or per the MONITOR_ flags.
