@@ -1,8 +1,15 @@
 #include "z8/host/png_output.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <optional>
 
 #include <algorithm>
 #include <filesystem>
@@ -208,18 +215,83 @@ TEST_F(PngOutput, ReplacesAnExistingFileWholeWithTheUsualPermissions) {
   EXPECT_EQ(fs::status(path).permissions(), fs::perms(0666 & ~mask));
 }
 
+enum class WriteFault { folderTakesNoNewFile, noRoomForTheFile };
+
+// Makes writes into `dir` fail for this process; false when the machine cannot.
+bool applyFault(WriteFault fault, const fs::path& dir) {
+  switch (fault) {
+    case WriteFault::folderTakesNoNewFile:
+      // Root ignores directory permissions but not a read-only mount: the folder bound onto
+      // itself read-only, in a mount namespace of this process alone.
+      if (::geteuid() != 0) return ::chmod(dir.c_str(), 0500) == 0;
+      return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+             ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    case WriteFault::noRoomForTheFile: {
+      // The temporary file is made, its first write fails (EFBIG), for root as for anyone.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit none{0, 0};
+      return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+  }
+  return false;
+}
+
+// The PNG written by a child process under the fault, so that neither a mount nor a limit
+// outlives the case: the writer's failure sentence (empty if it passed), or nothing when the
+// fault cannot be had here.
+std::optional<std::string> writeUnder(WriteFault fault, const fs::path& dir, const std::string& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (!applyFault(fault, dir)) ::_exit(77);
+    const auto written = writePngAtomically(path, gradient(2, 2, 16), {});
+    const std::string error = written.ok() ? "" : written.failure().message;
+    const bool sent = ::write(fds[1], error.data(), error.size()) == ssize_t(error.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string error;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return error;
+}
+
 TEST_F(PngOutput, LeavesNothingBehindWhenTheFileCannotBeWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
-  std::string path = (dir_ / "out.png").string();
-  std::ofstream(path) << "old";
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(writePngAtomically(path, gradient(2, 2, 16), {}).ok());
-  fs::permissions(dir_, fs::perms::owner_all);
-  EXPECT_EQ(entries(), std::vector<std::string>{"out.png"});
-  std::ifstream in(path);
-  std::string content;
-  in >> content;
-  EXPECT_EQ(content, "old");
+  const struct {
+    const char* label;
+    WriteFault fault;
+  } cases[] = {
+      {"the folder takes no new file", WriteFault::folderTakesNoNewFile},
+      {"no room for the file once it exists", WriteFault::noRoomForTheFile},
+  };
+  std::vector<std::string> unavailable;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string path = (dir_ / "out.png").string();
+    std::ofstream(path) << "old";
+    const auto error = writeUnder(c.fault, dir_, path);
+    fs::permissions(dir_, fs::perms::owner_all);
+    if (!error) {
+      unavailable.push_back(c.label);
+      continue;
+    }
+    EXPECT_NE(*error, "");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.png"});
+    std::ifstream in(path);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "old");
+  }
+  // Root without the right to make a mount namespace (a container without CAP_SYS_ADMIN).
+  if (!unavailable.empty()) GTEST_SKIP() << "not available here: " << unavailable.front();
 }
 
 // libpng refuses a picture of width 0 after the temporary file exists: the error path must
