@@ -38,7 +38,10 @@ void* openModule(const std::string& path, std::string& error) {
   if (!m) error = "LoadLibrary failed with error " + std::to_string(::GetLastError());
   return reinterpret_cast<void*>(m);
 #else
-  void* m = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name without a slash would be looked up on the system's library path: the user named a
+  // file, in the current folder.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* m = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m) {
     const char* why = ::dlerror();
     error = why ? why : "dlopen failed";

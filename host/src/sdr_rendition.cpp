@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace z8::host {
@@ -26,6 +28,28 @@ std::string describe(DispatchCode code, bool p3) {
     case DispatchCode::gpuFailed: return entry + " returned 3 (the GPU did not finish)";
     default: return entry + " returned " + std::to_string(int32_t(code));
   }
+}
+
+// What the library's formulas can give, with room for float rounding: a peak within PQ's range of
+// light, SDR values within [0, 1] and a ratio that is a number. Anything else comes from a broken
+// library, not from a picture, and must not be written or printed as one.
+constexpr float kMostPeak = 10'000.0f * (1.0f + 1.0f / 1024);
+constexpr float kSdrSlack = 1.0f / 1024;
+
+std::string number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(v));
+  return text;
+}
+
+// The first value of a conversion pass's results that no pixel can give, if any.
+std::optional<float> firstImpossible(const float* results, uint32_t count) {
+  for (const float* e = results; e < results + 4 * size_t(count); e += 4) {
+    for (int c = 0; c < 3; ++c)
+      if (!(e[c] >= -kSdrSlack && e[c] <= 1.0f + kSdrSlack)) return e[c];
+    if (std::isnan(e[3])) return e[3];
+  }
+  return std::nullopt;
 }
 
 Failure failed(const std::string& call) { return {ExitStatus::computeFailed, "z8_hdr_compute: " + call + "."}; }
@@ -136,6 +160,11 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
           error = describe(c, false) + " in the peak pass";
           return false;
         }
+        if (!(batchPeak >= 0.0f && batchPeak <= kMostPeak)) {
+          error = "z8_hdr_dispatch gave a peak of " + number(batchPeak) +
+                  " cd/m2 in the peak pass, where 0 to 10000 can be";
+          return false;
+        }
         peak = std::max(peak, batchPeak);
       }
       r.times.peakPass += since(start);
@@ -163,6 +192,11 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
       ++r.dispatches;
       if (c != DispatchCode::ok) {
         error = describe(c, request.p3) + " in the conversion pass";
+        return false;
+      }
+      if (std::optional<float> wild = firstImpossible(result.data(), count)) {
+        error = std::string(request.p3 ? "z8_hdr_dispatch_p3" : "z8_hdr_dispatch") + " gave a value of " +
+                number(*wild) + " in the conversion pass, where SDR values lie in 0 to 1";
         return false;
       }
       uint8_t* sdr = r.sdr.bytes.data();

@@ -3,6 +3,8 @@
 // Z8_FAKE_COMPUTE_FAILS: every conversion pass returns 3, as a GPU that never finishes.
 // Z8_FAKE_COMPUTE_FAILS_ONCE: the first handle's first conversion pass returns 3, as a GPU that
 // was too busy to finish in time once.
+// Z8_FAKE_COMPUTE_PEAK / Z8_FAKE_COMPUTE_RED: every peak pass gives that peak, every conversion
+// pass that red, as a broken library would.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -102,6 +104,9 @@ int32_t dispatch(bool p3, void* handle, const float* codes, uint32_t count, uint
     float peak = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
       peak = std::max(peak, dot(pqLight({codes[3 * i], codes[3 * i + 1], codes[3 * i + 2]}), k2020));
+#ifdef Z8_FAKE_COMPUTE_PEAK
+    peak = Z8_FAKE_COMPUTE_PEAK;
+#endif
     std::memcpy(out, &peak, 4);
     return 0;
   }
@@ -117,6 +122,9 @@ int32_t dispatch(bool p3, void* handle, const float* codes, uint32_t count, uint
   }
 #endif
   convert(p3, codes, count, transferPQ != 0, pqPeak, static_cast<float*>(out));
+#ifdef Z8_FAKE_COMPUTE_RED
+  static_cast<float*>(out)[4 * (count - 1)] = Z8_FAKE_COMPUTE_RED;
+#endif
   return 0;
 }
 

@@ -320,6 +320,51 @@ TEST_F(SdrProcess, TriesABatchTheGpuDidNotFinishOnceMoreOnAFreshHandle) {
   }
 }
 
+// What no pixel can give (a peak beyond 10,000 cd/m2, a red beyond 1) is a library failure.
+TEST_F(SdrProcess, TakesResultsNoPixelCanGiveAsALibraryFailure) {
+  struct Row {
+    const char* library;
+    std::string message;
+  } rows[] = {
+      {"peak_inf", "z8_hdr_dispatch gave a peak of inf cd/m2 in the peak pass, where 0 to 10000 can be"},
+      {"peak_huge", "z8_hdr_dispatch gave a peak of 3e+38 cd/m2 in the peak pass, where 0 to 10000 can be"},
+      {"red_beyond", "z8_hdr_dispatch gave a value of 1.5 in the conversion pass, where SDR values lie in 0 to 1"},
+  };
+  for (const auto& row : rows) {
+    const std::string library = std::string(Z8_FAKE_COMPUTE_DIR) + "/libz8_fake_hdr_compute_" + row.library + ".so";
+    auto r = runHost({"--tools", tools_.string(), "--compute", library, "--sdr", sample("hdr-pq-grid"),
+                      (dir_ / "out" / "x.png").string()});
+    EXPECT_EQ(r.exitStatus, 10) << row.library;
+    EXPECT_EQ(r.err, "z8_host: z8_hdr_compute: " + row.message + ".\n") << row.library;
+    EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
+}
+
+// A name without a folder is a file in the current folder, never one on the system's library path.
+TEST_F(SdrProcess, TakesABareComputeLibraryNameAsAFileInTheCurrentFolder) {
+  fs::create_symlink(Z8_COMPUTE_LIBRARY, dir_ / "libhere.so");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  struct Row {
+    const char* library;
+    int status;
+    std::string err;
+  } rows[] = {
+      {"libhere.so", 0, ""},
+      {"libm.so.6", 10,
+       "z8_host: cannot load z8_hdr_compute (libm.so.6): ./libm.so.6: cannot open shared object file: No such file or "
+       "directory.\n"},
+  };
+  for (const auto& row : rows) {
+    auto r = runHost({"--tools", tools_.string(), "--compute", row.library, "--sdr", sample("hdr-pq-grid"),
+                      (dir_ / "out" / "x.png").string()});
+    EXPECT_EQ(r.exitStatus, row.status) << row.library;
+    EXPECT_EQ(r.err, row.err) << row.library;
+  }
+  fs::current_path(before);
+}
+
 TEST_F(SdrProcess, FindsTheComputeLibraryNextToItselfByDefault) {
   fs::path own = fs::path(Z8_HOST_PATH).parent_path();
   if (!fs::exists(own / ComputeLibrary::kFileName)) GTEST_SKIP() << "z8_hdr_compute is not linked next to z8_host";
