@@ -15,6 +15,7 @@
 #include "z8/base/child_process.h"
 #include "rendition_stage.h"
 #include "z8/host/colour_conversion.h"
+#include "z8/host/decoded_file.h"
 #include "z8/host/decode_exchange.h"
 #include "z8/host/display_p3_icc.h"
 #include "z8/host/plan_line.h"
@@ -64,45 +65,56 @@ class Run {
   Run(const HostOptions& o, HostResult& log)
       : opt_(o), report_(log.report), refusals_(log.refusals), times_(log.times) {}
 
-  Outcome<> go() {
+  // Up to the decoded samples; `output` may be empty (nothing is written).
+  Outcome<> decodeInto(DecodedFile& file) {
     if (Outcome<> input = checkInput(); !input.ok()) return input;
     Outcome<FetchedStream> fetched = fetchStream();
     if (!fetched.ok()) return fetched.failure();
-    const TileStream& stream = fetched.value().stream;
+    file.streamBytes = std::move(fetched.value().bytes);
+    file.stream = std::move(fetched.value().stream);
+    const TileStream& stream = file.stream;
     if (Outcome<> decodable = checkDecodable(stream); !decodable.ok()) return decodable;
     auto decodeStart = Clock::now();
     Outcome<DecodedTiles> decoded = decode(stream);
     if (!decoded.ok()) return decoded.failure();
     times_.decode = since(decodeStart);
-    std::vector<std::vector<uint8_t>>& replyBytes = decoded.value().replyBytes;
-    DecodeReply& reply = decoded.value().reply;
+    file.replyBytes = std::move(decoded.value().replyBytes);
+    file.reply = std::move(decoded.value().reply);
 
-    auto convertStart = Clock::now();
-    const DecodedTile& first = reply.tiles.front();
-    for (const auto& t : reply.tiles)
+    const DecodedTile& first = file.reply.tiles.front();
+    for (const auto& t : file.reply.tiles)
       if (t.chromaLocation != first.chromaLocation)
         return failed(ExitStatus::protocolError,
                       "z8_hevc_decode reported tiles of one image with different chroma siting.");
-    ConversionOptions options;
+    ConversionOptions& options = file.signal;
     options.weights = lumaWeightsFor(stream.matrix);
     // The container's colour property governs the range: FFmpeg reports limited range for a
     // bitstream that does not signal one, so the decoded record cannot tell the two apart.
     options.fullRange = stream.fullRange == 1;
     options.chromaLocation = first.chromaLocation;
     options.rotation = stream.rotation;
-    const bool hdr = stream.kind == StreamKind::hdr;
+    options.threads = opt_.threads;
+    file.planes = std::make_unique<TiledPlanes>(stream, file.reply.tiles);
+    return Passed{};
+  }
+
+  Outcome<> go() {
+    DecodedFile file;
+    if (Outcome<> decoded = decodeInto(file); !decoded.ok()) return decoded;
+    auto convertStart = Clock::now();
+    const TileStream& stream = file.stream;
+    ConversionOptions options = file.signal;
+    const bool hdr = file.hdr();
     const OutputKind kind = outputKindFor(opt_.mode, hdr);
     options.outputBits = outputKind(kind).bitDepth;
-    options.threads = opt_.threads;
     OutputHeader header;
     header.path = opt_.output;
     header.threads = opt_.threads;
     if (opt_.mode != OutputMode::hdrPng && hdr) {
-      Outcome<Rendition> rendition = renderWithLibrary(opt_, stream, TiledPlanes(stream, reply.tiles), options, times_);
+      Outcome<Rendition> rendition = renderWithLibrary(opt_, stream, *file.planes, options, times_);
       if (!rendition.ok()) return rendition.failure();
       // The decoded samples are not needed for writing, which needs room of its own.
-      reply = {};
-      replyBytes = {};
+      file.dropSamples();
       const Rendition& r = rendition.value();
       header.colour = {uint8_t(opt_.p3 ? 12 : 1), 13, 0, 1, !opt_.p3};
       header.colour.iccProfile = header.icc = opt_.p3 ? &displayP3IccProfile() : nullptr;
@@ -111,8 +123,8 @@ class Run {
       header.shows = showsRendition(opt_.p3, isPq(stream), r.measuredPeak, r.white);
       return write(kind, header, r.sdr, &r.gainMap);
     }
-    RgbImage rgb = convertToRgb(TiledPlanes(stream, reply.tiles), options);
-    replyBytes = {};
+    RgbImage rgb = convertToRgb(*file.planes, options);
+    file.dropSamples();
     times_.conversion = since(convertStart);
     if (hdr)
       header.colour = {9, uint8_t(stream.transfer), 0, 1, false};
@@ -154,7 +166,7 @@ class Run {
     if (st.st_size == 0) return failed(ExitStatus::inputUnreadable, opt_.input + " is empty.");
     inputBytes_ = uint64_t(st.st_size);
     struct stat out {};
-    if (::stat(opt_.output.c_str(), &out) == 0) {
+    if (!opt_.output.empty() && ::stat(opt_.output.c_str(), &out) == 0) {
       if (!S_ISREG(out.st_mode))
         return failed(ExitStatus::outputFailed,
                       opt_.output + " exists and is not a regular file; z8_host replaces only regular files.");
@@ -380,6 +392,32 @@ class Run {
 };
 
 }  // namespace
+
+void DecodedFile::dropSamples() {
+  planes.reset();
+  reply = {};
+  replyBytes = {};
+}
+
+Outcome<std::unique_ptr<DecodedFile>> decodeFile(const HostOptions& options, HostResult& log) {
+  auto file = std::make_unique<DecodedFile>();
+  try {
+    if (Outcome<> decoded = Run(options, log).decodeInto(*file); !decoded.ok()) return decoded.failure();
+  } catch (const std::exception& e) {
+    return Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
+  }
+  return file;
+}
+
+Outcome<Rendition> renderDecoded(const DecodedFile& file, const HostOptions& options, StageTimes& times) {
+  ConversionOptions signal = file.signal;
+  signal.outputBits = 8;
+  try {
+    return renderWithLibrary(options, file.stream, *file.planes, signal, times);
+  } catch (const std::exception& e) {
+    return Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
+  }
+}
 
 HostResult convertFile(const HostOptions& options) {
   HostResult result;

@@ -1,0 +1,471 @@
+// The viewer core against the display stand-in: real samples through the toolkit's programs and
+// the compute library, presented by the real pane into the simulated swap chain.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "jpeg_reader.h"
+#include "png_reader.h"
+#include "z8/standin/display_world.h"
+#include "z8/testing/process.h"
+#include "z8/view/image_loading.h"
+#include "z8/view/viewer_core.h"
+
+namespace z8::view {
+namespace {
+
+namespace fs = std::filesystem;
+namespace standin = z8::standin;
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+#ifdef Z8_COMPUTE_LIBRARY
+const char* const kCompute = Z8_COMPUTE_LIBRARY;
+#else
+const char* const kCompute = "";
+#endif
+
+std::string sample(const std::string& name) { return std::string(Z8_SAMPLES) + "/" + name; }
+
+LoadOptions loadOptions() { return {Z8_TOOLS_DIR, kCompute, 2}; }
+
+// --- An independent conversion: the equations of the formats, in double precision. ---
+
+Matrix inverse(const Matrix& m) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  Matrix r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+      r[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) / det;
+    }
+  return r;
+}
+
+Matrix times(const Matrix& a, const Matrix& b) {
+  Matrix r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
+  return r;
+}
+
+// RGB to XYZ from the primaries' and D65's chromaticities.
+Matrix rgbToXyz(double rx, double ry, double gx, double gy, double bx, double by) {
+  const double wx = 0.3127, wy = 0.3290;
+  Matrix p = {{{rx / ry, gx / gy, bx / by}, {1, 1, 1}, {(1 - rx - ry) / ry, (1 - gx - gy) / gy, (1 - bx - by) / by}}};
+  const Matrix inv = inverse(p);
+  const double w[3] = {wx / wy, 1, (1 - wx - wy) / wy};
+  for (int j = 0; j < 3; ++j) {
+    const double s = inv[j][0] * w[0] + inv[j][1] * w[1] + inv[j][2] * w[2];
+    for (int i = 0; i < 3; ++i) p[i][j] *= s;
+  }
+  return p;
+}
+
+const Matrix& from2020To709() {
+  static const Matrix m = times(inverse(rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06)),
+                                rgbToXyz(0.708, 0.292, 0.170, 0.797, 0.131, 0.046));
+  return m;
+}
+
+double pqNits(double e) {
+  const double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
+  const double p = std::pow(e, 1 / m2);
+  return 10000 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
+}
+
+double hlgScene(double e) {
+  const double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+  return e <= 0.5 ? e * e / 3 : (std::exp((e - c) / a) + b) / 12;
+}
+
+double srgbLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+struct Reference {
+  uint32_t width = 0, height = 0;
+  std::vector<double> rgb;  // linear scRGB
+};
+
+// The mean over each destination pixel's area, integrated in two dimensions at once.
+Reference byArea(const Reference& s, uint32_t w, uint32_t h) {
+  Reference out{w, h, std::vector<double>(size_t(w) * h * 3)};
+  const double sx = double(s.width) / w, sy = double(s.height) / h;
+  for (uint32_t j = 0; j < h; ++j)
+    for (uint32_t i = 0; i < w; ++i)
+      for (uint32_t y = uint32_t(j * sy); y < s.height && y < (j + 1) * sy; ++y)
+        for (uint32_t x = uint32_t(i * sx); x < s.width && x < (i + 1) * sx; ++x) {
+          const double ox = std::min((i + 1) * sx, x + 1.0) - std::max(i * sx, double(x));
+          const double oy = std::min((j + 1) * sy, y + 1.0) - std::max(j * sy, double(y));
+          for (int c = 0; c < 3; ++c)
+            out.rgb[(size_t(j) * w + i) * 3 + size_t(c)] += ox * oy / (sx * sy) * s.rgb[(size_t(y) * s.width + x) * 3 + size_t(c)];
+        }
+  return out;
+}
+
+// z8_host's PNG of a HEIF file, its light worked out from the PNG's own signal description.
+Reference referenceOfHeif(const std::string& file, const fs::path& dir) {
+  const fs::path png = dir / (fs::path(file).stem().string() + ".png");
+  const auto run = z8::testing::runProcess({Z8_HOST_PATH, sample(file), png.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const auto p = z8::host::testing::readPng(png.string());
+  EXPECT_TRUE(p.cicp.has_value());
+  const uint32_t primaries = (*p.cicp)[0], transfer = (*p.cicp)[1];
+  const double top = p.bitDepth == 16 ? 65535 : 255;
+  Reference r{p.width, p.height, std::vector<double>(p.samples.size())};
+  for (size_t i = 0; i < p.samples.size(); i += 3) {
+    double v[3];
+    for (int c = 0; c < 3; ++c) v[c] = p.samples[i + size_t(c)] / top;
+    double nits[3];
+    if (transfer == 16) {
+      for (int c = 0; c < 3; ++c) nits[c] = pqNits(v[c]);
+    } else if (transfer == 18) {
+      double scene[3];
+      for (int c = 0; c < 3; ++c) scene[c] = hlgScene(v[c]);
+      const double ys = 0.2627 * scene[0] + 0.6780 * scene[1] + 0.0593 * scene[2];
+      for (int c = 0; c < 3; ++c) nits[c] = 1000 * std::pow(ys, 0.2) * scene[c];
+    } else {
+      EXPECT_EQ(transfer, 13u);
+      for (int c = 0; c < 3; ++c) nits[c] = 203 * srgbLinear(v[c]);
+    }
+    const Matrix& m = from2020To709();
+    for (int c = 0; c < 3; ++c)
+      r.rgb[i + size_t(c)] =
+          (primaries == 9 ? m[c][0] * nits[0] + m[c][1] * nits[1] + m[c][2] * nits[2] : nits[c]) / 80;
+  }
+  return r;
+}
+
+// An Ultra HDR JPEG's light at full weight, read with libjpeg and the format's equation.
+Reference referenceOfJpeg(const fs::path& jpeg) {
+  std::ifstream in(jpeg, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto index = z8::host::testing::mpfOf(bytes);
+  EXPECT_EQ(index.entries.size(), 2u);
+  const std::vector<uint8_t> mapBytes(bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset),
+                                      bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset + index.entries[1].size));
+  std::map<std::string, std::string> xmp = z8::host::testing::xmpAttributes(z8::host::testing::xmpOf(mapBytes));
+  const double lo = std::stod(xmp["hdrgm:GainMapMin"]), hi = std::stod(xmp["hdrgm:GainMapMax"]);
+  const double gamma = std::stod(xmp["hdrgm:Gamma"]);
+  const double offSdr = std::stod(xmp["hdrgm:OffsetSDR"]), offHdr = std::stod(xmp["hdrgm:OffsetHDR"]);
+  const auto primary = z8::host::testing::decodeJpeg(bytes);
+  const auto map = z8::host::testing::decodeJpeg(mapBytes);
+  EXPECT_EQ(map.width, primary.width);
+  Reference r{primary.width, primary.height, std::vector<double>(primary.samples.size())};
+  for (size_t p = 0; p < size_t(primary.width) * primary.height; ++p) {
+    const double boost = lo + (hi - lo) * std::pow(map.samples[p] / 255.0, 1 / gamma);
+    for (int c = 0; c < 3; ++c)
+      r.rgb[3 * p + size_t(c)] =
+          ((srgbLinear(primary.samples[3 * p + size_t(c)] / 255.0) + offSdr) * std::exp2(boost) - offHdr) * 203 / 80;
+  }
+  return r;
+}
+
+double fromHalf(uint16_t h) {
+  const int e = (h >> 10) & 0x1F, m = h & 0x3FF;
+  const double v = e == 0 ? std::ldexp(m, -24) : e == 31 ? INFINITY : std::ldexp(1024 + m, e - 25);
+  return h & 0x8000 ? -v : v;
+}
+
+// --- The stand-in world: one HDR10 monitor, a host window and the picture's child window. ---
+
+constexpr Size kClient{600, 500};
+
+class ViewerWorld : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    dir_ = fs::path(Z8_VIEW_TEST_TMP) / ("viewer_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  void SetUp() override {
+    standin::resetDisplay();
+    auto& world = standin::display();
+    world.adapters[0].outputs[0].colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
+    world.adapters[0].outputs[0].bitsPerColour = 10;
+    world.paths[0].advancedColour = 0x3;
+    standin::WindowState host;
+    host.rect = {100, 100, 900, 700};
+    host_ = standin::addWindow(host);
+    standin::WindowState child;
+    child.parent = host_;
+    child.rect = {150, 150, 150 + LONG(kClient.width), 150 + LONG(kClient.height)};
+    child_ = standin::addWindow(child);
+  }
+
+  void TearDown() override {
+    standin::resetDisplay();
+  }
+
+  // A second monitor to the right, shown in SDR by output 1 of adapter 0.
+  void addSdrMonitor() {
+    auto& world = standin::display();
+    world.monitors.push_back({{1920, 0, 3840, 1080}, L"\\\\.\\DISPLAY2"});
+    standin::OutputState second;
+    second.monitor = standin::monitorHandle(1);
+    world.adapters[0].outputs.push_back(second);
+    standin::DisplayPathState path = world.paths[0];
+    path.sourceId = 1;
+    path.targetId = 0x1101;
+    path.sourceName = L"\\\\.\\DISPLAY2";
+    path.advancedColour = 0x1;
+    world.paths.push_back(path);
+  }
+
+  void moveWindows(LONG dx) {
+    for (size_t i : {0u, 1u}) {
+      standin::display().windows[i].rect.left += dx;
+      standin::display().windows[i].rect.right += dx;
+    }
+  }
+
+  static std::shared_ptr<const ShownImage> load(const std::string& path, const LoadOptions& options = loadOptions()) {
+    host::Outcome<ShownImage> image = loadImage(path, options);
+    EXPECT_TRUE(image.ok()) << (image.ok() ? "" : image.failure().message);
+    if (!image.ok()) return nullptr;
+    return std::make_shared<const ShownImage>(std::move(image.value()));
+  }
+
+  // z8_host's Ultra HDR JPEG of a sample, made once.
+  static fs::path ultraHdrJpeg() {
+    const fs::path jpeg = dir_ / "hdr-pq-grid.jpg";
+    if (!fs::exists(jpeg)) {
+      const auto run = z8::testing::runProcess(
+          {Z8_HOST_PATH, "--gainmap", "--compute", kCompute, sample("hdr-pq-grid.heic"), jpeg.string()});
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+    }
+    return jpeg;
+  }
+
+  static void expectAllReleased() {
+    EXPECT_EQ(standin::liveComLabels(), std::vector<std::string>{});
+    EXPECT_EQ(standin::comMisuse(), std::vector<std::string>{});
+  }
+
+  HWND host_ = nullptr;
+  HWND child_ = nullptr;
+  static fs::path dir_;
+};
+
+fs::path ViewerWorld::dir_;
+
+TEST_F(ViewerWorld, EachPicturesFrameArrivesBitForBitInTheBackBuffer) {
+  if (!*kCompute) GTEST_SKIP() << "no compute library in this build";
+  for (const std::string& file :
+       {sample("hdr-pq-grid.heic"), sample("hdr-hlg-422-rotated.heic"), sample("sdr-bt709-10bit.heic"),
+        ultraHdrJpeg().string()}) {
+    SCOPED_TRACE(file);
+    std::shared_ptr<const ShownImage> image = load(file);
+    ASSERT_TRUE(image);
+    {
+      ViewerCore core(child_);
+      core.resized(kClient);
+      core.show(image, fs::path(file).filename().string());
+      ASSERT_FALSE(core.drawsSdr()) << core.statusLine();
+      EXPECT_EQ(core.lastVerdict().words, "shown in HDR");
+      const HalfFrame expected = composeHdrFrame(image->hdr, kClient);
+      ASSERT_FALSE(standin::presents().empty());
+      const standin::PresentedFrame& shown = standin::presents().back();
+      EXPECT_EQ(shown.result, S_OK);
+      EXPECT_EQ(shown.width, kClient.width);
+      EXPECT_EQ(shown.height, kClient.height);
+      EXPECT_TRUE(shown.backBuffer == expected.bytes);
+      EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
+    }
+    expectAllReleased();
+  }
+}
+
+TEST_F(ViewerWorld, FramePixelsMatchAnIndependentConversion) {
+  if (!*kCompute) GTEST_SKIP() << "no compute library in this build";
+  // A small window, so that every picture is reduced (grid 240 x 176, rotated 96 x 160).
+  constexpr Size small{100, 80};
+  struct Case {
+    std::string file;
+    Reference reference;
+  };
+  std::vector<Case> cases;
+  for (const char* name : {"hdr-pq-grid.heic", "hdr-hlg-422-rotated.heic", "sdr-bt709-10bit.heic"})
+    cases.push_back({sample(name), referenceOfHeif(name, dir_)});
+  cases.push_back({ultraHdrJpeg().string(), referenceOfJpeg(ultraHdrJpeg())});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::shared_ptr<const ShownImage> image = load(c.file);
+    ASSERT_TRUE(image);
+    const HalfFrame frame = composeHdrFrame(image->hdr, small);
+    const Placement at = fitInside({c.reference.width, c.reference.height}, small);
+    const Reference want = byArea(c.reference, at.width, at.height);
+    // Half floats keep 11 significant bits (0.05 %); the rest is float arithmetic.
+    double worst = 0;
+    for (uint32_t y = 0; y < at.height; ++y)
+      for (uint32_t x = 0; x < at.width; ++x)
+        for (int ch = 0; ch < 3; ++ch) {
+          const uint8_t* p = frame.bytes.data() + size_t(at.y + y) * frame.stride() + size_t(at.x + x) * 8 + 2 * size_t(ch);
+          const double got = fromHalf(uint16_t(p[0] | p[1] << 8));
+          const double w = want.rgb[(size_t(y) * at.width + x) * 3 + size_t(ch)];
+          const double tolerance = 1e-3 * std::abs(w) + 1e-4;
+          worst = std::max(worst, std::abs(got - w) / tolerance);
+          ASSERT_NEAR(got, w, tolerance) << "pixel " << x << "," << y << " channel " << ch;
+        }
+    RecordProperty("worst_share_of_tolerance_" + fs::path(c.file).filename().string(), std::to_string(worst));
+  }
+}
+
+TEST_F(ViewerWorld, MovingToAnSdrMonitorSwitchesToTheSdrPathAndBack) {
+  if (!*kCompute) GTEST_SKIP() << "no compute library in this build";
+  addSdrMonitor();
+  std::shared_ptr<const ShownImage> image = load(sample("hdr-pq-grid.heic"));
+  ASSERT_TRUE(image && image->sdr);
+  ViewerCore core(child_);
+  core.resized(kClient);
+  core.show(image, "hdr-pq-grid.heic");
+  ASSERT_FALSE(core.drawsSdr());
+  const uint64_t first = core.sequence();
+
+  core.moved();  // within the same monitor: nothing to do
+  EXPECT_EQ(core.sequence(), first);
+
+  moveWindows(1920);
+  core.moved();
+  EXPECT_EQ(core.lastTrigger(), Trigger::monitorChanged);
+  EXPECT_GT(core.sequence(), first);
+  EXPECT_TRUE(core.drawsSdr());
+  EXPECT_EQ(core.statusLine(),
+            "hdr-pq-grid.heic: HDR PQ, 240 x 176, drawn in SDR: display is not in HDR mode (status 11)");
+  const Bitmap expected = composeSdrBitmap(*image->sdr, kClient);
+  EXPECT_EQ(core.sdrBitmap().width, kClient.width);
+  EXPECT_TRUE(core.sdrBitmap().bgrx == expected.bgrx);
+
+  moveWindows(-1920);
+  core.moved();
+  EXPECT_FALSE(core.drawsSdr()) << core.statusLine();
+  EXPECT_EQ(core.statusLine(), "hdr-pq-grid.heic: HDR PQ, 240 x 176, shown in HDR");
+  EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
+  expectAllReleased();
+}
+
+TEST_F(ViewerWorld, EachTriggerPresentsAgainWithAGrowingSequence) {
+  std::shared_ptr<const ShownImage> image = load(ultraHdrJpeg().string());
+  ASSERT_TRUE(image);
+  ViewerCore core(child_);
+  core.resized(kClient);
+  EXPECT_EQ(core.presents(), 0u);  // nothing to show yet
+  uint64_t last = core.sequence();
+  core.show(image, "hdr-pq-grid.jpg");
+  auto expectPresented = [&](Trigger trigger, Size frame, bool hdr) {
+    EXPECT_EQ(core.lastTrigger(), trigger) << triggerName(trigger);
+    EXPECT_GT(core.sequence(), last) << triggerName(trigger);
+    last = core.sequence();
+    EXPECT_EQ(core.drawsSdr(), !hdr) << core.statusLine();
+    if (hdr) {
+      EXPECT_EQ(standin::presents().back().width, frame.width);
+      EXPECT_EQ(standin::presents().back().height, frame.height);
+      EXPECT_TRUE(standin::presents().back().backBuffer == composeHdrFrame(image->hdr, frame).bytes);
+    }
+  };
+  expectPresented(Trigger::opened, kClient, true);
+
+  // Resizing presents at the new size; the same size again does nothing; a large window is
+  // shrunk to the pane's limit with its aspect.
+  standin::display().windows[1].rect.right = 150 + 400;
+  core.resized({400, 500});
+  expectPresented(Trigger::resized, {400, 500}, true);
+  core.resized({400, 500});
+  EXPECT_EQ(core.sequence(), last);
+  standin::display().windows[0].rect = {0, 0, 1900, 1080};
+  standin::display().windows[1].rect = {10, 10, 1610, 1010};
+  core.resized({1600, 1000});
+  expectPresented(Trigger::resized, {1024, 640}, true);
+
+  // The display leaves HDR mode and comes back.
+  standin::display().adapters[0].outputs[0].colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+  ++standin::display().dxgiGeneration;
+  core.displayChanged();
+  expectPresented(Trigger::displayChanged, {}, false);
+  EXPECT_EQ(core.lastVerdict().words, "display is not in HDR mode (status 11)");
+  standin::display().adapters[0].outputs[0].colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
+  ++standin::display().dxgiGeneration;
+  core.displayChanged();
+  expectPresented(Trigger::displayChanged, {1024, 640}, true);
+
+  // Minimised, then shown again.
+  standin::display().windows[0].minimised = true;
+  core.shown();
+  expectPresented(Trigger::shown, {}, false);
+  EXPECT_EQ(core.lastVerdict().words, "window is hidden or minimised (status 2)");
+  standin::display().windows[0].minimised = false;
+  core.shown();
+  expectPresented(Trigger::shown, {1024, 640}, true);
+
+  // An occluded present falls back for now; the next trigger tries again.
+  standin::inject("IDXGISwapChain::Present", DXGI_STATUS_OCCLUDED);
+  core.shown();
+  expectPresented(Trigger::shown, {}, false);
+  EXPECT_EQ(core.lastVerdict().words, "window is covered (status 22)");
+  core.shown();
+  expectPresented(Trigger::shown, {1024, 640}, true);
+
+  EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
+  expectAllReleased();
+}
+
+TEST_F(ViewerWorld, WithoutTheComputeLibraryTheSdrPathSaysSoAndDrawsNothing) {
+  standin::display().adapters[0].outputs[0].colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+  LoadOptions options = loadOptions();
+  options.computeLibrary = (dir_ / "no-such-library.so").string();
+  std::shared_ptr<const ShownImage> image = load(sample("hdr-pq-grid.heic"), options);
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(image->sdr);
+  ViewerCore core(child_);
+  core.resized(kClient);
+  core.show(image, "hdr-pq-grid.heic");
+  EXPECT_TRUE(core.drawsSdr());
+  EXPECT_EQ(core.statusLine().rfind("hdr-pq-grid.heic: HDR PQ, 240 x 176, not shown: display is not in HDR mode "
+                                    "(status 11); no SDR rendition: cannot load z8_hdr_compute",
+                                    0),
+            0u)
+      << core.statusLine();
+  EXPECT_EQ(core.sdrBitmap().bgrx, std::vector<uint8_t>(size_t(kClient.width) * kClient.height * 4, 0));
+}
+
+TEST_F(ViewerWorld, FilesItCannotShowGiveTheirReason) {
+  const fs::path text = dir_ / "notes.txt";
+  std::ofstream(text) << "not a picture\n";
+  struct Case {
+    std::string path;
+    host::ExitStatus status;
+    const char* starts;
+  } cases[] = {
+      {sample("sdr-bt709-8bit.heic"), host::ExitStatus::notDecodable, "cannot be converted: it is an 8-bit image"},
+      {sample("sdr-p3-refused.heic"), host::ExitStatus::refused,
+       "cannot be converted: preflight refused it as an HDR image (PRIMARY_NOT_EXPLICIT_HDR)"},
+      {(dir_ / "missing.heic").string(), host::ExitStatus::inputUnreadable, "cannot open"},
+      {text.string(), host::ExitStatus::refused, "cannot be converted: preflight refused it as an HDR image (PARSE)"},
+  };
+  for (const Case& c : cases) {
+    host::Outcome<ShownImage> image = loadImage(c.path, loadOptions());
+    ASSERT_FALSE(image.ok()) << c.path;
+    EXPECT_EQ(image.failure().status, c.status) << c.path;
+    EXPECT_NE(image.failure().message.find(c.starts), std::string::npos) << image.failure().message;
+  }
+  // The window then says so, and a frame shown before is taken off the pane.
+  std::shared_ptr<const ShownImage> jpeg = load(ultraHdrJpeg().string());
+  ViewerCore core(child_);
+  core.resized(kClient);
+  core.show(jpeg, "hdr-pq-grid.jpg");
+  ASSERT_FALSE(core.drawsSdr());
+  core.showMessage("sdr-p3-refused.heic", "cannot be shown.");
+  EXPECT_TRUE(core.drawsSdr());
+  EXPECT_EQ(core.statusLine(), "sdr-p3-refused.heic: cannot be shown.");
+  EXPECT_EQ(standin::liveComLabels(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace z8::view
