@@ -53,12 +53,12 @@ Placement fitInside(Size picture, Size frame) {
   // Compared in 64 bits: the side that limits the scale gets the whole frame.
   if (uint64_t(picture.width) * frame.height >= uint64_t(picture.height) * frame.width) {
     p.width = frame.width;
-    p.height = uint32_t(std::max<uint64_t>(1, (uint64_t(picture.height) * frame.width * 2 + picture.width) /
-                                                  (2 * uint64_t(picture.width))));
+    p.height = uint32_t(std::max<uint64_t>(
+        1, (uint64_t(picture.height) * frame.width * 2 + picture.width) / (2 * uint64_t(picture.width))));
   } else {
     p.height = frame.height;
-    p.width = uint32_t(std::max<uint64_t>(1, (uint64_t(picture.width) * frame.height * 2 + picture.height) /
-                                                 (2 * uint64_t(picture.height))));
+    p.width = uint32_t(std::max<uint64_t>(
+        1, (uint64_t(picture.width) * frame.height * 2 + picture.height) / (2 * uint64_t(picture.height))));
   }
   p.width = std::min(p.width, frame.width);
   p.height = std::min(p.height, frame.height);

@@ -88,8 +88,7 @@ LinearPicture hdrLight(const host::RgbImage& rgb, uint32_t transfer) {
 LinearPicture sdrLight(const SdrPicture& sdr, uint32_t transfer) {
   std::array<float, 256> linear{};
   for (int c = 0; c < 256; ++c)
-    linear[size_t(c)] =
-        float((transfer == 13 ? srgbToLinear(c / 255.0) : bt1886ToLinear(c / 255.0)) * kSdrWhiteScrgb);
+    linear[size_t(c)] = float((transfer == 13 ? srgbToLinear(c / 255.0) : bt1886ToLinear(c / 255.0)) * kSdrWhiteScrgb);
   LinearPicture out{sdr.width, sdr.height, std::vector<float>(sdr.rgb.size())};
   for (size_t i = 0; i < sdr.rgb.size(); ++i) out.rgb[i] = linear[sdr.rgb[i]];
   return out;
@@ -97,7 +96,8 @@ LinearPicture sdrLight(const SdrPicture& sdr, uint32_t transfer) {
 
 SdrPicture sdrPictureOf(const host::RgbImage& rgb) {
   SdrPicture p{rgb.width, rgb.height, std::vector<uint8_t>(size_t(rgb.width) * rgb.height * 3)};
-  for (uint32_t y = 0; y < rgb.height; ++y) std::copy_n(rgb.row(y), rgb.rowBytes(), p.rgb.begin() + std::ptrdiff_t(y * rgb.rowBytes()));
+  for (uint32_t y = 0; y < rgb.height; ++y)
+    std::copy_n(rgb.row(y), rgb.rowBytes(), p.rgb.begin() + std::ptrdiff_t(y * rgb.rowBytes()));
   return p;
 }
 

@@ -42,9 +42,7 @@ Rgb hlgToNits(const Rgb& signal) {
   return {gain * scene[0], gain * scene[1], gain * scene[2]};
 }
 
-double srgbToLinear(double code) {
-  return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
-}
+double srgbToLinear(double code) { return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4); }
 
 double linearToSrgb(double linear) {
   if (!(linear > 0)) return 0;
@@ -56,9 +54,8 @@ double bt1886ToLinear(double code) { return code > 0 ? std::pow(code, 2.4) : 0; 
 
 Rgb bt2020ToBt709(const Rgb& rgb) {
   // BT.2087's matrix.
-  static constexpr double m[3][3] = {{1.6604910, -0.5876411, -0.0728499},
-                                     {-0.1245505, 1.1328999, -0.0083494},
-                                     {-0.0181508, -0.1005789, 1.1187297}};
+  static constexpr double m[3][3] = {
+      {1.6604910, -0.5876411, -0.0728499}, {-0.1245505, 1.1328999, -0.0083494}, {-0.0181508, -0.1005789, 1.1187297}};
   return apply(m, rgb);
 }
 

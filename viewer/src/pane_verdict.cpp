@@ -18,10 +18,8 @@ bool showsDetail(uint32_t status) {
     case Z8_PANE_STATUS_CHAIN_DESC_AND_SUPPORT:
     case Z8_PANE_STATUS_BACK_BUFFER:
     case Z8_PANE_STATUS_UPLOAD_TEXTURE:
-    case Z8_PANE_STATUS_PRESENT_FAILED:
-      return true;
-    default:
-      return false;
+    case Z8_PANE_STATUS_PRESENT_FAILED: return true;
+    default: return false;
   }
 }
 

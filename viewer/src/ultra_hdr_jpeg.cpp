@@ -116,8 +116,8 @@ std::vector<MpEntry> mpEntries(std::span<const uint8_t> mpf) {
     const uint32_t bytes = r.read(field + 4, 4), offset = r.read(field + 8, 4);
     if (!r.ok || bytes % kMpEntryBytes != 0 || bytes / kMpEntryBytes > 64) return {};
     for (uint32_t k = 0; k < bytes / kMpEntryBytes; ++k)
-      entries.push_back({r.read(uint64_t(offset) + kMpEntryBytes * k + 4, 4),
-                         r.read(uint64_t(offset) + kMpEntryBytes * k + 8, 4)});
+      entries.push_back(
+          {r.read(uint64_t(offset) + kMpEntryBytes * k + 4, 4), r.read(uint64_t(offset) + kMpEntryBytes * k + 8, 4)});
     return r.ok ? entries : std::vector<MpEntry>{};
   }
   return {};
@@ -326,9 +326,9 @@ LinearPicture hdrOf(const JpegImage& image) {
         for (int c = 0; c < 3; ++c) {
           const double code = codeAt(*map, x, y, p.width, p.height, c);
           // Whole codes take the table; a sampled code between two takes its own power.
-          const double b = code == std::floor(code) ? boost[size_t(code)]
-                                                    : std::exp2(g.minLog2 + (g.maxLog2 - g.minLog2) *
-                                                                                std::pow(code / 255, 1 / g.gamma));
+          const double b = code == std::floor(code)
+                               ? boost[size_t(code)]
+                               : std::exp2(g.minLog2 + (g.maxLog2 - g.minLog2) * std::pow(code / 255, 1 / g.gamma));
           v[size_t(c)] = (v[size_t(c)] + g.offsetSdr) * b - g.offsetHdr;
         }
       }
@@ -342,8 +342,8 @@ SdrPicture sdrOf(const JpegImage& image) {
   if (!image.displayP3) return image.primary;
   SdrPicture out = image.primary;
   for (size_t i = 0; i < out.rgb.size(); i += 3) {
-    const Rgb v = displayP3ToBt709({srgbToLinear(out.rgb[i] / 255.0), srgbToLinear(out.rgb[i + 1] / 255.0),
-                                    srgbToLinear(out.rgb[i + 2] / 255.0)});
+    const Rgb v = displayP3ToBt709(
+        {srgbToLinear(out.rgb[i] / 255.0), srgbToLinear(out.rgb[i + 1] / 255.0), srgbToLinear(out.rgb[i + 2] / 255.0)});
     for (int c = 0; c < 3; ++c) out.rgb[i + size_t(c)] = uint8_t(std::lround(linearToSrgb(v[size_t(c)]) * 255));
   }
   return out;

@@ -97,8 +97,8 @@ void ViewerCore::present(Trigger trigger) {
       return;
     }
   }
-  const int32_t result =
-      Z8PanePresent(pane_, ++sequence_, frame.width, frame.height, frame.stride(), frame.bytes.data(), frame.bytes.size());
+  const int32_t result = Z8PanePresent(pane_, ++sequence_, frame.width, frame.height, frame.stride(),
+                                       frame.bytes.data(), frame.bytes.size());
   ++presents_;
   Z8PaneProbe probe{};
   if (Z8PaneLastProbe(pane_, &probe, sizeof probe) != Z8_PANE_DONE) probe = {};

@@ -61,7 +61,8 @@ TEST(FrameComposition, AreaResamplingAveragesWhatEachPixelCovers) {
   EXPECT_EQ(resampleByArea(block, {1, 1}).rgb, (std::vector<float>{7, 8, 9}));
   LinearPicture one{1, 1, {0.25f, -0.5f, 40}};
   LinearPicture grown = resampleByArea(one, {3, 2});
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ((std::vector<float>(grown.rgb.begin() + 3 * i, grown.rgb.begin() + 3 * i + 3)), one.rgb);
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_EQ((std::vector<float>(grown.rgb.begin() + 3 * i, grown.rgb.begin() + 3 * i + 3)), one.rgb);
 
   // Any reduction keeps the mean light of the picture.
   LinearPicture noise{37, 23, {}};
@@ -99,10 +100,13 @@ TEST(FrameComposition, HalfFloatsRoundToNearestEven) {
     float value;
     uint16_t half;
   } cases[] = {
-      {0.0f, 0x0000},        {-0.0f, 0x8000},       {1.0f, 0x3C00},        {2.5f, 0x4100},
-      {1.00048828125f, 0x3C00},  // halfway between 1 and the next half: to even
-      {1.00146484375f, 0x3C02},  // halfway above an odd mantissa: up
-      {65520.0f, 0x7C00},        // rounds past the largest half
+      {0.0f, 0x0000},
+      {-0.0f, 0x8000},
+      {1.0f, 0x3C00},
+      {2.5f, 0x4100},
+      {1.00048828125f, 0x3C00},    // halfway between 1 and the next half: to even
+      {1.00146484375f, 0x3C02},    // halfway above an odd mantissa: up
+      {65520.0f, 0x7C00},          // rounds past the largest half
       {6.103515625e-05f, 0x0400},  // the smallest normal
       {2.98023224e-08f, 0x0000},   // half the smallest subnormal: to even, zero
   };

@@ -147,9 +147,7 @@ TEST(UltraHdrJpeg, RefusesWhatItCannotReadWithTheReason) {
     host::Outcome<JpegImage> read = readJpeg(c.bytes);
     ASSERT_FALSE(read.ok()) << c.label;
     EXPECT_EQ(read.failure().status, host::ExitStatus::refused) << c.label;
-    if (*c.why) {
-      EXPECT_EQ(read.failure().message, c.why) << c.label;
-    }
+    if (*c.why) { EXPECT_EQ(read.failure().message, c.why) << c.label; }
   }
 }
 

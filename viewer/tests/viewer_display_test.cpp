@@ -38,7 +38,8 @@ LoadOptions loadOptions() { return {Z8_TOOLS_DIR, kCompute, 2}; }
 
 Matrix inverse(const Matrix& m) {
   const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
   Matrix r{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -70,8 +71,8 @@ Matrix rgbToXyz(double rx, double ry, double gx, double gy, double bx, double by
 }
 
 const Matrix& from2020To709() {
-  static const Matrix m = times(inverse(rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06)),
-                                rgbToXyz(0.708, 0.292, 0.170, 0.797, 0.131, 0.046));
+  static const Matrix m =
+      times(inverse(rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06)), rgbToXyz(0.708, 0.292, 0.170, 0.797, 0.131, 0.046));
   return m;
 }
 
@@ -104,7 +105,8 @@ Reference byArea(const Reference& s, uint32_t w, uint32_t h) {
           const double ox = std::min((i + 1) * sx, x + 1.0) - std::max(i * sx, double(x));
           const double oy = std::min((j + 1) * sy, y + 1.0) - std::max(j * sy, double(y));
           for (int c = 0; c < 3; ++c)
-            out.rgb[(size_t(j) * w + i) * 3 + size_t(c)] += ox * oy / (sx * sy) * s.rgb[(size_t(y) * s.width + x) * 3 + size_t(c)];
+            out.rgb[(size_t(j) * w + i) * 3 + size_t(c)] +=
+                ox * oy / (sx * sy) * s.rgb[(size_t(y) * s.width + x) * 3 + size_t(c)];
         }
   return out;
 }
@@ -148,8 +150,9 @@ Reference referenceOfJpeg(const fs::path& jpeg) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto index = z8::host::testing::mpfOf(bytes);
   EXPECT_EQ(index.entries.size(), 2u);
-  const std::vector<uint8_t> mapBytes(bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset),
-                                      bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset + index.entries[1].size));
+  const std::vector<uint8_t> mapBytes(
+      bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset),
+      bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset + index.entries[1].size));
   std::map<std::string, std::string> xmp = z8::host::testing::xmpAttributes(z8::host::testing::xmpOf(mapBytes));
   const double lo = std::stod(xmp["hdrgm:GainMapMin"]), hi = std::stod(xmp["hdrgm:GainMapMax"]);
   const double gamma = std::stod(xmp["hdrgm:Gamma"]);
@@ -200,9 +203,7 @@ class ViewerWorld : public ::testing::Test {
     child_ = standin::addWindow(child);
   }
 
-  void TearDown() override {
-    standin::resetDisplay();
-  }
+  void TearDown() override { standin::resetDisplay(); }
 
   // A second monitor to the right, shown in SDR by output 1 of adapter 0.
   void addSdrMonitor() {
@@ -258,9 +259,8 @@ fs::path ViewerWorld::dir_;
 
 TEST_F(ViewerWorld, EachPicturesFrameArrivesBitForBitInTheBackBuffer) {
   if (!*kCompute) GTEST_SKIP() << "no compute library in this build";
-  for (const std::string& file :
-       {sample("hdr-pq-grid.heic"), sample("hdr-hlg-422-rotated.heic"), sample("sdr-bt709-10bit.heic"),
-        ultraHdrJpeg().string()}) {
+  for (const std::string& file : {sample("hdr-pq-grid.heic"), sample("hdr-hlg-422-rotated.heic"),
+                                  sample("sdr-bt709-10bit.heic"), ultraHdrJpeg().string()}) {
     SCOPED_TRACE(file);
     std::shared_ptr<const ShownImage> image = load(file);
     ASSERT_TRUE(image);
@@ -307,7 +307,8 @@ TEST_F(ViewerWorld, FramePixelsMatchAnIndependentConversion) {
     for (uint32_t y = 0; y < at.height; ++y)
       for (uint32_t x = 0; x < at.width; ++x)
         for (int ch = 0; ch < 3; ++ch) {
-          const uint8_t* p = frame.bytes.data() + size_t(at.y + y) * frame.stride() + size_t(at.x + x) * 8 + 2 * size_t(ch);
+          const uint8_t* p =
+              frame.bytes.data() + size_t(at.y + y) * frame.stride() + size_t(at.x + x) * 8 + 2 * size_t(ch);
           const double got = fromHalf(uint16_t(p[0] | p[1] << 8));
           const double w = want.rgb[(size_t(y) * at.width + x) * 3 + size_t(ch)];
           const double tolerance = 1e-3 * std::abs(w) + 1e-4;
