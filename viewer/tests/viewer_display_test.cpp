@@ -11,6 +11,7 @@
 #include <map>
 
 #include "jpeg_reader.h"
+#include "pane_world.h"
 #include "png_reader.h"
 #include "z8/standin/display_world.h"
 #include "z8/testing/process.h"
@@ -176,11 +177,11 @@ double fromHalf(uint16_t h) {
   return h & 0x8000 ? -v : v;
 }
 
-// --- The stand-in world: one HDR10 monitor, a host window and the picture's child window. ---
-
+// The child window of the pane tests' world.
 constexpr Size kClient{600, 500};
 
-class ViewerWorld : public ::testing::Test {
+// The pane tests' world: an HDR10 monitor, a host window and its 600 x 500 child window.
+class ViewerWorld : public pane_test::PaneWorld {
  public:
   static void SetUpTestSuite() {
     dir_ = fs::path(Z8_VIEW_TEST_TMP) / ("viewer_" + std::to_string(::getpid()));
@@ -188,43 +189,11 @@ class ViewerWorld : public ::testing::Test {
     fs::create_directories(dir_);
   }
 
-  void SetUp() override {
-    standin::resetDisplay();
-    auto& world = standin::display();
-    world.adapters[0].outputs[0].colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
-    world.adapters[0].outputs[0].bitsPerColour = 10;
-    world.paths[0].advancedColour = 0x3;
-    standin::WindowState host;
-    host.rect = {100, 100, 900, 700};
-    host_ = standin::addWindow(host);
-    standin::WindowState child;
-    child.parent = host_;
-    child.rect = {150, 150, 150 + LONG(kClient.width), 150 + LONG(kClient.height)};
-    child_ = standin::addWindow(child);
-  }
-
-  void TearDown() override { standin::resetDisplay(); }
-
-  // A second monitor to the right, shown in SDR by output 1 of adapter 0.
+  // A second monitor to the right, shown in SDR.
   void addSdrMonitor() {
-    auto& world = standin::display();
-    world.monitors.push_back({{1920, 0, 3840, 1080}, L"\\\\.\\DISPLAY2"});
-    standin::OutputState second;
-    second.monitor = standin::monitorHandle(1);
-    world.adapters[0].outputs.push_back(second);
-    standin::DisplayPathState path = world.paths[0];
-    path.sourceId = 1;
-    path.targetId = 0x1101;
-    path.sourceName = L"\\\\.\\DISPLAY2";
-    path.advancedColour = 0x1;
-    world.paths.push_back(path);
-  }
-
-  void moveWindows(LONG dx) {
-    for (size_t i : {0u, 1u}) {
-      standin::display().windows[i].rect.left += dx;
-      standin::display().windows[i].rect.right += dx;
-    }
+    addSecondMonitor();
+    output(0, 1).colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    output(0, 1).bitsPerColour = 8;
   }
 
   static std::shared_ptr<const ShownImage> load(const std::string& path, const LoadOptions& options = loadOptions()) {
@@ -250,8 +219,6 @@ class ViewerWorld : public ::testing::Test {
     EXPECT_EQ(standin::comMisuse(), std::vector<std::string>{});
   }
 
-  HWND host_ = nullptr;
-  HWND child_ = nullptr;
   static fs::path dir_;
 };
 
