@@ -2,10 +2,6 @@
 // outcome in the exit status alone.
 #include <cstdio>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -16,15 +12,6 @@
 #include "z8/hevc/request_stream.h"
 
 namespace {
-
-bool makeBinary(std::FILE* stream) {
-#ifdef _WIN32
-  return _setmode(_fileno(stream), _O_BINARY) != -1;
-#else
-  (void)stream;  // no text mode to leave
-  return true;
-#endif
-}
 
 // Every record builds its decoder, frames and payload buffer afresh. glibc would hand each large
 // block back to the system when freed, so every record paid page faults on new memory again;
@@ -40,7 +27,7 @@ void keepFreedBlocksForReuse() {
 
 int main(int argc, char**) {
   z8::reportBrokenPipesAsWriteErrors();
-  if (!makeBinary(stdin) || !makeBinary(stdout)) return z8::hevc::kExitStreams;
+  if (!z8::setBinaryMode(stdin) || !z8::setBinaryMode(stdout)) return z8::hevc::kExitStreams;
   keepFreedBlocksForReuse();
   z8::StdioSource in(stdin);
   z8::StdioSink out(stdout);

@@ -16,6 +16,7 @@
 #include "z8/host/exit_status.h"
 #include "z8/host/folder_run.h"
 #include "z8/host/host_run.h"
+#include "z8/wire/worker_answer.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
   const std::string self = ownPath();
   const std::string home = self.empty() ? "." : directoryOf(self);
   z8::host::HostOptions options;
-  bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false;
+  bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false, worker = false;
   const unsigned cpus = z8::usableCpuCount();
   unsigned jobs = cpus;
   bool usable = true, jobsInRange = true;
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
       gainMap = true;
     else if (a == "--p3" && !options.p3)
       options.p3 = true;
+    else if (a == z8::wire::kWorkerOption && !worker)
+      worker = true;
     else
       usable = false;
   }
@@ -156,7 +159,8 @@ int main(int argc, char** argv) {
   // The conversion gains little past eight threads; a folder worker has a share of the processors.
   options.threads = std::min(8u, cpus);
 
-  if (isDirectory(options.input)) {
+  // A worker converts the one file its parent named, even should a folder have taken its place.
+  if (!worker && isDirectory(options.input)) {
     z8::host::FolderOptions folder;
     folder.inputDir = options.input;
     folder.outputDir = options.output;
@@ -185,6 +189,14 @@ int main(int argc, char** argv) {
   z8::host::HostResult result = z8::host::convertFile(options);
   // A stop request under way has ended the programs; what they left is no result to report.
   if (z8::stopRequested()) z8::exitProcess(0);
+  if (worker) {
+    z8::wire::WorkerAnswer answer;
+    answer.status = z8::host::code(result.status());
+    answer.reasons = result.refusals;
+    if (!result.outcome.ok()) answer.message = result.outcome.failure().message;
+    std::fputs(z8::wire::workerAnswerText(answer).c_str(), stdout);
+    return withStandardOutput(result.status());
+  }
   for (const auto& line : result.report) std::printf("%s\n", line.c_str());
   const int status = withStandardOutput(result.status());
   if (!result.outcome.ok()) std::fprintf(stderr, "z8_host: %s\n", result.outcome.failure().message.c_str());

@@ -15,6 +15,6 @@ int main() {
     z8::setBinaryMode(stdout);
     z8::StdioSource in(stdin);
     z8::StdioSink out(stdout);
-    return z8::sdr::runPacketizer(in, out);
-  } catch (...) { return z8::sdr::kStatusOtherError; }
+    return z8::sdr_pack::runPacketizer(in, out);
+  } catch (...) { return z8::sdr_pack::kStatusOtherError; }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "z8/hdr_compute.h"
+#include "z8/platform/com_ref.h"
 #include "z8/platform/d3d11.h"
 #include "z8/platform/dxgi.h"
 
@@ -47,13 +48,7 @@ struct Parameters {
 };
 static_assert(sizeof(Parameters) == 32);
 
-template <class T>
-void releaseField(T*& reference) {
-  if (reference != nullptr) {
-    reference->Release();
-    reference = nullptr;
-  }
-}
+using platform::releaseField;
 
 // Fields 13 down to 1.
 void releaseAll(z8_hdr_context& context);

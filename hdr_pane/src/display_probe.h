@@ -3,10 +3,12 @@
 // record; a refusal leaves its status there and releases nothing.
 #pragma once
 
-#include "com_ref.h"
+#include "z8/platform/com_ref.h"
 #include "pane_record.h"
 
 namespace z8::pane {
+
+using platform::ComRef;
 
 // The window's monitor, or null after recording why not.
 HMONITOR checkWindow(Z8Pane& pane);

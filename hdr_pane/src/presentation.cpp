@@ -1,7 +1,7 @@
 #include "presentation.h"
 
-#include "com_ref.h"
 #include "display_probe.h"
+#include "z8/platform/com_ref.h"
 
 namespace z8::pane {
 namespace {
@@ -9,14 +9,6 @@ namespace {
 constexpr HRESULT kOccluded = DXGI_STATUS_OCCLUDED;
 // A back buffer that does not match the frame would make the upload read past the host's pixels.
 constexpr HRESULT kUnexpectedBackBuffer = static_cast<HRESULT>(0x8000FFFFu);  // E_UNEXPECTED
-
-template <class T>
-void drop(T*& reference) {
-  if (reference != nullptr) {
-    reference->Release();
-    reference = nullptr;
-  }
-}
 
 DXGI_SWAP_CHAIN_DESC1 chainDescription(UINT width, UINT height) {
   DXGI_SWAP_CHAIN_DESC1 desc{};
@@ -138,10 +130,10 @@ void release(Z8Pane& pane) {
     pane.context->ClearState();
     pane.context->Flush();
   }
-  drop(pane.swapChain);
-  drop(pane.context);
-  drop(pane.device);
-  drop(pane.factory);
+  platform::releaseField(pane.swapChain);
+  platform::releaseField(pane.context);
+  platform::releaseField(pane.device);
+  platform::releaseField(pane.factory);
   pane.chainMonitor = nullptr;
 }
 

@@ -167,7 +167,7 @@ struct Converter {
 
   // Pixels [from, from + count) of the planar rows into the picture from pixel index `at`
   // on, stepping `step` pixels (-1: a half turn writes rows backwards).
-  void store(const Scratch& s, uint32_t from, uint32_t count, size_t at, int step) const {
+  void store(const Scratch& s, uint32_t from, uint32_t count, size_t at, ptrdiff_t step) const {
     const uint32_t* r = s.r.data() + from;
     const uint32_t* g = s.g.data() + from;
     const uint32_t* b = s.b.data() + from;
@@ -187,31 +187,14 @@ struct Converter {
     }
   }
 
-  // Source (x, y) of a w x h image lands, after q quarter turns anticlockwise, at
-  // q=1: (y, w-1-x); q=2: (w-1-x, h-1-y); q=3: (h-1-y, x).
+  // A half turn writes rows backwards. A quarter turn makes source rows destination columns; the
+  // strip's rows own neighbouring columns, so the destination lines they touch stay in cache from
+  // one row of the strip to the next.
   void strip(uint32_t y0, uint32_t y1, Scratch& s) const {
-    const uint32_t w = img.width, h = img.height;
-    if (options.rotation == 0 || options.rotation == 2) {
-      for (uint32_t y = y0; y < y1; ++y) {
-        row(y, s);
-        if (options.rotation == 0)
-          store(s, 0, w, size_t(y) * w, 1);
-        else
-          store(s, 0, w, size_t(h - 1 - y) * w + (w - 1), -1);
-      }
-      return;
-    }
-    // A quarter turn makes source columns destination rows: each source row becomes one
-    // destination column. The strip's rows own neighbouring columns, so the destination lines
-    // they touch stay in cache from one row of the strip to the next.
-    const uint32_t outWidth = h;
+    const QuarterTurns turn{img.width, img.height, options.rotation};
     for (uint32_t y = y0; y < y1; ++y) {
       row(y, s);
-      uint32_t dx = options.rotation == 1 ? y : h - 1 - y;
-      if (options.rotation == 1)
-        store(s, 0, w, size_t(w - 1) * outWidth + dx, -int(outWidth));
-      else
-        store(s, 0, w, dx, int(outWidth));
+      store(s, 0, img.width, turn.at(0, y), turn.step());
     }
   }
 };
@@ -239,8 +222,8 @@ std::vector<ChromaTap> verticalTaps(uint32_t lumaHeight, uint32_t chromaHeight, 
 
 RgbImage convertToRgb(const PlaneSource& img, const ConversionOptions& options) {
   RgbImage out;
-  bool turned = options.rotation == 1 || options.rotation == 3;
-  out.allocate(turned ? img.height : img.width, turned ? img.width : img.height, options.outputBits);
+  const QuarterTurns turn{img.width, img.height, options.rotation};
+  out.allocate(turn.width(), turn.height(), options.outputBits);
 
   Converter conv{img,
                  options,

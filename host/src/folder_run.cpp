@@ -18,6 +18,7 @@
 #include "z8/base/child_process.h"
 #include "z8/base/cpu_count.h"
 #include "z8/base/stop_signals.h"
+#include "z8/wire/worker_answer.h"
 
 namespace z8::host {
 namespace {
@@ -39,11 +40,10 @@ bool heifName(const fs::path& p) {
   return ext == ".heic" || ext == ".heif" || ext == ".hif";
 }
 
-std::string firstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  constexpr std::string_view kPrefix = "z8_host: ";
-  if (line.rfind(kPrefix, 0) == 0) line = line.substr(kPrefix.size());
-  return line;
+std::string joined(const std::vector<std::string>& words, const char* separator) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : separator) + w;
+  return text;
 }
 
 // After a killed worker, its half-written output may remain as a temporary file.
@@ -63,13 +63,17 @@ FolderFile judge(FolderFile f, const ChildResult& r) {
     f.detail = "the worker wrote more output than z8_host does";
   } else if (!r.exited) {
     f.detail = "its worker was ended by signal " + std::to_string(r.signal);
+  } else if (std::optional<wire::WorkerAnswer> answer =
+                 wire::readWorkerAnswer(std::string_view(reinterpret_cast<const char*>(r.out.data()), r.out.size()));
+             !answer || answer->status != r.exitStatus) {
+    f.detail = "status " + std::to_string(r.exitStatus) + ": the worker's answer is malformed";
   } else if (r.exitStatus == code(ExitStatus::ok)) {
     f.verdict = FileVerdict::converted;
   } else if (r.exitStatus == code(ExitStatus::refused)) {
     f.verdict = FileVerdict::refused;
-    f.detail = refusalTokens(std::string(r.out.begin(), r.out.end()));
+    f.detail = answer->reasons.empty() ? "no reason given" : joined(answer->reasons, ", ");
   } else {
-    f.detail = "status " + std::to_string(r.exitStatus) + ": " + firstLine(r.err);
+    f.detail = "status " + std::to_string(r.exitStatus) + ": " + answer->message;
   }
   return f;
 }
@@ -112,27 +116,6 @@ Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, Output
     f.output = (stems[stem] > 1 ? f.input : stem) + ext;
   }
   return files;
-}
-
-std::string refusalTokens(const std::string& text) {
-  static constexpr std::string_view kMarkers[] = {"REJECT reason=", "Z8SDRREJ:"};
-  std::string tokens;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t stop = text.find('\n', start);
-    if (stop == std::string::npos) stop = text.size();
-    std::string_view line(text.data() + start, stop - start);
-    for (auto marker : kMarkers) {
-      size_t at = line.find(marker);
-      if (at == std::string_view::npos) continue;
-      std::string_view token = line.substr(at + marker.size());
-      token = token.substr(0, token.find(' '));
-      if (!tokens.empty()) tokens += ", ";
-      tokens += token;
-    }
-    start = stop + 1;
-  }
-  return tokens.empty() ? "no reason given" : tokens;
 }
 
 ExitStatus FolderTally::status() const {
@@ -185,6 +168,7 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
       const std::string input = options.inputDir + "/" + files[i].input;
       const std::string output = options.outputDir + "/" + files[i].output;
       std::vector<std::string> args = options.workerFlags;
+      args.emplace_back(wire::kWorkerOption);
       args.push_back(input);
       args.push_back(output);
       ChildOutput limits;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -18,12 +17,13 @@
 #include "z8/host/decoded_file.h"
 #include "z8/host/decode_exchange.h"
 #include "z8/host/display_p3_icc.h"
-#include "z8/host/plan_line.h"
 #include "z8/host/output_kind.h"
+#include "z8/host/stage_clock.h"
 #include "z8/host/tile_assembly.h"
 #include "z8/host/tile_stream.h"
 #include "z8/wire/decode_request.h"
 #include "z8/wire/hif_packets.h"
+#include "z8/wire/plan_line.h"
 #include "z8/wire/sdr_packets.h"
 
 namespace z8::host {
@@ -38,13 +38,9 @@ constexpr size_t kPlanLineCap = 64 * 1024;
 constexpr size_t kHifStreamCap = wire::kHifMaxStreamBytes;
 constexpr size_t kSdrStreamCap = wire::kSdrMaxStreamBytes;
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // preflight's plan-mode answer: a plan, or the reason it refused the image as HDR.
 struct PreflightVerdict {
-  std::optional<PlanLine> plan;
+  std::optional<wire::PlanLine> plan;
   std::string reason;
 };
 
@@ -181,7 +177,7 @@ class Run {
     auto start = Clock::now();
     Outcome<PreflightVerdict> verdict = askPreflight();
     if (!verdict.ok()) return verdict.failure();
-    if (const std::optional<PlanLine>& plan = verdict.value().plan) {
+    if (const std::optional<wire::PlanLine>& plan = verdict.value().plan) {
       Outcome<FetchedStream> fetched = fetchHifStream(*plan);
       times_.preflight = since(start);
       return fetched;
@@ -237,7 +233,7 @@ class Run {
     if (r.exitStatus != wire::kPreflightAccepted && r.exitStatus != wire::kPreflightRefused)
       return failed(ExitStatus::programFailed,
                     "preflight failed with exit status " + std::to_string(r.exitStatus) + ".");
-    PreflightAnswer answer = parsePreflightAnswer(text);
+    wire::PlanModeAnswer answer = wire::readPlanModeAnswer(text);
     if (!answer.error.empty() || (r.exitStatus == wire::kPreflightAccepted) != answer.plan.has_value())
       return failed(ExitStatus::protocolError, "preflight gave an answer z8_host does not understand (exit status " +
                                                    std::to_string(r.exitStatus) + ", \"" + firstLine(text) + "\").");
@@ -245,16 +241,15 @@ class Run {
     return PreflightVerdict{answer.plan, answer.rejectReason};
   }
 
-  Outcome<FetchedStream> fetchHifStream(const PlanLine& plan) {
+  Outcome<FetchedStream> fetchHifStream(const wire::PlanLine& plan) {
     const std::string path = tool(kPreflight);
     ChildResult r = runChild(path, {"--packets", opt_.input}, {}, limits(kHifStreamCap, inputBytes_));
     if (Outcome<> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
     // Packets mode alone checks the size of all tile bitstreams together, so it may refuse
     // what plan mode accepted; its reject line then comes on standard error.
-    constexpr std::string_view kReject = wire::kPreflightRejectPrefix;
-    if (r.exitStatus == wire::kPreflightRefused && r.err.rfind(kReject, 0) == 0 && r.err.back() == '\n' &&
-        r.err.find('\n') == r.err.size() - 1) {
-      std::string token = r.err.substr(kReject.size(), r.err.size() - kReject.size() - 1);
+    std::optional<std::string_view> rejected = wire::readPacketsRejectLine(r.err);
+    if (r.exitStatus == wire::kPreflightRefused && rejected) {
+      const std::string token(*rejected);
       report_.push_back("preflight --packets: " + r.err.substr(0, r.err.size() - 1));
       refusals_ = {token};
       return failed(
@@ -299,17 +294,10 @@ class Run {
     if (r.exitStatus != wire::kSdrDone)
       return failed(ExitStatus::programFailed,
                     "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
-    constexpr std::string_view kReject = wire::kSdrRejectPrefix;
-    std::string_view head(reinterpret_cast<const char*>(r.out.data()), std::min<size_t>(r.out.size(), 200));
-    if (head.substr(0, kReject.size()) == kReject) {
-      std::string_view rest = head.substr(kReject.size());
-      bool wellFormed = !rest.empty() && rest.size() == r.out.size() - kReject.size() && rest.back() == '\n';
-      std::string token(rest.substr(0, rest.empty() ? 0 : rest.size() - 1));
-      for (char ch : token)
-        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) wellFormed = false;
-      if (!wellFormed || token.empty())
-        return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a malformed reject line.");
-      report_.push_back("z8_sdr_pack: " + std::string(kReject) + token);
+    if (wire::SdrRejectRead reject = wire::readSdrReject(r.out); reject.reject) {
+      if (reject.token.empty()) return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a malformed reject line.");
+      const std::string token(reject.token);
+      report_.push_back("z8_sdr_pack: " + std::string(wire::kSdrRejectPrefix) + token);
       refusals_ = {preflightReason, token};
       return failed(ExitStatus::refused, opt_.input + " cannot be converted: preflight refused it as an HDR image (" +
                                              preflightReason + ") and z8_sdr_pack refused it as an SDR image (" +

@@ -1,18 +1,16 @@
 #include "z8/host/sdr_rendition.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "z8/host/stage_clock.h"
+
 namespace z8::host {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Rows are converted in bands of about four batches: enough work to share among threads, and
 // 12 MB of floats at most however large the image.
@@ -96,20 +94,6 @@ class Bands {
   std::vector<std::unique_ptr<SignalRows>> readers_;
 };
 
-// Where source pixel (x, y) of a w x h image lands after q quarter turns anticlockwise.
-struct Placement {
-  uint32_t w, h, q;
-  ptrdiff_t step;  // from (x, y) to (x + 1, y)
-  size_t operator()(uint32_t x, uint32_t y) const {
-    switch (q) {
-      case 1: return size_t(w - 1 - x) * h + y;
-      case 2: return size_t(h - 1 - y) * w + (w - 1 - x);
-      case 3: return size_t(x) * h + (h - 1 - y);
-      default: return size_t(y) * w + x;
-    }
-  }
-};
-
 // Ratios wait for the image's range in 16 bits over [-16, 16) log2 units, half the room of floats:
 // the library's ratios lie within about -6 and 12, and 1/2048 is far below a gain-map step.
 constexpr float kRatioLow = -16.0f, kRatioSteps = 2048.0f;
@@ -140,8 +124,8 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
   Rendition r;
   std::string error;
   const uint32_t w = image.width, h = image.height;
-  const bool turned = request.rotation == 1 || request.rotation == 3;
-  const uint32_t outW = turned ? h : w, outH = turned ? w : h;
+  const QuarterTurns place{w, h, request.rotation};
+  const uint32_t outW = place.width(), outH = place.height();
   Bands bands(image, signal, request.threads);
   ComputeTimings timings;
 
@@ -179,8 +163,6 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
   PixelWords ratios;
   if (request.gainMap) ratios.resize(size_t(w) * h);
   float smallest = INFINITY, largest = -INFINITY;
-  const ptrdiff_t steps[4] = {1, -ptrdiff_t(h), -1, ptrdiff_t(h)};
-  const Placement place{w, h, request.rotation, steps[request.rotation & 3]};
   std::vector<float> result(size_t(4) * ComputeLibrary::kMaxBatch);
   auto convert = [&](uint32_t y0, uint32_t y1, const float* floats) {
     const size_t pixels = size_t(y1 - y0) * w;
@@ -205,8 +187,9 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
       for (size_t p = at, end = at + count; p < end;) {
         const uint32_t x = uint32_t(p % w), y = y0 + uint32_t(p / w);
         const uint32_t run = uint32_t(std::min<size_t>(w - x, end - p));
-        ptrdiff_t to = ptrdiff_t(place(x, y));
-        for (uint32_t i = 0; i < run; ++i, e += 4, to += place.step) {
+        ptrdiff_t to = ptrdiff_t(place.at(x, y));
+        const ptrdiff_t step = place.step();
+        for (uint32_t i = 0; i < run; ++i, e += 4, to += step) {
           sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
           if (request.gainMap) {
             ratios[size_t(to)] = ratioWord(e[3]);

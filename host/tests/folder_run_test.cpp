@@ -49,7 +49,7 @@ TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
   for (const char* name : {"a.heic", "b.heic"}) std::ofstream(dir / "in" / name) << "x";
   // A worker that converts nothing and says it did.
   fs::path worker = dir / "worker";
-  std::ofstream(worker) << "#!/bin/sh\nexit 0\n";
+  std::ofstream(worker) << "#!/bin/sh\nprintf 'Z8WORKER1 status=0\\n'\n";
   fs::permissions(worker, fs::perms::owner_all);
   for (bool progress : {false, true}) {
     FolderOptions o;
@@ -75,17 +75,59 @@ TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
   fs::remove_all(dir);
 }
 
-TEST(FolderRun, ListsTheReasonTokensOfARefusal) {
+// Each file's line comes from its worker's answer alone, whatever the worker says on standard
+// error; an answer that is missing, malformed or disagrees with the exit status fails the file.
+TEST(FolderRun, JudgesEachFileByItsWorkersAnswer) {
+  fs::path dir = fs::temp_directory_path() / ("z8_answers_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "in");
   struct Row {
-    std::string out, tokens;
+    const char* file;
+    const char* script;  // the worker's body for this file
+    std::string line;
   } rows[] = {
-      {"preflight: REJECT reason=PRIMARY_NOT_EXPLICIT_HDR native_decode=0\nz8_sdr_pack: "
-       "Z8SDRREJ:SDR_COLOR_NOT_PROVEN\n",
-       "PRIMARY_NOT_EXPLICIT_HDR, SDR_COLOR_NOT_PROVEN"},
-      {"preflight: HDR_PLAN ok\npreflight --packets: REJECT reason=TILE_PACKET_BUDGET\n", "TILE_PACKET_BUDGET"},
-      {"", "no reason given"},
+      {"a.heic", "echo 'REJECT reason=NOT_THIS' >&2; printf 'Z8WORKER1 status=0\\n'; exit 0",
+       "converted a.heic -> OUT/a.png"},
+      {"b.heic",
+       "printf 'Z8WORKER1 status=4\\nreason=PRIMARY_NOT_EXPLICIT_HDR\\nreason=SDR_COLOR_NOT_PROVEN\\n'; exit 4",
+       "refused b.heic: PRIMARY_NOT_EXPLICIT_HDR, SDR_COLOR_NOT_PROVEN"},
+      {"c.heic", "printf 'Z8WORKER1 status=4\\n'; exit 4", "refused c.heic: no reason given"},
+      {"d.heic", "echo 'z8_host: not this' >&2; printf 'Z8WORKER1 status=5\\nmessage=it is 8-bit.\\n'; exit 5",
+       "failed d.heic: status 5: it is 8-bit."},
+      {"e.heic", "printf 'Z8WORKER1 status=0\\n'; exit 7", "failed e.heic: status 7: the worker's answer is malformed"},
+      {"f.heic", "echo 'wrote it'; exit 0", "failed f.heic: status 0: the worker's answer is malformed"},
+      {"g.heic", "printf 'Z8WORKER1 status=4\\nreason=lower case\\n'; exit 4",
+       "failed g.heic: status 4: the worker's answer is malformed"},
   };
-  for (const auto& row : rows) EXPECT_EQ(refusalTokens(row.out), row.tokens) << row.out;
+  std::string script = "#!/bin/sh\n# the answer option, then INPUT and OUTPUT\ncase \"$2\" in\n";
+  for (const Row& row : rows) {
+    std::ofstream(dir / "in" / row.file) << "x";
+    script += std::string("*/") + row.file + ") " + row.script + ";;\n";
+  }
+  script += "esac\nexit 1\n";
+  fs::path worker = dir / "worker";
+  std::ofstream(worker) << script;
+  fs::permissions(worker, fs::perms::owner_all);
+  FolderOptions o;
+  o.inputDir = (dir / "in").string();
+  o.outputDir = (dir / "out").string();
+  o.worker = worker.string();
+  o.jobs = 3;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  auto tally = convertFolder(o, out, err);
+  ASSERT_TRUE(tally.ok()) << tally.failure().message;
+  EXPECT_EQ(tally.value().status(), ExitStatus::someFilesFailed);
+  std::string expected;
+  for (const Row& row : rows) expected += row.line + "\n";
+  expected += "7 files: 1 converted, 2 refused, 4 failed\n";
+  std::string got = contents(out);
+  for (size_t at; (at = got.find(o.outputDir)) != std::string::npos;) got.replace(at, o.outputDir.size(), "OUT");
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(contents(err), "");
+  std::fclose(out);
+  std::fclose(err);
+  fs::remove_all(dir);
 }
 
 }  // namespace

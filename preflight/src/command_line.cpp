@@ -94,7 +94,7 @@ std::string headersOnlyRejectLine(Reason reason, uint64_t bytesRead) {
          " headers_only=1 bytes_read=" + std::to_string(bytesRead) + lineEnd();
 }
 
-std::string packetsRejectLine(Reason reason) { return std::string(wire::kPreflightRejectPrefix) + reason + "\n"; }
+std::string packetsRejectLine(Reason reason) { return wire::packetsRejectLineText(reason); }
 
 bool writeAll(std::FILE* out, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;

@@ -76,7 +76,7 @@ double packetize(const Bytes& file, benchmark::State& state) {
   auto start = std::chrono::steady_clock::now();
   MemorySource source(file.data(), file.size());
   DiscardSink sink;
-  int status = z8::sdr::runPacketizer(source, sink);
+  int status = z8::sdr_pack::runPacketizer(source, sink);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (status != 0 || sink.written != 56 + fixture().records) state.SkipWithError("grid not accepted");
   return seconds;

@@ -3,21 +3,18 @@
 // exactly.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "z8/bytes.h"
 #include "z8/base/byte_io.h"
 #include "z8/sdr_pack/driver.h"
 #include "z8/sdr_pack/sdr_stream.h"
+#include "z8/wire/sdr_packets.h"
 
 namespace {
 
 bool wellFormedRejectLine(const std::vector<uint8_t>& out) {
-  static constexpr char kPrefix[] = "Z8SDRREJ:SDR_";
-  if (out.size() < sizeof kPrefix || std::memcmp(out.data(), kPrefix, sizeof kPrefix - 1) != 0) return false;
-  for (size_t i = sizeof kPrefix - 1; i + 1 < out.size(); ++i)
-    if (!((out[i] >= 'A' && out[i] <= 'Z') || out[i] == '_')) return false;
-  return out.back() == '\n';
+  // Every reason of z8_sdr_pack is SDR_ something.
+  return z8::wire::readSdrReject(out).token.substr(0, 4) == "SDR_";
 }
 
 bool wellFormedStream(const std::vector<uint8_t>& out) {
@@ -39,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Short pieces exercise the chunked read as well.
   z8::MemorySource source(data, size, size % 2 == 0 ? SIZE_MAX : 4093);
   z8::MemorySink sink;
-  int status = z8::sdr::runPacketizer(source, sink);
-  if (status != z8::sdr::kStatusDone || !(wellFormedRejectLine(sink.bytes) || wellFormedStream(sink.bytes)))
+  int status = z8::sdr_pack::runPacketizer(source, sink);
+  if (status != z8::sdr_pack::kStatusDone || !(wellFormedRejectLine(sink.bytes) || wellFormedStream(sink.bytes)))
     std::abort();
   return 0;
 }

@@ -18,7 +18,7 @@
 #include "z8/sdr_pack/reject.h"
 #include "z8/sdr_pack/sdr_stream.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 namespace {
 
 using namespace hif::code;
@@ -211,10 +211,9 @@ class Packetizer {
 };
 
 int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritten) {
-  std::vector<uint8_t> line(wire::kSdrRejectPrefix.begin(), wire::kSdrRejectPrefix.end());
-  line.insert(line.end(), reject.reason, reject.reason + std::strlen(reject.reason));
-  line.push_back('\n');
-  if (sink.write(line.data(), line.size()) < line.size() || !sink.flush()) return kStatusRejectFailed;
+  const std::string line = wire::sdrRejectLineText(reject.reason);
+  if (sink.write(reinterpret_cast<const uint8_t*>(line.data()), line.size()) < line.size() || !sink.flush())
+    return kStatusRejectFailed;
   // Part of a stream went out before the line: its first bytes say "accepted", so success
   // must not be reported.
   return streamBytesWritten > 0 ? kStatusStreamFailed : kStatusDone;
@@ -245,4 +244,4 @@ int runPacketizer(ByteSource& source, ByteSink& sink) {
   } catch (...) { return kStatusOtherError; }
 }
 
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

@@ -7,7 +7,7 @@
 #include "z8/hif/properties.h"
 #include "z8/sdr_pack/reject.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 namespace {
 
 using namespace hif::code;
@@ -100,4 +100,4 @@ void SdrContext::checkPixi(const hif::Property& property, PropertySummary& summa
   summary.pixiDepth = depth;
 }
 
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

@@ -4,7 +4,7 @@
 #include "z8/bytes.h"
 #include "z8/sdr_pack/reject.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 
 void writeStream(ByteSink& sink, const std::vector<uint8_t>& header, const std::vector<TileRecord>& tiles,
                  uint64_t& accepted) {
@@ -24,4 +24,4 @@ void writeStream(ByteSink& sink, const std::vector<uint8_t>& header, const std::
   if (!ok) throw Reject{reason::kOutputWrite};
 }
 
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

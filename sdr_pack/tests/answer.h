@@ -10,7 +10,7 @@
 #include "z8/base/byte_io.h"
 #include "z8/sdr_pack/driver.h"
 
-namespace z8::sdr::fixtures {
+namespace z8::sdr_pack::fixtures {
 
 struct Answer {
   int status = -1;
@@ -42,4 +42,4 @@ inline void expectTable(const std::vector<Case>& cases) {
   for (const auto& c : cases) expectAnswer(c, runInProcess(c.file));
 }
 
-}  // namespace z8::sdr::fixtures
+}  // namespace z8::sdr_pack::fixtures

@@ -10,7 +10,7 @@
 #include "z8/hif/document.h"
 #include "z8/sdr_pack/reject.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 namespace {
 
 using namespace fixtures;
@@ -180,4 +180,4 @@ TEST(Output, EveryWriteAndFlushPath) {
 }
 
 }  // namespace
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

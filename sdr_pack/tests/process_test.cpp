@@ -6,7 +6,7 @@
 #include "z8/sdr_pack/reject.h"
 #include "z8/testing/process.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 namespace {
 
 using namespace fixtures;
@@ -150,4 +150,4 @@ TEST(Process, AllocationFailureEndsWithStatus3) {
 }
 
 }  // namespace
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

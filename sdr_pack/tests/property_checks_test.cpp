@@ -8,7 +8,7 @@
 #include "z8/bytes.h"
 #include "z8/sdr_pack/reject.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 namespace {
 
 using namespace fixtures;
@@ -71,4 +71,4 @@ TEST(PropertyRules, KeepsTheRunsColourAndRotationAcrossItems) {
 }
 
 }  // namespace
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

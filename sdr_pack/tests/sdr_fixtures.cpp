@@ -1,6 +1,6 @@
 #include "sdr_fixtures.h"
 
-namespace z8::sdr::fixtures {
+namespace z8::sdr_pack::fixtures {
 
 using namespace z8::testing;
 
@@ -418,4 +418,4 @@ std::vector<Case> fileCases() {
   };
 }
 
-}  // namespace z8::sdr::fixtures
+}  // namespace z8::sdr_pack::fixtures

@@ -11,7 +11,7 @@
 #include "z8/sdr_pack/reject.h"
 #include "z8/testing/heif_builder.h"
 
-namespace z8::sdr::fixtures {
+namespace z8::sdr_pack::fixtures {
 
 using testing::Bytes;
 using testing::HeifFile;
@@ -78,4 +78,4 @@ std::vector<Case> fileCases();
 Bytes fileWithDataReferenceIndex(uint16_t dataReferenceIndex);
 Bytes fileWithStrayIlocBytes();
 
-}  // namespace z8::sdr::fixtures
+}  // namespace z8::sdr_pack::fixtures

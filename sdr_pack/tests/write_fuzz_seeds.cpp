@@ -5,7 +5,7 @@
 
 #include "sdr_fixtures.h"
 
-using namespace z8::sdr::fixtures;
+using namespace z8::sdr_pack::fixtures;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

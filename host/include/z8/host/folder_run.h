@@ -16,7 +16,8 @@ struct FolderOptions {
   std::string inputDir;
   std::string outputDir;
   std::string worker;                    // the z8_host program to run per file
-  std::vector<std::string> workerFlags;  // options given before a worker's two operands
+  std::vector<std::string> workerFlags;  // options given before a worker's two operands (and its
+                                         // answer option, which the run adds)
   OutputMode mode = OutputMode::hdrPng;
   unsigned jobs = 1;      // files at once, and at most the usable processors
   bool progress = false;  // a progress line on `err`
@@ -34,9 +35,6 @@ struct FolderFile {
 // The files the folder mode converts: regular files named *.heic, *.heif or *.hif (any case),
 // in name order, each with its output name. Fails (inputUnreadable) when the folder cannot be read.
 Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, OutputMode mode);
-
-// The reason tokens in a refused worker's report lines, joined by ", ".
-std::string refusalTokens(const std::string& workerStdout);
 
 struct FolderTally {
   size_t converted = 0, refused = 0, failed = 0;

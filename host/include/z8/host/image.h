@@ -65,6 +65,34 @@ struct UninitialisedAllocator : std::allocator<T> {
 using PixelBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 using PixelWords = std::vector<uint16_t, UninitialisedAllocator<uint16_t>>;
 
+// A w x h picture turned by q quarter turns anticlockwise, as the image is shown: source pixel
+// (x, y) lands at q=1: (y, w-1-x); q=2: (w-1-x, h-1-y); q=3: (h-1-y, x).
+struct QuarterTurns {
+  uint32_t w = 0, h = 0, q = 0;
+
+  bool sideways() const { return q == 1 || q == 3; }
+  uint32_t width() const { return sideways() ? h : w; }
+  uint32_t height() const { return sideways() ? w : h; }
+  // The turned picture's pixel index of source pixel (x, y).
+  size_t at(uint32_t x, uint32_t y) const {
+    switch (q) {
+      case 1: return size_t(w - 1 - x) * h + y;
+      case 2: return size_t(h - 1 - y) * w + (w - 1 - x);
+      case 3: return size_t(x) * h + (h - 1 - y);
+      default: return size_t(y) * w + x;
+    }
+  }
+  // From the index of (x, y) to that of (x + 1, y).
+  ptrdiff_t step() const {
+    switch (q) {
+      case 1: return -ptrdiff_t(h);
+      case 2: return -1;
+      case 3: return ptrdiff_t(h);
+      default: return 1;
+    }
+  }
+};
+
 // Interleaved R'G'B' rows as PNG stores them: 8-bit samples in `bytes`, or 16-bit samples in
 // `words`, each word holding its sample in big-endian byte order.
 struct RgbImage {

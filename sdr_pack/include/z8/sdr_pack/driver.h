@@ -8,7 +8,7 @@
 #include "z8/base/whole_input.h"
 #include "z8/wire/sdr_packets.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 
 inline constexpr uint64_t kMaxInputBytes = 67108864;
 inline constexpr size_t kReadChunk = kInputChunk;
@@ -26,4 +26,4 @@ InputBuffer readInput(ByteSource& source);
 // Runs every step and returns the exit status. Never throws.
 int runPacketizer(ByteSource& source, ByteSink& sink);
 
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

@@ -5,7 +5,7 @@
 
 #include "z8/hif/document.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 
 // The one colour description every item of a run must share.
 struct SdrColour {
@@ -52,4 +52,4 @@ class SdrContext {
   uint32_t primaryItemId_;
 };
 
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

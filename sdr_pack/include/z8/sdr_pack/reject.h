@@ -1,7 +1,7 @@
 // The refusal of z8_sdr_pack and its reason tokens, spelled as the host expects them.
 #pragma once
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 
 // Thrown by value wherever a check fails; the driver catches it once and prints the line.
 struct Reject {
@@ -40,4 +40,4 @@ inline constexpr const char* kPixi = "SDR_PIXI";
 inline constexpr const char* kUnknownEssential = "SDR_UNKNOWN_ESSENTIAL";
 }  // namespace reason
 
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

@@ -9,7 +9,7 @@
 #include "z8/hif/hevc.h"
 #include "z8/wire/sdr_packets.h"
 
-namespace z8::sdr {
+namespace z8::sdr_pack {
 
 // True when a record for a bitstream of `bitstreamLength` bytes may follow `recordsSoFar` bytes.
 inline bool fitsRecordsBudget(uint64_t recordsSoFar, uint64_t bitstreamLength) {
@@ -30,4 +30,4 @@ struct TileRecord {
 void writeStream(ByteSink& sink, const std::vector<uint8_t>& header, const std::vector<TileRecord>& tiles,
                  uint64_t& accepted);
 
-}  // namespace z8::sdr
+}  // namespace z8::sdr_pack

@@ -2,11 +2,14 @@
 // id, length, bitstream) per tile; and preflight's reject line and exit statuses.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "z8/wire/header_fields.h"
 #include "z8/wire/limits.h"
+#include "z8/wire/reason_token.h"
 
 namespace z8::wire {
 
@@ -70,5 +73,20 @@ inline constexpr int kPreflightAccepted = 0;
 inline constexpr int kPreflightRefused = 1;
 inline constexpr int kPreflightInputError = 2;
 inline constexpr int kPreflightWriteError = 3;
+
+// Packets mode's reject line, on standard error: the prefix, the reason token, a line feed.
+inline std::string packetsRejectLineText(std::string_view reason) {
+  return std::string(kPreflightRejectPrefix).append(reason).append("\n");
+}
+
+// The reason token when `text` is exactly one packets-mode reject line.
+inline std::optional<std::string_view> readPacketsRejectLine(std::string_view text) {
+  if (text.size() > kRejectLineMaxBytes || text.size() <= kPreflightRejectPrefix.size() ||
+      text.substr(0, kPreflightRejectPrefix.size()) != kPreflightRejectPrefix || text.back() != '\n')
+    return std::nullopt;
+  std::string_view token = text.substr(kPreflightRejectPrefix.size(), text.size() - kPreflightRejectPrefix.size() - 1);
+  if (!isReasonToken(token)) return std::nullopt;
+  return token;
+}
 
 }  // namespace z8::wire

@@ -158,4 +158,34 @@ inline std::optional<std::string_view> readRejectLine(std::string_view line) {
   return reason;
 }
 
+// The whole standard output of one plan-mode run: a plan line or a reject line.
+struct PlanModeAnswer {
+  std::optional<PlanLine> plan;  // accepted
+  std::string rejectReason;      // refused: the reason token
+  std::string error;             // neither: what is wrong with the text
+};
+
+inline PlanModeAnswer readPlanModeAnswer(std::string_view text) {
+  PlanModeAnswer answer;
+  if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) {
+    answer.error = "expected exactly one line";
+    return answer;
+  }
+  std::string_view line = text.substr(0, text.size() - 1);
+  std::string_view kind = firstWord(line);
+  if (kind == kRejectWord) {
+    std::optional<std::string_view> reason = readRejectLine(line);
+    if (reason)
+      answer.rejectReason = std::string(*reason);
+    else
+      answer.error = "malformed reject line";
+  } else if (kind == kPlanWord) {
+    answer.plan = readPlanLine(line);
+    if (!answer.plan) answer.error = "malformed plan line";
+  } else {
+    answer.error = "neither a plan line nor a reject line";
+  }
+  return answer;
+}
+
 }  // namespace z8::wire

@@ -2,10 +2,14 @@
 // per tile; or its reject line; and its exit statuses.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "z8/wire/header_fields.h"
 #include "z8/wire/limits.h"
+#include "z8/wire/reason_token.h"
 
 namespace z8::wire {
 
@@ -57,6 +61,27 @@ inline std::vector<uint8_t> encodeSdrHeader(const SdrPacketHeader& header) {
 
 // The line instead of a stream: the prefix, a reason token, a line feed.
 inline constexpr std::string_view kSdrRejectPrefix = "Z8SDRREJ:";
+
+inline std::string sdrRejectLineText(std::string_view reason) {
+  return std::string(kSdrRejectPrefix).append(reason).append("\n");
+}
+
+// What z8_sdr_pack's standard output starts with: a stream, or a reject line, which must then be
+// all of it.
+struct SdrRejectRead {
+  bool reject = false;     // the output begins with the prefix
+  std::string_view token;  // empty when the line is malformed
+};
+
+inline SdrRejectRead readSdrReject(std::span<const uint8_t> output) {
+  std::string_view text(reinterpret_cast<const char*>(output.data()), output.size());
+  SdrRejectRead read;
+  read.reject = text.substr(0, kSdrRejectPrefix.size()) == kSdrRejectPrefix;
+  if (!read.reject || text.size() > kRejectLineMaxBytes || text.back() != '\n') return read;
+  std::string_view token = text.substr(kSdrRejectPrefix.size(), text.size() - kSdrRejectPrefix.size() - 1);
+  if (isReasonToken(token)) read.token = token;
+  return read;
+}
 
 inline constexpr int kSdrDone = 0;          // stream or reject line written and flushed
 inline constexpr int kSdrStreamFailed = 1;  // stream written but not flushed, or cut short

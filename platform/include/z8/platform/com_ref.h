@@ -1,10 +1,16 @@
-// One owned COM reference that is released when it goes out of scope, for the references a step
-// takes and gives back before it returns.
+// Releasing COM references: ComRef, one owned reference released when it goes out of scope, for
+// the references a step takes and gives back before it returns; releaseField, for a reference
+// kept in a record, released where the record's own order says.
 #pragma once
 
 #include <utility>
 
-namespace z8::pane {
+namespace z8::platform {
+
+template <class T>
+void releaseField(T*& reference) {
+  if (reference != nullptr) std::exchange(reference, nullptr)->Release();
+}
 
 template <class T>
 class ComRef {
@@ -35,12 +41,10 @@ class ComRef {
 
   T* detach() { return std::exchange(object_, nullptr); }
 
-  void reset() {
-    if (object_ != nullptr) std::exchange(object_, nullptr)->Release();
-  }
+  void reset() { releaseField(object_); }
 
  private:
   T* object_ = nullptr;
 };
 
-}  // namespace z8::pane
+}  // namespace z8::platform

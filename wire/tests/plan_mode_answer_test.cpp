@@ -1,16 +1,16 @@
-#include "z8/host/plan_line.h"
+#include "z8/wire/plan_line.h"
 
 #include <gtest/gtest.h>
 
-namespace z8::host {
+namespace z8::wire {
 namespace {
 
 constexpr char kPlan[] =
     "HDR_HEADER_PLAN_ONLY primary=7 width=53 height=37 cols=2 rows=2 tiles=4 nclx=9,18,9,1 "
     "color_source=UNANIMOUS_TILES chroma_idc=2 hevc_profile=4 tile_width=32 tile_height=24 native_decode=0\n";
 
-TEST(PreflightAnswer, ReadsEveryFieldOfAPlanLine) {
-  PreflightAnswer a = parsePreflightAnswer(kPlan);
+TEST(PlanModeAnswer, ReadsEveryFieldOfAPlanLine) {
+  PlanModeAnswer a = readPlanModeAnswer(kPlan);
   ASSERT_TRUE(a.plan) << a.error;
   EXPECT_EQ(a.plan->primary, 7u);
   EXPECT_EQ(a.plan->width, 53u);
@@ -27,14 +27,14 @@ TEST(PreflightAnswer, ReadsEveryFieldOfAPlanLine) {
   EXPECT_EQ(a.plan->tileHeight, 24u);
 }
 
-TEST(PreflightAnswer, ReadsTheReasonOfARejectLine) {
-  PreflightAnswer a = parsePreflightAnswer("REJECT reason=PRIMARY_NOT_EXPLICIT_HDR native_decode=0\n");
+TEST(PlanModeAnswer, ReadsTheReasonOfARejectLine) {
+  PlanModeAnswer a = readPlanModeAnswer("REJECT reason=PRIMARY_NOT_EXPLICIT_HDR native_decode=0\n");
   EXPECT_FALSE(a.plan);
   EXPECT_EQ(a.rejectReason, "PRIMARY_NOT_EXPLICIT_HDR");
   EXPECT_TRUE(a.error.empty());
 }
 
-TEST(PreflightAnswer, RefusesTextThatIsNotExactlyOneResultLine) {
+TEST(PlanModeAnswer, RefusesTextThatIsNotExactlyOneResultLine) {
   std::string plan = kPlan;
   struct Row {
     const char* label;
@@ -56,7 +56,7 @@ TEST(PreflightAnswer, RefusesTextThatIsNotExactlyOneResultLine) {
       {"number too large", std::string(kPlan).replace(plan.find("tiles=4"), 7, "tiles=4294967296")},
   };
   for (const auto& row : rows) {
-    PreflightAnswer a = parsePreflightAnswer(row.text);
+    PlanModeAnswer a = readPlanModeAnswer(row.text);
     EXPECT_FALSE(a.plan) << row.label;
     EXPECT_TRUE(a.rejectReason.empty()) << row.label;
     EXPECT_FALSE(a.error.empty()) << row.label;
@@ -64,4 +64,4 @@ TEST(PreflightAnswer, RefusesTextThatIsNotExactlyOneResultLine) {
 }
 
 }  // namespace
-}  // namespace z8::host
+}  // namespace z8::wire
