@@ -45,7 +45,9 @@ constexpr char kHelp[] =
     "\n"
     "Each program gets 30 s plus 2 s per MiB of its input (the file, or the decode request),\n"
     "and z8_hevc_decode 1 s more per million pixels it decodes; one still running then is\n"
-    "ended (exit status 12).\n"
+    "ended (exit status 12). Each call into z8_hdr_compute gets 30 s; one that crashes or has\n"
+    "not returned by then ends z8_host (exit status 13). A folder's worker gets 120 s plus 60 s\n"
+    "per MiB of its file.\n"
     "\n"
     "SIGTERM, SIGINT or SIGHUP ends every program z8_host started (folders: every worker) and\n"
     "removes every temporary file; z8_host then exits with 128 plus the signal's number.\n"
@@ -55,7 +57,8 @@ constexpr char kHelp[] =
     "7 a program failed, 8 a program's output is malformed, 9 the output could not be written\n"
     "(or is not a regular file, or is the input itself) or standard output could not be written,\n"
     "10 z8_hdr_compute cannot be loaded or failed, 11 folders: a file failed, 12 a program ran\n"
-    "past its deadline, 128+N ended by signal N.\n";
+    "past its deadline, 13 z8_hdr_compute crashed or did not return in time, 128+N ended by\n"
+    "signal N.\n";
 
 // Folders: at most this many workers, whatever --jobs says.
 constexpr unsigned kMostJobs = 256;
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
     folder.worker = self;
     folder.mode = options.mode;
     folder.jobs = jobs;
+    folder.deadline = options.deadline;
     folder.progress = ::isatty(2) == 1;
     folder.workerFlags = {"--tools", options.toolsDir, "--compute", options.computeLibrary};
     if (sdr) folder.workerFlags.push_back("--sdr");

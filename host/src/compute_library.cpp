@@ -11,6 +11,7 @@
 
 // Only the declarations: the library itself is found at run time.
 #include "z8/hdr_compute.h"
+#include "library_guard.h"
 
 namespace z8::host {
 namespace {
@@ -71,6 +72,8 @@ Fn lookUp(void* module, const char* name) {
   return reinterpret_cast<Fn>(symbol(module, name));
 }
 
+constexpr char kLibraryName[] = "z8_hdr_compute";
+
 }  // namespace
 
 #ifdef _WIN32
@@ -86,11 +89,12 @@ struct ComputeLibrary::Exports {
   CloseFn close = nullptr;
 };
 
-Outcome<std::unique_ptr<ComputeLibrary>> ComputeLibrary::load(const std::string& path) {
+Outcome<std::unique_ptr<ComputeLibrary>> ComputeLibrary::load(const std::string& path, double callSeconds) {
   auto failed = [&](const std::string& why) {
     return Failure{ExitStatus::computeFailed, "cannot load z8_hdr_compute (" + path + "): " + why + "."};
   };
   std::unique_ptr<ComputeLibrary> lib(new ComputeLibrary);
+  lib->callSeconds_ = callSeconds;
   std::string error;
   lib->module_ = openModule(path, error);
   if (!lib->module_) return failed(error);
@@ -110,12 +114,24 @@ Outcome<std::unique_ptr<ComputeLibrary>> ComputeLibrary::load(const std::string&
 }
 
 ComputeLibrary::~ComputeLibrary() {
-  if (handle_) exports_->close(static_cast<z8_hdr_context*>(handle_));
+  closeHandle();
   if (module_) closeModule(module_);
 }
 
+void ComputeLibrary::closeHandle() {
+  if (!handle_) return;
+  guardedCall(kLibraryName, "z8_hdr_close", callSeconds_,
+              [&] { exports_->close(static_cast<z8_hdr_context*>(handle_)); });
+  handle_ = nullptr;
+}
+
+void ComputeLibrary::openHandle(ComputeDeviceInfo& info) {
+  guardedCall(kLibraryName, "z8_hdr_open", callSeconds_,
+              [&] { handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info)); });
+}
+
 Outcome<ComputeDeviceInfo> ComputeLibrary::open() {
-  if (!handle_) handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info_));
+  if (!handle_) openHandle(info_);
   if (!handle_)
     return Failure{ExitStatus::computeFailed, "z8_hdr_compute opened no device (z8_hdr_open returned null)."};
   return info_;
@@ -125,17 +141,20 @@ DispatchCode ComputeLibrary::dispatch(const DispatchOptions& options, const floa
                                       ComputeTimings& timings) {
   DispatchFn fn = options.p3 ? exports_->dispatchP3 : exports_->dispatch;
   auto run = [&] {
-    return DispatchCode(fn(static_cast<z8_hdr_context*>(handle_), codes, count, options.pq ? 1u : 0u,
-                           options.reducePeak ? 1u : 0u, options.pqPeak, out,
-                           reinterpret_cast<z8_hdr_timings*>(&timings)));
+    int32_t code = 0;
+    guardedCall(kLibraryName, options.p3 ? "z8_hdr_dispatch_p3" : "z8_hdr_dispatch", callSeconds_, [&] {
+      code = fn(static_cast<z8_hdr_context*>(handle_), codes, count, options.pq ? 1u : 0u, options.reducePeak ? 1u : 0u,
+                options.pqPeak, out, reinterpret_cast<z8_hdr_timings*>(&timings));
+    });
+    return DispatchCode(code);
   };
   DispatchCode code = run();
   // A GPU that did not finish in time may have been busy rather than lost: the batch gets one
   // more try on a fresh handle (a new device), since the failed one answers nothing any more.
   if (code == DispatchCode::gpuFailed && handle_) {
-    exports_->close(static_cast<z8_hdr_context*>(handle_));
+    closeHandle();
     ComputeDeviceInfo info;
-    handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info));
+    openHandle(info);
     if (handle_) code = run();
   }
   return code;

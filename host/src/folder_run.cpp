@@ -59,6 +59,8 @@ void removeTemporaries(const std::string& outputPath) {
 FolderFile judge(FolderFile f, const ChildResult& r) {
   if (!r.started) {
     f.detail = "cannot run z8_host: " + r.startError;
+  } else if (r.timedOut) {
+    f.detail = "its worker did not finish in the time z8_host allows and was ended (z8_host --help gives it)";
   } else if (r.outputOverflow) {
     f.detail = "the worker wrote more output than z8_host does";
   } else if (!r.exited) {
@@ -174,6 +176,9 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
       ChildOutput limits;
       limits.cap = kWorkerOutputCap;
       limits.graceSeconds = kWorkerGraceSeconds;
+      std::error_code sizeError;
+      const uintmax_t bytes = fs::file_size(input, sizeError);
+      limits.deadlineSeconds = options.deadline.forWorker(sizeError ? 0 : uint64_t(bytes));
       // A worker killed while writing leaves its temporary file; so may one ended by a stop request.
       StopCleanup leftovers;
       leftovers.hold([output] { removeTemporaries(output); });

@@ -8,7 +8,8 @@ namespace z8::host {
 
 Outcome<Rendition> renderWithLibrary(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
                                      const ConversionOptions& signal, StageTimes& times) {
-  Outcome<std::unique_ptr<ComputeLibrary>> library = ComputeLibrary::load(options.computeLibrary);
+  Outcome<std::unique_ptr<ComputeLibrary>> library =
+      ComputeLibrary::load(options.computeLibrary, options.deadline.baseSeconds);
   if (!library.ok()) return library.failure();
   Outcome<ComputeDeviceInfo> device = library.value()->open();
   if (!device.ok()) return device.failure();

@@ -5,11 +5,15 @@
 // was too busy to finish in time once.
 // Z8_FAKE_COMPUTE_PEAK / Z8_FAKE_COMPUTE_RED: every peak pass gives that peak, every conversion
 // pass that red, as a broken library would.
+// Z8_FAKE_COMPUTE_CRASH / Z8_FAKE_COMPUTE_HANG: the export named by Z8_FAKE_COMPUTE_FAULT_IN
+// (1 z8_hdr_open, 2 z8_hdr_dispatch, 3 z8_hdr_close) raises SIGSEGV, or never returns.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <csignal>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -27,6 +31,15 @@ struct Context {
 #ifdef Z8_FAKE_COMPUTE_FAILS_ONCE
 bool failedOnce = false;
 #endif
+
+// Where a broken library breaks.
+[[maybe_unused]] void faultIn([[maybe_unused]] int where) {
+#if defined(Z8_FAKE_COMPUTE_CRASH)
+  if (where == Z8_FAKE_COMPUTE_FAULT_IN) std::raise(SIGSEGV);
+#elif defined(Z8_FAKE_COMPUTE_HANG)
+  while (where == Z8_FAKE_COMPUTE_FAULT_IN) std::this_thread::sleep_for(std::chrono::seconds(1));
+#endif
+}
 
 struct F3 {
   float r, g, b;
@@ -93,6 +106,7 @@ void convert(bool p3, const float* in, uint32_t count, bool isPq, float pqPeak, 
 
 int32_t dispatch(bool p3, void* handle, const float* codes, uint32_t count, uint32_t transferPQ, uint32_t reducePeak,
                  float pqPeak, void* out, Timings* timings) {
+  faultIn(2);
   if (!handle || !timings) return 1;
   auto* c = static_cast<Context*>(handle);
   if ((p3 && reducePeak != 0) || !c->usable || !codes || !out || count - 1 > 262'143u || transferPQ > 1 ||
@@ -133,6 +147,7 @@ int32_t dispatch(bool p3, void* handle, const float* codes, uint32_t count, uint
 extern "C" {
 
 __attribute__((visibility("default"))) void* z8_hdr_open(Info* info) {
+  faultIn(1);
   if (!info) return nullptr;
   *info = {2, 0x10005, 0, 1, 0};
   return new (std::nothrow) Context;
@@ -150,5 +165,8 @@ __attribute__((visibility("default"))) int32_t z8_hdr_dispatch_p3(void* h, const
   return dispatch(true, h, codes, count, transferPQ, reducePeak, pqPeak, out, timings);
 }
 
-__attribute__((visibility("default"))) void z8_hdr_close(void* h) { delete static_cast<Context*>(h); }
+__attribute__((visibility("default"))) void z8_hdr_close(void* h) {
+  faultIn(3);
+  delete static_cast<Context*>(h);
+}
 }

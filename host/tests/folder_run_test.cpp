@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -72,6 +73,35 @@ TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
     std::fclose(out);
     std::fclose(err);
   }
+  fs::remove_all(dir);
+}
+
+// A worker that hangs costs its file once its deadline (shortened here) has passed.
+TEST(FolderRun, EndsAWorkerThatRunsPastItsDeadline) {
+  fs::path dir = fs::temp_directory_path() / ("z8_worker_deadline_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "in");
+  for (const char* name : {"a.heic", "hangs.heic"}) std::ofstream(dir / "in" / name) << "x";
+  fs::path worker = dir / "worker";
+  std::ofstream(worker) << "#!/bin/sh\ncase \"$*\" in *hangs*) exec sleep 60;; esac\nprintf 'Z8WORKER1 status=0\\n'\n";
+  fs::permissions(worker, fs::perms::owner_all);
+  FolderOptions o;
+  o.inputDir = (dir / "in").string();
+  o.outputDir = (dir / "out").string();
+  o.worker = worker.string();
+  o.jobs = 2;
+  o.deadline.workerBaseSeconds = 0.3;
+  std::FILE* out = std::tmpfile();
+  auto start = std::chrono::steady_clock::now();
+  auto tally = convertFolder(o, out, out);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
+  ASSERT_TRUE(tally.ok()) << tally.failure().message;
+  EXPECT_EQ(tally.value().status(), ExitStatus::someFilesFailed);
+  EXPECT_EQ(contents(out), "converted a.heic -> " + o.outputDir +
+                               "/a.png\nfailed hangs.heic: its worker did not finish in "
+                               "the time z8_host allows and was ended (z8_host --help gives it)\n"
+                               "2 files: 1 converted, 0 refused, 1 failed\n");
+  std::fclose(out);
   fs::remove_all(dir);
 }
 

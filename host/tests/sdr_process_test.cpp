@@ -341,6 +341,16 @@ TEST_F(SdrProcess, TakesResultsNoPixelCanGiveAsALibraryFailure) {
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
 }
 
+// A library that crashes costs its own status and a line, not z8_host's life without a word.
+TEST_F(SdrProcess, SaysWhichCallOfTheLibraryCrashed) {
+  const std::string library = std::string(Z8_FAKE_COMPUTE_DIR) + "/libz8_fake_hdr_compute_crash_dispatch.so";
+  auto r = runHost({"--tools", tools_.string(), "--compute", library, "--gainmap", sample("hdr-pq-grid"),
+                    (dir_ / "out" / "x.jpg").string()});
+  EXPECT_EQ(r.exitStatus, 13);
+  EXPECT_EQ(r.err, "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch (signal 11, SIGSEGV).\n");
+  EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
+}
+
 // A name without a folder is a file in the current folder, never one on the system's library path.
 TEST_F(SdrProcess, TakesABareComputeLibraryNameAsAFileInTheCurrentFolder) {
   fs::create_symlink(Z8_COMPUTE_LIBRARY, dir_ / "libhere.so");

@@ -139,5 +139,32 @@ TEST(SdrRendition, ReportsTheCallThatFailed) {
   EXPECT_EQ(missing.failure().message.rfind("cannot load z8_hdr_compute (/nonexistent/libz8_hdr_compute.so): ", 0), 0u);
 }
 
+// A library that crashes in a call, or never returns from it, ends z8_host with status 13 and
+// a line that names the call, as a program past its deadline would be ended.
+TEST(SdrRenditionDeathTest, EndsWithItsOwnStatusWhenTheLibraryCrashesOrHangs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Row {
+    const char* library;
+    const char* message;
+  } rows[] = {
+      {"crash_open", "z8_host: z8_hdr_compute crashed in z8_hdr_open \\(signal 11, SIGSEGV\\)\\.\n"},
+      {"crash_dispatch", "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch \\(signal 11, SIGSEGV\\)\\.\n"},
+      {"crash_close", "z8_host: z8_hdr_compute crashed in z8_hdr_close \\(signal 11, SIGSEGV\\)\\.\n"},
+      {"hang_open", "z8_host: z8_hdr_compute did not return from z8_hdr_open within 0.3 s"},
+      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 0.3 s"},
+      {"hang_close", "z8_host: z8_hdr_compute did not return from z8_hdr_close within 0.3 s"},
+  };
+  YcbcrImage img = ramp(9, 5, 900);
+  for (const auto& row : rows) {
+    const std::string path = std::string(Z8_FAKE_COMPUTE_DIR) + "/libz8_fake_hdr_compute_" + row.library + ".so";
+    auto render = [&] {
+      auto lib = ComputeLibrary::load(path, 0.3);
+      if (!lib.ok() || !lib.value()->open().ok()) std::exit(99);
+      (void)renderSdr(img, fullRange2020(), *lib.value(), {});
+    };
+    EXPECT_EXIT(render(), ::testing::ExitedWithCode(13), row.message) << row.library;
+  }
+}
+
 }  // namespace
 }  // namespace z8::host

@@ -44,8 +44,10 @@ class ComputeLibrary {
   // The library's file name on this system, as a build places it beside z8_host.
   static const char* const kFileName;
 
-  // Fails (computeFailed) when the file cannot be loaded or lacks one of the four exports.
-  static Outcome<std::unique_ptr<ComputeLibrary>> load(const std::string& path);
+  // Fails (computeFailed) when the file cannot be loaded or lacks one of the four exports. Each
+  // call into the library then has `callSeconds`: one that crashes or outlasts them ends z8_host
+  // with status 13 and one line.
+  static Outcome<std::unique_ptr<ComputeLibrary>> load(const std::string& path, double callSeconds = 30);
   ~ComputeLibrary();
   ComputeLibrary(const ComputeLibrary&) = delete;
   ComputeLibrary& operator=(const ComputeLibrary&) = delete;
@@ -59,11 +61,14 @@ class ComputeLibrary {
 
  private:
   ComputeLibrary() = default;
+  void openHandle(ComputeDeviceInfo& info);
+  void closeHandle();
   struct Exports;
   void* module_ = nullptr;
   std::unique_ptr<Exports> exports_;
   void* handle_ = nullptr;
   ComputeDeviceInfo info_;
+  double callSeconds_ = 30;
 };
 
 }  // namespace z8::host

@@ -18,6 +18,7 @@ enum class ExitStatus : int {
   computeFailed = 10,    // z8_hdr_compute cannot be loaded, opens no device, or fails a call
   someFilesFailed = 11,  // folder mode: a file failed for another reason than a refusal
   programTimedOut = 12,  // a program ran past its deadline and was ended
+  libraryFailed = 13,    // z8_hdr_compute crashed in a call or did not return from it in time
 };
 
 constexpr int code(ExitStatus s) { return static_cast<int>(s); }

@@ -19,8 +19,16 @@ struct ChildDeadline {
   double secondsPerMiB = 2;        // of the program's input (the file, or the decode request)
   double secondsPerMegapixel = 1;  // z8_hevc_decode: of the pixels it decodes
 
+  // A folder's worker: every program it runs has its own deadline and every call into the compute
+  // library its own time, so this only catches a worker that hangs in itself.
+  double workerBaseSeconds = 120;
+  double workerSecondsPerMiB = 60;  // of its file
+
   double forInput(uint64_t bytes, uint64_t pixels = 0) const {
     return baseSeconds + secondsPerMiB * double(bytes) / 1048576.0 + secondsPerMegapixel * double(pixels) / 1e6;
+  }
+  double forWorker(uint64_t fileBytes) const {
+    return workerBaseSeconds + workerSecondsPerMiB * double(fileBytes) / 1048576.0;
   }
 };
 
