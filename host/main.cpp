@@ -12,6 +12,7 @@
 
 #include "z8/base/cpu_count.h"
 #include "z8/base/stop_signals.h"
+#include "library_guard.h"
 #include "z8/host/compute_library.h"
 #include "z8/host/exit_status.h"
 #include "z8/host/folder_run.h"
@@ -190,6 +191,14 @@ int main(int argc, char** argv) {
     z8::exitProcess(withStandardOutput(tally.value().status()));
   }
 
+  // A worker answers its parent even when a call into the compute library ends it.
+  if (worker)
+    z8::host::answerLibraryFailuresWith([](int status, const std::string& message) {
+      z8::wire::WorkerAnswer answer;
+      answer.status = status;
+      answer.message = message;
+      return z8::wire::workerAnswerText(answer);
+    });
   z8::host::HostResult result = z8::host::convertFile(options);
   // A stop request under way has ended the programs; what they left is no result to report.
   if (z8::stopRequested()) z8::exitProcess(0);
@@ -199,7 +208,7 @@ int main(int argc, char** argv) {
     answer.reasons = result.refusals;
     if (!result.outcome.ok()) answer.message = result.outcome.failure().message;
     std::fputs(z8::wire::workerAnswerText(answer).c_str(), stdout);
-    return withStandardOutput(result.status());
+    z8::exitProcess(withStandardOutput(result.status()));
   }
   for (const auto& line : result.report) std::printf("%s\n", line.c_str());
   const int status = withStandardOutput(result.status());

@@ -5,8 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace z8::host {
+
+// What z8_host writes on standard output besides the line on standard error when a call fails so,
+// given the status and the message: a folder worker's answer to its parent. Set once, at the start.
+void answerLibraryFailuresWith(std::function<std::string(int status, const std::string& message)> answer);
 
 // `library` and `call` name the two in the message; both must be string literals.
 void guardedCall(const char* library, const char* call, double seconds, const std::function<void()>& body);

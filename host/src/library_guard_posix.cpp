@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,10 +20,15 @@ namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
-// The call under way, for the signal handler: only lock-free atomics and fixed texts.
+// What to write when the call under way fails, made before it starts, so that the signal handler
+// only writes fixed bytes and exits. Replaced only between calls.
+struct FailureTexts {
+  std::string crashErr[std::size(kFatalSignals)], crashOut[std::size(kFatalSignals)];
+  std::string hangErr, hangOut;
+};
+FailureTexts texts;
 std::atomic<bool> inCall{false};
-std::atomic<const char*> callLibrary{""};
-std::atomic<const char*> callName{""};
+std::function<std::string(int, const std::string&)> answerText;
 struct sigaction previous[65];
 
 const char* signalName(int signal) {
@@ -34,28 +41,40 @@ const char* signalName(int signal) {
   }
 }
 
-void put(const char* text) {
-  ssize_t ignored = ::write(2, text, std::strlen(text));
-  (void)ignored;
+void put(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
 }
 
-// Runs in the signal handler: writes and exits only.
-[[noreturn]] void endForCrash(int signal) {
-  char digits[4] = {char('0' + signal / 10 % 10), char('0' + signal % 10), 0, 0};
-  put("z8_host: ");
-  put(callLibrary.load());
-  put(" crashed in ");
-  put(callName.load());
-  put(" (signal ");
-  put(signal >= 10 ? digits : digits + 1);
-  put(", ");
-  put(signalName(signal));
-  put(").\n");
+[[noreturn]] void end(const std::string& err, const std::string& out) {
+  put(1, out);
+  put(2, err);
   ::_exit(code(ExitStatus::libraryFailed));
 }
 
+void prepareTexts(const char* library, const char* call, double seconds) {
+  auto set = [&](std::string& err, std::string& out, const std::string& message) {
+    err = "z8_host: " + message + "\n";
+    out = answerText ? answerText(code(ExitStatus::libraryFailed), message) : std::string();
+  };
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    set(texts.crashErr[i], texts.crashOut[i],
+        std::string(library) + " crashed in " + call + " (signal " + std::to_string(kFatalSignals[i]) + ", " +
+            signalName(kFatalSignals[i]) + ").");
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", seconds);
+  set(texts.hangErr, texts.hangOut,
+      std::string(library) + " did not return from " + call + " within " + limit +
+          " s (z8_host --help gives the time it allows).");
+}
+
 void onFatalSignal(int signal) {
-  if (inCall.load()) endForCrash(signal);
+  if (inCall.load())
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+      if (kFatalSignals[i] == signal) end(texts.crashErr[i], texts.crashOut[i]);
   // Not the library's: the signal takes its earlier course (a sanitizer's report, or the end).
   ::sigaction(signal, &previous[signal], nullptr);
   ::raise(signal);
@@ -97,7 +116,6 @@ class Watchdog {
     std::lock_guard<std::mutex> guard(lock_);
     ++call_;
     armed_ = true;
-    seconds_ = seconds;
     until_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     wake_.notify_one();
   }
@@ -117,31 +135,27 @@ class Watchdog {
     for (;;) {
       wake_.wait(guard, [&] { return armed_; });
       const unsigned long call = call_;
-      if (!wake_.wait_until(guard, until_, [&] { return !armed_ || call_ != call; })) {
-        std::fprintf(stderr,
-                     "z8_host: %s did not return from %s within %g s (z8_host --help gives the time it allows).\n",
-                     callLibrary.load(), callName.load(), seconds_);
-        std::fflush(stderr);
-        ::_exit(code(ExitStatus::libraryFailed));
-      }
+      if (!wake_.wait_until(guard, until_, [&] { return !armed_ || call_ != call; })) end(texts.hangErr, texts.hangOut);
     }
   }
   std::mutex lock_;
   std::condition_variable wake_;
   bool armed_ = false;
   unsigned long call_ = 0;
-  double seconds_ = 0;
   Clock::time_point until_;
 };
 
 }  // namespace
 
+void answerLibraryFailuresWith(std::function<std::string(int status, const std::string& message)> answer) {
+  answerText = std::move(answer);
+}
+
 void guardedCall(const char* library, const char* call, double seconds, const std::function<void()>& body) {
   installHandlers();
   ensureSignalStack();
   Watchdog& watchdog = Watchdog::instance();
-  callLibrary = library;
-  callName = call;
+  prepareTexts(library, call, seconds);
   watchdog.arm(seconds);
   inCall = true;
   body();

@@ -349,6 +349,15 @@ TEST_F(SdrProcess, SaysWhichCallOfTheLibraryCrashed) {
   EXPECT_EQ(r.exitStatus, 13);
   EXPECT_EQ(r.err, "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch (signal 11, SIGSEGV).\n");
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{});
+  // In a folder, the worker's answer says so.
+  fs::create_directories(dir_ / "in");
+  fs::copy_file(sample("hdr-pq-grid"), dir_ / "in" / "a.heic");
+  r = runHost({"--tools", tools_.string(), "--compute", library, "--gainmap", (dir_ / "in").string(),
+               (dir_ / "folder").string()});
+  EXPECT_EQ(r.exitStatus, 11);
+  EXPECT_EQ(r.out,
+            "failed a.heic: status 13: z8_hdr_compute crashed in z8_hdr_dispatch (signal 11, SIGSEGV).\n"
+            "1 file: 0 converted, 0 refused, 1 failed\n");
 }
 
 // A name without a folder is a file in the current folder, never one on the system's library path.
