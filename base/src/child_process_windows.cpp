@@ -74,7 +74,7 @@ bool inheritableCopy(int fd, Handle& copy) {
 
 // The three handles the child gets and our ends of the pipes behind them.
 struct ChildHandles {
-  Handle in, out, err;           // the child's
+  Handle in, out, err;              // the child's
   Handle inOurs, outOurs, errOurs;  // ours
 };
 
@@ -139,8 +139,8 @@ std::optional<Started> start(const std::wstring& application, std::wstring comma
   info.lpAttributeList = attributes;
   PROCESS_INFORMATION pi{};
   // Its own process group: Ctrl-C reaches the host, which ends the job itself.
-  const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
-                      CREATE_NEW_PROCESS_GROUP;
+  const DWORD flags =
+      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
   if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                         &info.StartupInfo, &pi))
     return std::nullopt;
@@ -209,9 +209,7 @@ class Exchange {
     }
     try {
       threads_.emplace_back(work);
-    } catch (const std::system_error&) {
-      pipe.reset();
-    }
+    } catch (const std::system_error&) { pipe.reset(); }
   }
 
   void feedInput() {

@@ -33,13 +33,17 @@ bool processRunning(DWORD pid) {
 }
 
 TEST(ChildProcessWindows, ArgumentsArriveAsTheyWereGiven) {
-  const std::vector<std::string> args = {"a b", "", "say \"hi\"", "C:\\my dir\\", "tail\\\\", "x\\\"y",
-                                         "caf\xC3\xA9 \xE2\x82\xAC", "$HOME", "*", "%PATH%"};
-  ChildResult r = runChild(helper(), [&] {
-    std::vector<std::string> all = {"args"};
-    all.insert(all.end(), args.begin(), args.end());
-    return all;
-  }(), {}, 1 << 16);
+  const std::vector<std::string> args = {
+      "a b",   "",  "say \"hi\"", "C:\\my dir\\", "tail\\\\", "x\\\"y", "caf\xC3\xA9 \xE2\x82\xAC",
+      "$HOME", "*", "%PATH%"};
+  ChildResult r = runChild(
+      helper(),
+      [&] {
+        std::vector<std::string> all = {"args"};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+      }(),
+      {}, 1 << 16);
   ASSERT_TRUE(r.started) << r.startError;
   std::string expected;
   for (const auto& a : args) expected += a + "\n";

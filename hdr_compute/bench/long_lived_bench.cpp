@@ -45,14 +45,10 @@ struct Workload {
     const auto count = pixels - std::uint32_t(step % 3) * (pixels / 4);
     const float peak = 600.0f + float(step % 17) * 500.0f;
     switch (step % 4) {
-      case 0:
-        return z8_hdr_dispatch(handle, codes.data(), count, 1, 1, peak, out.data(), &t) == Z8_HDR_OK;
-      case 1:
-        return z8_hdr_dispatch(handle, codes.data(), count, 1, 0, peak, out.data(), &t) == Z8_HDR_OK;
-      case 2:
-        return z8_hdr_dispatch(handle, codes.data(), count, 0, 0, peak, out.data(), &t) == Z8_HDR_OK;
-      default:
-        return z8_hdr_dispatch_p3(handle, codes.data(), count, 1, 0, peak, out.data(), &t) == Z8_HDR_OK;
+      case 0: return z8_hdr_dispatch(handle, codes.data(), count, 1, 1, peak, out.data(), &t) == Z8_HDR_OK;
+      case 1: return z8_hdr_dispatch(handle, codes.data(), count, 1, 0, peak, out.data(), &t) == Z8_HDR_OK;
+      case 2: return z8_hdr_dispatch(handle, codes.data(), count, 0, 0, peak, out.data(), &t) == Z8_HDR_OK;
+      default: return z8_hdr_dispatch_p3(handle, codes.data(), count, 1, 0, peak, out.data(), &t) == Z8_HDR_OK;
     }
   }
 };

@@ -38,18 +38,10 @@ class LongLived : public ComputeTest {
     const float peak = 600.0f + float(step % 19) * 450.0f;
     int r = 0;
     switch (step % 4) {
-      case 0:
-        r = z8_hdr_dispatch(handle, codes_.data(), count, 1, 1, peak, out_.data(), &timings_);
-        break;
-      case 1:
-        r = z8_hdr_dispatch(handle, codes_.data(), count, 1, 0, peak, out_.data(), &timings_);
-        break;
-      case 2:
-        r = z8_hdr_dispatch(handle, codes_.data(), count, 0, 0, peak, out_.data(), &timings_);
-        break;
-      default:
-        r = z8_hdr_dispatch_p3(handle, codes_.data(), count, 1, 0, peak, out_.data(), &timings_);
-        break;
+      case 0: r = z8_hdr_dispatch(handle, codes_.data(), count, 1, 1, peak, out_.data(), &timings_); break;
+      case 1: r = z8_hdr_dispatch(handle, codes_.data(), count, 1, 0, peak, out_.data(), &timings_); break;
+      case 2: r = z8_hdr_dispatch(handle, codes_.data(), count, 0, 0, peak, out_.data(), &timings_); break;
+      default: r = z8_hdr_dispatch_p3(handle, codes_.data(), count, 1, 0, peak, out_.data(), &timings_); break;
     }
     ASSERT_EQ(r, Z8_HDR_OK) << "step " << step;
   }
