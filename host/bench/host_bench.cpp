@@ -93,13 +93,13 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   // Argument 0: as many threads as z8_host uses (up to 8); otherwise that many.
   options.threads = state.range(0) > 0 ? unsigned(state.range(0)) : std::max(1u, std::min(8u, z8::usableCpuCount()));
   auto stream = z8::runChild(options.toolsDir + "/preflight", {"--packets", options.input}, {}, size_t(1) << 30);
-  z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
-  if (!parsed.ok) {
-    state.SkipWithError(parsed.error.c_str());
+  z8::host::Outcome<z8::host::TileStream> parsed = z8::host::parseHifStream(stream.out);
+  if (!parsed.ok()) {
+    state.SkipWithError(parsed.failure().message.c_str());
     return;
   }
-  const std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.stream);
-  const size_t replySize = size_t(z8::host::expectedReplySize(parsed.stream));
+  const std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.value());
+  const size_t replySize = size_t(z8::host::expectedReplySize(parsed.value()));
 
   std::vector<double> preflight, decode, conversion, png, stages, host, oneDecoder;
   for (auto _ : state) {
@@ -161,12 +161,12 @@ void PeakMemoryOfEachProcess(benchmark::State& state) {
     plan = peakKiB({tools + "/preflight", input});
     packets = peakKiB({tools + "/preflight", "--packets", input});
     auto stream = z8::runChild(tools + "/preflight", {"--packets", input}, {}, size_t(1) << 30);
-    z8::host::StreamParse parsed = z8::host::parseHifStream(stream.out);
-    if (!parsed.ok) {
-      state.SkipWithError(parsed.error.c_str());
+    z8::host::Outcome<z8::host::TileStream> parsed = z8::host::parseHifStream(stream.out);
+    if (!parsed.ok()) {
+      state.SkipWithError(parsed.failure().message.c_str());
       return;
     }
-    std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.stream);
+    std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.value());
     z8::ChildInput in;
     in.bytes = request;
     decoder = peakKiB({tools + "/z8_hevc_decode"}, in);

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0:
       z8::wire::readPlanModeAnswer(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
       break;
-    case 1: parseHifStream(rest); break;
-    case 2: parseSdrStream(rest); break;
+    case 1: (void)parseHifStream(rest); break;
+    case 2: (void)parseSdrStream(rest); break;
     case 4: {
       const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
       (void)z8::wire::readPacketsRejectLine(text);
@@ -43,17 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint32_t length = z8::loadBe32(rest.data());
       if (length > rest.size() - 4) return 0;
       std::span<const uint8_t> packets = rest.subspan(4, length), reply = rest.subspan(4 + length);
-      StreamParse stream = parseHifStream(packets);
-      if (!stream.ok) stream = parseSdrStream(packets);
-      if (!stream.ok || !decodeObstacle(stream.stream).empty()) return 0;
-      DecodeReply decoded = parseDecodeReply(reply, stream.stream);
-      if (!decoded.ok) return 0;
+      Outcome<TileStream> parsed = parseHifStream(packets);
+      if (!parsed.ok()) parsed = parseSdrStream(packets);
+      if (!parsed.ok() || !decodeObstacle(parsed.value()).empty()) return 0;
+      const TileStream& stream = parsed.value();
+      Outcome<DecodeReply> decoded = parseDecodeReply(reply, stream);
+      if (!decoded.ok()) return 0;
       ConversionOptions options;
-      options.weights = lumaWeightsFor(stream.stream.matrix);
-      options.chromaLocation = decoded.tiles[0].chromaLocation;
-      options.rotation = stream.stream.rotation;
-      options.outputBits = stream.stream.kind == StreamKind::hdr ? 16 : 8;
-      convertToRgb(TiledPlanes(stream.stream, decoded.tiles), options);
+      options.weights = lumaWeightsFor(stream.matrix);
+      options.chromaLocation = decoded.value().tiles[0].chromaLocation;
+      options.rotation = stream.rotation;
+      options.outputBits = stream.kind == StreamKind::hdr ? 16 : 8;
+      convertToRgb(TiledPlanes(stream, decoded.value().tiles), options);
       break;
     }
     default: break;

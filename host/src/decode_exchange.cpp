@@ -58,11 +58,19 @@ std::vector<uint8_t> buildDecodeRequest(const TileStream& s) {
   return out;
 }
 
+namespace {
+
+Failure broken(const std::string& why) {
+  return {ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + why + "."};
+}
+
+}  // namespace
+
 uint64_t expectedReplySize(const TileStream& s) {
   return s.tiles.size() * (wire::kFrameHeaderSize + uint64_t(layoutOf(s).sampleBytes)) + kMagicBytes;
 }
 
-DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& s, size_t firstRecord) {
+Outcome<DecodeReply> parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& s, size_t firstRecord) {
   DecodeReply reply;
   ByteCursor c(bytes.data(), 0, bytes.size());
   const uint32_t chroma = s.chromaFormat == 1 ? wire::kChroma420 : wire::kChroma422;
@@ -71,60 +79,42 @@ DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& s
   for (size_t i = 0; i < s.tiles.size(); ++i) {
     std::string which = "record " + std::to_string(firstRecord + i + 1);
     const uint8_t* magic = c.take(kMagicBytes);
-    if (!magic) {
-      reply.error = "reply ends before " + which;
-      return reply;
-    }
-    if (!isMagic(magic, wire::kFrameMagic)) {
-      reply.error = which + " does not start with Z8YUV001";
-      return reply;
-    }
+    if (!magic) return broken("reply ends before " + which);
+    if (!isMagic(magic, wire::kFrameMagic)) return broken(which + " does not start with Z8YUV001");
     wire::FrameHeader h;
-    if (!wire::readFields(c, wire::kFrameFields, h)) {
-      reply.error = "reply ends inside the header of " + which;
-      return reply;
-    }
+    if (!wire::readFields(c, wire::kFrameFields, h)) return broken("reply ends inside the header of " + which);
     DecodedTile t;
     t.range = h.colorRange;
     t.matrix = h.colorSpace;
     t.primaries = h.colorPrimaries;
     t.transfer = h.colorTrc;
     t.chromaLocation = h.chromaLocation;
+    std::string wrong;
     if (h.width != s.tileWidth || h.height != s.tileHeight)
-      reply.error = which + " has another size than requested";
+      wrong = which + " has another size than requested";
     else if (h.chroma != chroma)
-      reply.error = which + " has another chroma format than the stream";
+      wrong = which + " has another chroma format than the stream";
     else if (h.profile != expectedProfile(s))
-      reply.error = which + " has another HEVC profile than the stream";
+      wrong = which + " has another HEVC profile than the stream";
     else if (t.range > 2)
-      reply.error = which + " has an unknown colour range";
+      wrong = which + " has an unknown colour range";
     else if (t.chromaLocation > 6)
-      reply.error = which + " has an unknown chroma sample location";
+      wrong = which + " has an unknown chroma sample location";
     else if (h.pictType != 1)
-      reply.error = which + " is not an intra picture";
+      wrong = which + " is not an intra picture";
     else if (h.sampleBytes != layout.sampleBytes)
-      reply.error = which + " has the wrong sample byte count";
-    if (!reply.error.empty()) return reply;
+      wrong = which + " has the wrong sample byte count";
+    if (!wrong.empty()) return broken(wrong);
     const uint8_t* planes = c.take(h.sampleBytes);
-    if (!planes) {
-      reply.error = "reply ends inside the samples of " + which;
-      return reply;
-    }
+    if (!planes) return broken("reply ends inside the samples of " + which);
     t.y = planes;
     t.cb = planes + layout.lumaBytes();
     t.cr = planes + layout.lumaBytes() + layout.chromaBytes();
     reply.tiles.push_back(t);
   }
   const uint8_t* end = c.take(kMagicBytes);
-  if (!end || !isMagic(end, wire::kRequestEndMarker)) {
-    reply.error = "reply does not end with the Z8END002 marker";
-    return reply;
-  }
-  if (c.remaining() != 0) {
-    reply.error = "bytes after the Z8END002 marker";
-    return reply;
-  }
-  reply.ok = true;
+  if (!end || !isMagic(end, wire::kRequestEndMarker)) return broken("reply does not end with the Z8END002 marker");
+  if (c.remaining() != 0) return broken("bytes after the Z8END002 marker");
   return reply;
 }
 

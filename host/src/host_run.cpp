@@ -268,10 +268,9 @@ class Run {
                     "preflight --packets failed with exit status " + std::to_string(r.exitStatus) + said + ".");
     }
     FetchedStream fetched{std::move(r.out), {}};
-    StreamParse parsed = parseHifStream(fetched.bytes);
-    if (!parsed.ok)
-      return failed(ExitStatus::protocolError, "preflight --packets wrote a broken stream: " + parsed.error + ".");
-    fetched.stream = std::move(parsed.stream);
+    Outcome<TileStream> parsed = parseHifStream(fetched.bytes);
+    if (!parsed.ok()) return parsed.failure();
+    fetched.stream = std::move(parsed.value());
     const TileStream& s = fetched.stream;
     bool same = s.primary == plan.primary && s.width == plan.width && s.height == plan.height && s.cols == plan.cols &&
                 s.rows == plan.rows && s.tiles.size() == plan.tiles && s.tileWidth == plan.tileWidth &&
@@ -304,10 +303,9 @@ class Run {
                                              token + ").");
     }
     FetchedStream fetched{std::move(r.out), {}};
-    StreamParse parsed = parseSdrStream(fetched.bytes);
-    if (!parsed.ok)
-      return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a broken stream: " + parsed.error + ".");
-    fetched.stream = std::move(parsed.stream);
+    Outcome<TileStream> parsed = parseSdrStream(fetched.bytes);
+    if (!parsed.ok()) return parsed.failure();
+    fetched.stream = std::move(parsed.value());
     const TileStream& s = fetched.stream;
     report_.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
                       std::to_string(s.bitDepth) + "-bit " + (s.chromaFormat == 1 ? "4:2:0" : "4:2:2") +
@@ -362,13 +360,11 @@ class Run {
                                                      std::to_string(r.exitStatus) + " (" +
                                                      std::string(wire::decoderStatusMeaning(r.exitStatus)) + ").");
       replyBytes[k] = std::move(r.out);
-      DecodeReply part = parseDecodeReply(replyBytes[k], parts[k], firstRecord);
-      if (!part.ok)
-        return failed(ExitStatus::protocolError, "z8_hevc_decode wrote a broken reply: " + part.error + ".");
-      reply.tiles.insert(reply.tiles.end(), part.tiles.begin(), part.tiles.end());
+      Outcome<DecodeReply> part = parseDecodeReply(replyBytes[k], parts[k], firstRecord);
+      if (!part.ok()) return part.failure();
+      reply.tiles.insert(reply.tiles.end(), part.value().tiles.begin(), part.value().tiles.end());
       firstRecord += parts[k].tiles.size();
     }
-    reply.ok = true;
     return decoded;
   }
 

@@ -9,10 +9,11 @@ namespace {
 
 using wire::kMaxTiles;
 
-StreamParse fail(std::string why) {
-  StreamParse p;
-  p.error = std::move(why);
-  return p;
+constexpr char kHifWriter[] = "preflight --packets";
+constexpr char kSdrWriter[] = "z8_sdr_pack";
+
+Failure broken(const char* writer, const std::string& why) {
+  return {ExitStatus::protocolError, std::string(writer) + " wrote a broken stream: " + why + "."};
 }
 
 // The grid must cover the image with its last column and row at least partly used.
@@ -56,11 +57,11 @@ std::string readRecords(ByteCursor& cursor, const uint8_t* base, uint32_t count,
 
 }  // namespace
 
-StreamParse parseHifStream(std::span<const uint8_t> bytes) {
-  if (!wire::startsWith(bytes, wire::kHifMagic)) return fail("stream does not start with Z8HIFPK2");
+Outcome<TileStream> parseHifStream(std::span<const uint8_t> bytes) {
+  if (!wire::startsWith(bytes, wire::kHifMagic)) return broken(kHifWriter, "stream does not start with Z8HIFPK2");
   ByteCursor c(bytes.data(), wire::kMagicBytes, bytes.size());
   wire::HifPacketHeader h;
-  if (!wire::readFields(c, wire::kHifHeaderFields, h)) return fail("stream header is short");
+  if (!wire::readFields(c, wire::kHifHeaderFields, h)) return broken(kHifWriter, "stream header is short");
   TileStream s;
   s.kind = StreamKind::hdr;
   s.primary = h.primary;
@@ -78,26 +79,23 @@ StreamParse parseHifStream(std::span<const uint8_t> bytes) {
   s.rotation = h.rotation;
   s.matrix = 9;
   s.bitDepth = 10;
-  if (std::string e = checkLayout(s, 0xFFFFFFFFu, wire::kMaxImagePixels); !e.empty()) return fail(e);
-  if (uint64_t(s.cols) * s.rows != tileCount) return fail("tile count differs from columns times rows");
+  if (std::string e = checkLayout(s, 0xFFFFFFFFu, wire::kMaxImagePixels); !e.empty()) return broken(kHifWriter, e);
+  if (uint64_t(s.cols) * s.rows != tileCount) return broken(kHifWriter, "tile count differs from columns times rows");
   if (s.tileWidth > wire::kHifMaxTileSide || s.tileHeight > wire::kHifMaxTileSide || s.tileWidth % 2 ||
       s.tileHeight % 2)
-    return fail("tile size out of range");
+    return broken(kHifWriter, "tile size out of range");
   if (!((s.profile == 2 && s.chromaFormat == 1) || (s.profile == 4 && s.chromaFormat == 2)))
-    return fail("profile and chroma format are not Main 10 4:2:0 or range extensions 4:2:2");
-  if (s.transfer != 16 && s.transfer != 18) return fail("transfer not PQ or HLG");
-  if (std::string e = readRecords(c, bytes.data(), tileCount, true, s.tiles); !e.empty()) return fail(e);
-  StreamParse p;
-  p.ok = true;
-  p.stream = std::move(s);
-  return p;
+    return broken(kHifWriter, "profile and chroma format are not Main 10 4:2:0 or range extensions 4:2:2");
+  if (s.transfer != 16 && s.transfer != 18) return broken(kHifWriter, "transfer not PQ or HLG");
+  if (std::string e = readRecords(c, bytes.data(), tileCount, true, s.tiles); !e.empty()) return broken(kHifWriter, e);
+  return s;
 }
 
-StreamParse parseSdrStream(std::span<const uint8_t> bytes) {
-  if (!wire::startsWith(bytes, wire::kSdrMagic)) return fail("stream does not start with Z8SDRPK2");
+Outcome<TileStream> parseSdrStream(std::span<const uint8_t> bytes) {
+  if (!wire::startsWith(bytes, wire::kSdrMagic)) return broken(kSdrWriter, "stream does not start with Z8SDRPK2");
   ByteCursor c(bytes.data(), wire::kMagicBytes, bytes.size());
   wire::SdrPacketHeader h;
-  if (!wire::readFields(c, wire::kSdrHeaderFields, h)) return fail("stream header is short");
+  if (!wire::readFields(c, wire::kSdrHeaderFields, h)) return broken(kSdrWriter, "stream header is short");
   TileStream s;
   s.kind = StreamKind::sdr;
   s.width = h.imageWidth;
@@ -112,18 +110,17 @@ StreamParse parseSdrStream(std::span<const uint8_t> bytes) {
   s.chromaFormat = h.chromaFormatIdc;
   s.bitDepth = h.bitDepth;
   s.matrix = h.matrixCoefficients;
-  if (std::string e = checkLayout(s, wire::kSdrMaxImageSide, wire::kMaxImagePixels); !e.empty()) return fail(e);
-  if (s.transfer != 1 && s.transfer != 13) return fail("transfer not BT.709 or sRGB");
-  if (s.bitDepth != 8 && s.bitDepth != 10) return fail("bit depth not 8 or 10");
-  if (s.matrix != 1 && s.matrix != 5) return fail("matrix not BT.709 or BT.601");
+  if (std::string e = checkLayout(s, wire::kSdrMaxImageSide, wire::kMaxImagePixels); !e.empty())
+    return broken(kSdrWriter, e);
+  if (s.transfer != 1 && s.transfer != 13) return broken(kSdrWriter, "transfer not BT.709 or sRGB");
+  if (s.bitDepth != 8 && s.bitDepth != 10) return broken(kSdrWriter, "bit depth not 8 or 10");
+  if (s.matrix != 1 && s.matrix != 5) return broken(kSdrWriter, "matrix not BT.709 or BT.601");
   // Tiles are placed at chroma sample offsets; an odd tile width or 4:2:0 height would split one.
   if ((s.cols > 1 && s.tileWidth % 2) || (s.rows > 1 && s.chromaFormat == 1 && s.tileHeight % 2))
-    return fail("odd tile size splits chroma samples between tiles");
-  if (std::string e = readRecords(c, bytes.data(), s.cols * s.rows, false, s.tiles); !e.empty()) return fail(e);
-  StreamParse p;
-  p.ok = true;
-  p.stream = std::move(s);
-  return p;
+    return broken(kSdrWriter, "odd tile size splits chroma samples between tiles");
+  if (std::string e = readRecords(c, bytes.data(), s.cols * s.rows, false, s.tiles); !e.empty())
+    return broken(kSdrWriter, e);
+  return s;
 }
 
 }  // namespace z8::host

@@ -33,10 +33,11 @@ TileStream twoTiles(Bytes& storage, uint32_t chroma = 1, uint32_t profile = 2) {
   h.width = 11, h.height = 3, h.cols = 2, h.rows = 1, h.tileWidth = 6, h.tileHeight = 4, h.tiles = 2;
   h.chromaIdc = chroma, h.hevcProfile = profile;
   storage = testing::hifStream(h, {testing::fakeBitstream(7, 9), testing::fakeBitstream(8, 5)});
-  StreamParse p = parseHifStream(storage);
-  EXPECT_TRUE(p.ok) << p.error;
-  p.stream.tileHeight = 3;  // an odd height shows the rounding of 4:2:0 chroma rows
-  return p.stream;
+  Outcome<TileStream> p = parseHifStream(storage);
+  EXPECT_TRUE(p.ok()) << p.failure().message;
+  if (!p.ok()) return {};
+  p.value().tileHeight = 3;  // an odd height shows the rounding of 4:2:0 chroma rows
+  return p.value();
 }
 
 TEST(DecodeRequest, FramesEveryTileWithTheTileSizeAndClosesWithTheEndMarker) {
@@ -90,8 +91,9 @@ TEST(DecodeReply, PointsAtThePlanesOfEveryRecord) {
   Bytes second = frameRecord(f, 60);
   reply.insert(reply.end(), second.begin(), second.end());
   testing::text(reply, "Z8END002");
-  DecodeReply r = parseDecodeReply(reply, s);
-  ASSERT_TRUE(r.ok) << r.error;
+  Outcome<DecodeReply> parsed = parseDecodeReply(reply, s);
+  ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+  const DecodeReply& r = parsed.value();
   ASSERT_EQ(r.tiles.size(), 2u);
   EXPECT_EQ(r.tiles[0].range, 2u);
   EXPECT_EQ(r.tiles[0].chromaLocation, 2u);
@@ -138,9 +140,10 @@ TEST(DecodeReply, RefusesRecordsThatDoNotAnswerTheRequest) {
     reply.insert(reply.end(), second.begin(), second.end());
     testing::text(reply, "Z8END002");
     if (row.bytes) row.bytes(reply);
-    DecodeReply r = parseDecodeReply(reply, s);
-    EXPECT_FALSE(r.ok) << row.label;
-    EXPECT_FALSE(r.error.empty()) << row.label;
+    Outcome<DecodeReply> r = parseDecodeReply(reply, s);
+    ASSERT_FALSE(r.ok()) << row.label;
+    EXPECT_EQ(r.failure().status, ExitStatus::protocolError) << row.label;
+    EXPECT_EQ(r.failure().message.rfind("z8_hevc_decode wrote a broken reply: ", 0), 0u) << row.label;
   }
 }
 

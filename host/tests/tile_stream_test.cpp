@@ -18,9 +18,9 @@ TEST(HifStream, ReadsHeaderAndTilesInStreamOrder) {
   wire::HifPacketHeader h = testing::hifHeader();
   h.transfer = 18, h.fullRange = 1, h.rotation = 3;
   Bytes bytes = testing::hifStream(h, fourTiles(), 40);
-  StreamParse p = parseHifStream(bytes);
-  ASSERT_TRUE(p.ok) << p.error;
-  const TileStream& s = p.stream;
+  Outcome<TileStream> p = parseHifStream(bytes);
+  ASSERT_TRUE(p.ok()) << p.failure().message;
+  const TileStream& s = p.value();
   EXPECT_EQ(s.kind, StreamKind::hdr);
   EXPECT_EQ(s.width, 53u);
   EXPECT_EQ(s.height, 37u);
@@ -74,9 +74,10 @@ TEST(HifStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
     if (row.edit) row.edit(h, tiles);
     Bytes bytes = testing::hifStream(h, tiles);
     if (row.bytes) row.bytes(bytes);
-    StreamParse p = parseHifStream(bytes);
-    EXPECT_FALSE(p.ok) << row.label;
-    EXPECT_FALSE(p.error.empty()) << row.label;
+    Outcome<TileStream> p = parseHifStream(bytes);
+    ASSERT_FALSE(p.ok()) << row.label;
+    EXPECT_EQ(p.failure().status, ExitStatus::protocolError) << row.label;
+    EXPECT_EQ(p.failure().message.rfind("preflight --packets wrote a broken stream: ", 0), 0u) << row.label;
   }
 }
 
@@ -85,9 +86,9 @@ TEST(SdrStream, ReadsHeaderWordsInTheirOwnOrder) {
   h.imageWidth = 1000, h.imageHeight = 600, h.tileWidth = 512, h.tileHeight = 512, h.columns = 2, h.rows = 2;
   h.transferCharacteristics = 13, h.fullRange = 1, h.rotation = 1, h.chromaFormatIdc = 2, h.bitDepth = 8,
   h.matrixCoefficients = 5;
-  StreamParse p = parseSdrStream(testing::sdrStream(h, fourTiles()));
-  ASSERT_TRUE(p.ok) << p.error;
-  const TileStream& s = p.stream;
+  Outcome<TileStream> p = parseSdrStream(testing::sdrStream(h, fourTiles()));
+  ASSERT_TRUE(p.ok()) << p.failure().message;
+  const TileStream& s = p.value();
   EXPECT_EQ(s.kind, StreamKind::sdr);
   EXPECT_EQ(s.width, 1000u);
   EXPECT_EQ(s.height, 600u);
@@ -125,13 +126,15 @@ TEST(SdrStream, RefusesHeadersAndRecordsItsWriterCannotProduce) {
     row.edit(h, tiles);
     Bytes bytes = testing::sdrStream(h, tiles);
     if (row.trailing) bytes.push_back(0);
-    EXPECT_FALSE(parseSdrStream(bytes).ok) << row.label;
+    Outcome<TileStream> p = parseSdrStream(bytes);
+    ASSERT_FALSE(p.ok()) << row.label;
+    EXPECT_EQ(p.failure().message.rfind("z8_sdr_pack wrote a broken stream: ", 0), 0u) << row.label;
   }
   wire::SdrPacketHeader odd = testing::sdrHeader();
   odd.imageWidth = 1000, odd.imageHeight = 600, odd.tileWidth = 512, odd.tileHeight = 301, odd.columns = 2,
   odd.rows = 2;
   odd.chromaFormatIdc = 2, odd.imageHeight = 602;
-  EXPECT_TRUE(parseSdrStream(testing::sdrStream(odd, fourTiles())).ok) << "odd 4:2:2 tile height is whole";
+  EXPECT_TRUE(parseSdrStream(testing::sdrStream(odd, fourTiles())).ok()) << "odd 4:2:2 tile height is whole";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "z8/host/outcome.h"
 #include "z8/host/tile_stream.h"
 
 namespace z8::host {
@@ -30,14 +31,13 @@ struct DecodedTile {
 };
 
 struct DecodeReply {
-  bool ok = false;
   std::vector<DecodedTile> tiles;
-  std::string error;
 };
 
 // Checks every record against the request it answers: size, chroma format, profile,
 // picture type and sample count, and that the end marker closes the reply. Messages number
-// the records from `firstRecord` + 1, for a reply to one share of an image's tiles.
-DecodeReply parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& stream, size_t firstRecord = 0);
+// the records from `firstRecord` + 1, for a reply to one share of an image's tiles. A failure
+// (protocolError) says what is wrong.
+Outcome<DecodeReply> parseDecodeReply(std::span<const uint8_t> bytes, const TileStream& stream, size_t firstRecord = 0);
 
 }  // namespace z8::host

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "z8/host/outcome.h"
+
 namespace z8::host {
 
 enum class StreamKind { hdr, sdr };
@@ -32,15 +34,10 @@ struct TileStream {
   std::vector<TileBitstream> tiles;  // grid order, row by row
 };
 
-struct StreamParse {
-  bool ok = false;
-  TileStream stream;
-  std::string error;  // what is wrong, for the user
-};
-
 // Both parsers check every header word against the values its writer can produce and the
-// records against the header; the stream must end after the last record.
-StreamParse parseHifStream(std::span<const uint8_t> bytes);
-StreamParse parseSdrStream(std::span<const uint8_t> bytes);
+// records against the header; the stream must end after the last record. A failure
+// (protocolError) names the writer and what is wrong.
+Outcome<TileStream> parseHifStream(std::span<const uint8_t> bytes);
+Outcome<TileStream> parseSdrStream(std::span<const uint8_t> bytes);
 
 }  // namespace z8::host
