@@ -17,6 +17,7 @@
 #include "z8/host/exit_status.h"
 #include "z8/host/folder_run.h"
 #include "z8/host/host_run.h"
+#include "z8/host/report_text.h"
 #include "z8/wire/worker_answer.h"
 
 namespace {
@@ -43,6 +44,10 @@ constexpr char kHelp[] =
     "\n"
     "When INPUT is a folder, every *.heic, *.heif and *.hif file in it is converted into the\n"
     "folder OUTPUT (made if missing), one line per file and a summary on standard output.\n"
+    "Outputs are named after the input's stem (the whole name where stems coincide); a file\n"
+    "whose output would be an earlier one's, also where only case tells them apart, gets\n"
+    "NAME~2, NAME~3, ... and its line says so. In every line, control characters and bytes\n"
+    "that are not UTF-8 are written as \\xNN.\n"
     "\n"
     "Each program gets 30 s plus 2 s per MiB of its input (the file, or the decode request),\n"
     "and z8_hevc_decode 1 s more per million pixels it decodes; one still running then is\n"
@@ -185,7 +190,7 @@ int main(int argc, char** argv) {
     // A stop request under way has ended the workers: it has the last word.
     if (z8::stopRequested()) z8::exitProcess(0);
     if (!tally.ok()) {
-      std::fprintf(stderr, "z8_host: %s\n", tally.failure().message.c_str());
+      std::fprintf(stderr, "z8_host: %s\n", z8::host::printable(tally.failure().message).c_str());
       z8::exitProcess(z8::host::code(tally.failure().status));
     }
     z8::exitProcess(withStandardOutput(tally.value().status()));
@@ -210,8 +215,10 @@ int main(int argc, char** argv) {
     std::fputs(z8::wire::workerAnswerText(answer).c_str(), stdout);
     z8::exitProcess(withStandardOutput(result.status()));
   }
-  for (const auto& line : result.report) std::printf("%s\n", line.c_str());
+  // Names come from the user's file system: each line stays one line of text.
+  for (const auto& line : result.report) std::printf("%s\n", z8::host::printable(line).c_str());
   const int status = withStandardOutput(result.status());
-  if (!result.outcome.ok()) std::fprintf(stderr, "z8_host: %s\n", result.outcome.failure().message.c_str());
+  if (!result.outcome.ok())
+    std::fprintf(stderr, "z8_host: %s\n", z8::host::printable(result.outcome.failure().message).c_str());
   z8::exitProcess(status);
 }

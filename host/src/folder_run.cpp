@@ -18,6 +18,7 @@
 #include "z8/base/child_process.h"
 #include "z8/base/cpu_count.h"
 #include "z8/base/stop_signals.h"
+#include "z8/host/report_text.h"
 #include "z8/wire/worker_answer.h"
 
 namespace z8::host {
@@ -56,6 +57,32 @@ void removeTemporaries(const std::string& outputPath) {
     if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path(), ec);
 }
 
+// Names that a file system which ignores case (as Windows does) takes for one file.
+std::string folded(const std::string& name) { return lower(name); }
+
+// No two inputs may share an output, also where case alone tells their names apart: the first
+// in name order keeps the name, and each later one becomes NAME~2, NAME~3, ... (the first of
+// these that no other file takes), which its report line gives with the file that kept it.
+void keepOutputsApart(std::vector<FolderFile>& files, const std::string& ext) {
+  std::map<std::string, size_t> owner;  // folded output name -> index of the file it is
+  std::vector<size_t> clashing;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!owner.emplace(folded(files[i].output), i).second) clashing.push_back(i);
+  for (size_t i : clashing) {
+    FolderFile& f = files[i];
+    f.outputTakenBy = files[owner[folded(f.output)]].input;
+    const std::string base = f.output.substr(0, f.output.size() - ext.size());
+    for (unsigned n = 2;; ++n) {
+      std::string candidate = base + "~" + std::to_string(n) + ext;
+      if (owner.emplace(folded(candidate), i).second) {
+        f.wantedOutput = f.output;
+        f.output = candidate;
+        break;
+      }
+    }
+  }
+}
+
 FolderFile judge(FolderFile f, const ChildResult& r) {
   if (!r.started) {
     f.detail = "cannot run z8_host: " + r.startError;
@@ -82,7 +109,9 @@ FolderFile judge(FolderFile f, const ChildResult& r) {
 
 std::string lineFor(const FolderFile& f, const std::string& outputDir) {
   switch (f.verdict) {
-    case FileVerdict::converted: return "converted " + f.input + " -> " + outputDir + "/" + f.output;
+    case FileVerdict::converted:
+      return "converted " + f.input + " -> " + outputDir + "/" + f.output +
+             (f.outputTakenBy.empty() ? "" : " (renamed: " + f.wantedOutput + " is " + f.outputTakenBy + "'s)");
     case FileVerdict::refused: return "refused " + f.input + ": " + f.detail;
     default: return "failed " + f.input + ": " + f.detail;
   }
@@ -117,6 +146,7 @@ Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, Output
     std::string stem = fs::path(f.input).stem().string();
     f.output = (stems[stem] > 1 ? f.input : stem) + ext;
   }
+  keepOutputsApart(files, ext);
   return files;
 }
 
@@ -153,7 +183,7 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
     ++finished;
     if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
     for (; printed < files.size() && done[printed]; ++printed)
-      std::fprintf(out, "%s\n", lineFor(files[printed], options.outputDir).c_str());
+      std::fprintf(out, "%s\n", printable(lineFor(files[printed], options.outputDir)).c_str());
     std::fflush(out);
     progress();
   };

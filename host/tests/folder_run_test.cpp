@@ -76,6 +76,74 @@ TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
   fs::remove_all(dir);
 }
 
+// Outputs that would be one file, by name or on a file system that ignores case, are kept apart:
+// the first in name order keeps the name, a later one is renamed and its line says so.
+TEST(FolderRun, GivesNoTwoFilesTheSameOutput) {
+  fs::path dir = fs::temp_directory_path() / ("z8_collide_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "in");
+  for (const char* name : {"a.heic", "a.heic.heic", "a.heif", "B.heic", "b.HEIC", "b~2.heic", "c.heic"})
+    std::ofstream(dir / "in" / name) << "x";
+  auto files = folderFiles((dir / "in").string(), OutputMode::hdrPng);
+  ASSERT_TRUE(files.ok()) << files.failure().message;
+  std::vector<std::vector<std::string>> got;
+  for (const auto& f : files.value()) got.push_back({f.input, f.output, f.wantedOutput, f.outputTakenBy});
+  EXPECT_EQ(got, (std::vector<std::vector<std::string>>{{"B.heic", "B.png", "", ""},
+                                                        {"a.heic", "a.heic.png", "", ""},
+                                                        {"a.heic.heic", "a.heic~2.png", "a.heic.png", "a.heic"},
+                                                        {"a.heif", "a.heif.png", "", ""},
+                                                        {"b.HEIC", "b~3.png", "b.png", "B.heic"},
+                                                        {"b~2.heic", "b~2.png", "", ""},
+                                                        {"c.heic", "c.png", "", ""}}));
+  fs::path worker = dir / "worker";
+  std::ofstream(worker) << "#!/bin/sh\nprintf 'Z8WORKER1 status=0\\n'\n";
+  fs::permissions(worker, fs::perms::owner_all);
+  FolderOptions o;
+  o.inputDir = (dir / "in").string();
+  o.outputDir = (dir / "out").string();
+  o.worker = worker.string();
+  std::FILE* out = std::tmpfile();
+  auto tally = convertFolder(o, out, out);
+  ASSERT_TRUE(tally.ok()) << tally.failure().message;
+  std::string lines = contents(out);
+  for (size_t at; (at = lines.find(o.outputDir)) != std::string::npos;) lines.replace(at, o.outputDir.size(), "OUT");
+  EXPECT_EQ(lines,
+            "converted B.heic -> OUT/B.png\n"
+            "converted a.heic -> OUT/a.heic.png\n"
+            "converted a.heic.heic -> OUT/a.heic~2.png (renamed: a.heic.png is a.heic's)\n"
+            "converted a.heif -> OUT/a.heif.png\n"
+            "converted b.HEIC -> OUT/b~3.png (renamed: b.png is B.heic's)\n"
+            "converted b~2.heic -> OUT/b~2.png\n"
+            "converted c.heic -> OUT/c.png\n"
+            "7 files: 7 converted, 0 refused, 0 failed\n");
+  std::fclose(out);
+  fs::remove_all(dir);
+}
+
+// A name with a line feed or bytes that are not UTF-8 still gives one line of text per file.
+TEST(FolderRun, KeepsEachFilesLineOneLineOfText) {
+  fs::path dir = fs::temp_directory_path() / ("z8_names_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "in");
+  for (const char* name : {"new\nline.heic", "\xff.heic"}) std::ofstream(dir / "in" / name) << "x";
+  fs::path worker = dir / "worker";
+  std::ofstream(worker) << "#!/bin/sh\ncase \"$2\" in *line*) printf 'Z8WORKER1 status=0\\n'; exit 0;; esac\n"
+                           "printf 'Z8WORKER1 status=5\\nmessage=%s is broken.\\n' \"$2\"; exit 5\n";
+  fs::permissions(worker, fs::perms::owner_all);
+  FolderOptions o;
+  o.inputDir = (dir / "in").string();
+  o.outputDir = (dir / "out").string();
+  o.worker = worker.string();
+  std::FILE* out = std::tmpfile();
+  auto tally = convertFolder(o, out, out);
+  ASSERT_TRUE(tally.ok()) << tally.failure().message;
+  EXPECT_EQ(contents(out), "converted new\\x0aline.heic -> " + o.outputDir + "/new\\x0aline.png\n" +
+                               "failed \\xff.heic: status 5: " + o.inputDir + "/\\xff.heic is broken.\n" +
+                               "2 files: 1 converted, 0 refused, 1 failed\n");
+  std::fclose(out);
+  fs::remove_all(dir);
+}
+
 // A worker that hangs costs its file once its deadline (shortened here) has passed.
 TEST(FolderRun, EndsAWorkerThatRunsPastItsDeadline) {
   fs::path dir = fs::temp_directory_path() / ("z8_worker_deadline_" + std::to_string(::getpid()));

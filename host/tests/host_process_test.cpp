@@ -103,6 +103,14 @@ TEST_F(HostProcess, SaysWhenTheInputCannotBeRead) {
 
 // The finished file is renamed over OUTPUT, so before any work (no program runs here) z8_host
 // refuses an OUTPUT that is a node of another kind or the input itself under any name.
+// A name with a line feed or bytes that are not UTF-8 is named in one line of text.
+TEST_F(HostProcess, NamesAnOddlyNamedFileInOneLineOfText) {
+  const std::string missing = (dir_ / "a\nb\xff.heic").string();
+  auto r = runHost({missing, out_});
+  EXPECT_EQ(r.exitStatus, 3);
+  EXPECT_EQ(r.err, "z8_host: cannot open " + dir_.string() + "/a\\x0ab\\xff.heic: No such file or directory.\n");
+}
+
 TEST_F(HostProcess, RefusesAnOutputThatIsNotARegularFileOrIsTheInput) {
   const std::string heic = input("image.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
   const std::string node = fifo("out/node.png");

@@ -28,13 +28,17 @@ enum class FileVerdict { converted, refused, failed };
 
 struct FolderFile {
   std::string input;   // file name inside the input folder
-  std::string output;  // file name inside the output folder
+  std::string output;  // file name inside the output folder, never another file's (case aside)
+  // When the output was renamed because another file has its name: that name and that file.
+  std::string wantedOutput, outputTakenBy;
   FileVerdict verdict = FileVerdict::failed;
   std::string detail;  // reason tokens of a refusal, or what failed
 };
 
 // The files the folder mode converts: regular files named *.heic, *.heif or *.hif (any case),
-// in name order, each with its output name. Fails (inputUnreadable) when the folder cannot be read.
+// in name order, each with its output name: the stem (the whole name where stems coincide),
+// and NAME~2, NAME~3, ... for a later file whose output would be an earlier one's, case aside. Fails (inputUnreadable)
+// when the folder cannot be read.
 Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, OutputMode mode);
 
 struct FolderTally {
