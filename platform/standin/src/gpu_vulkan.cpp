@@ -275,9 +275,13 @@ std::optional<Buffer> Device::createBuffer(VkDeviceSize size, VkBufferUsageFlags
   auto alloc = made<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
   alloc.allocationSize = needs.size;
   alloc.memoryTypeIndex = type.value_or(0);
+  // Device memory the CPU can also see (a CPU driver, an integrated GPU) is mapped too, so that
+  // uploads to an idle buffer need no staging copy.
+  constexpr VkMemoryPropertyFlags kSeen = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+  const bool map = hostVisible || (type && (memory_.memoryTypes[*type].propertyFlags & kSeen) == kSeen);
   if (!type || vkAllocateMemory(device_, &alloc, nullptr, &b.memory) != VK_SUCCESS ||
       vkBindBufferMemory(device_, b.buffer, b.memory, 0) != VK_SUCCESS ||
-      (hostVisible && vkMapMemory(device_, b.memory, 0, VK_WHOLE_SIZE, 0, &b.mapped) != VK_SUCCESS)) {
+      (map && vkMapMemory(device_, b.memory, 0, VK_WHOLE_SIZE, 0, &b.mapped) != VK_SUCCESS)) {
     destroyBuffer(b);
     return std::nullopt;
   }
@@ -302,10 +306,7 @@ void Device::retire(VkPipeline pipeline) {
 }
 
 void Device::collectGarbage() {
-  for (auto& batch : batches_) {
-    if (batch.recording) return;
-    if (batch.submitted && vkGetFenceStatus(device_, batch.fence) != VK_SUCCESS) return;
-  }
+  if (!idle()) return;
   for (auto& b : retiredBuffers_) destroyBuffer(b);
   for (auto p : retiredPipelines_) vkDestroyPipeline(device_, p, nullptr);
   liveObjects -= retiredPipelines_.size();
@@ -376,8 +377,22 @@ Submission Device::recording() const {
   return batch.recording ? Submission{current_, batch.serial} : Submission{};
 }
 
+bool Device::idle() {
+  for (auto& batch : batches_) {
+    if (batch.recording) return false;
+    if (batch.submitted && vkGetFenceStatus(device_, batch.fence) != VK_SUCCESS) return false;
+  }
+  return true;
+}
+
 void Device::upload(const Buffer& destination, VkDeviceSize offset, const void* data, VkDeviceSize size) {
   if (size == 0) return;
+  // With no work recorded or running, nothing can read or write the buffer before this write
+  // lands: written in place, as Direct3D's own drivers do for an idle resource.
+  if (destination.mapped != nullptr && idle()) {
+    std::memcpy(static_cast<char*>(destination.mapped) + offset, data, size);
+    return;
+  }
   Batch* batch = &begin();
   if (size > batch->arena.size - batch->arenaUsed) {
     flush();

@@ -16,7 +16,7 @@ struct Buffer {
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
   VkDeviceSize size = 0;
-  void* mapped = nullptr;  // host-visible buffers stay mapped
+  void* mapped = nullptr;  // buffers in memory the CPU sees stay mapped
 };
 
 // Where a batch stands, for fence-status questions about work recorded into it.
@@ -84,6 +84,8 @@ class Device {
   bool build(VkPhysicalDevice physical, std::uint32_t index, std::uint32_t family);
   std::optional<std::uint32_t> memoryType(std::uint32_t allowed, bool hostVisible) const;
   Batch& begin();
+  // No batch is recording and every submitted one has finished.
+  bool idle();
   void destroyBuffer(Buffer& buffer);
   void collectGarbage();
 
