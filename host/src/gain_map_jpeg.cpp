@@ -1,11 +1,14 @@
 #include "z8/host/gain_map_jpeg.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include <jpeglib.h>
 
@@ -43,9 +46,37 @@ struct Segment {
   std::string payload;
 };
 
-// Kept apart from its caller so that setjmp sees no automatic variables change.
-bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
-              const std::vector<Segment>& segments, std::vector<uint8_t>& out, std::string& error) {
+// The picture is coded in strips of whole coding-block rows, on several threads, each strip one
+// restart interval: the strips' coded data joined with restart markers is the very file one
+// encoder writes with that restart interval. So the standard Huffman tables serve every strip
+// (an optimised table would differ from strip to strip), and the bytes do not depend on the
+// number of threads.
+constexpr uint32_t kBlock = 8;                    // rows and columns of a coding block (no subsampling)
+constexpr uint32_t kStripBlockRows = 8;           // 64 pixel rows
+constexpr uint32_t kMostIntervalBlocks = 65'535;  // the restart interval is a 16-bit count
+
+struct Strips {
+  uint32_t rows;  // pixel rows per strip, the last one may have fewer
+  uint32_t count;
+  uint32_t interval;  // coding blocks per strip
+};
+
+Strips stripsOf(uint32_t width, uint32_t height) {
+  const uint32_t blocksPerRow = (width + kBlock - 1) / kBlock;
+  const uint32_t blockRows = std::max(1u, std::min(kStripBlockRows, kMostIntervalBlocks / blocksPerRow));
+  const uint32_t rows = blockRows * kBlock;
+  return {rows, (height + rows - 1) / rows, blockRows * blocksPerRow};
+}
+
+struct Coded {
+  std::vector<uint8_t> bytes;
+  std::string error;
+};
+
+// One strip as a JPEG of its own. Kept apart from its caller so that setjmp sees no automatic
+// variables change.
+bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
+                   unsigned restartInterval, const std::vector<Segment>* segments, Coded& out) {
   jpeg_compress_struct info{};
   JpegError e{};
   info.err = jpeg_std_error(&e.manager);
@@ -56,7 +87,7 @@ bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int compon
   if (setjmp(e.jump)) {
     jpeg_destroy_compress(&info);
     std::free(buffer);
-    error = e.message;
+    out.error = e.message;
     return false;
   }
   jpeg_create_compress(&info);
@@ -70,19 +101,86 @@ bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int compon
   // Full-resolution chroma: the gain map restores luminance from the decoded colours, and
   // halved chroma moves the luminance of saturated edges by more than the map's own steps.
   for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  info.optimize_coding = TRUE;
+  info.restart_interval = restartInterval;
   jpeg_start_compress(&info, TRUE);
-  for (const Segment& s : segments)
-    jpeg_write_marker(&info, s.marker, reinterpret_cast<const JOCTET*>(s.payload.data()), unsigned(s.payload.size()));
+  if (segments)
+    for (const Segment& s : *segments)
+      jpeg_write_marker(&info, s.marker, reinterpret_cast<const JOCTET*>(s.payload.data()), unsigned(s.payload.size()));
   const size_t stride = size_t(width) * unsigned(components);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(info.next_scanline) * stride);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
-  out.assign(buffer, buffer + size);
+  out.bytes.assign(buffer, buffer + size);
   jpeg_destroy_compress(&info);
   std::free(buffer);
+  return true;
+}
+
+// Where the coded data of a strip's JPEG begins: just after its start-of-scan segment, found by
+// walking the markers from the start of image; 0 when there is none.
+size_t codedDataOf(const std::vector<uint8_t>& jpeg, size_t* frameHeight) {
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const uint8_t marker = jpeg[at + 1];
+    const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > jpeg.size()) return 0;
+    if (marker == 0xC0 && frameHeight) *frameHeight = at + 5;  // SOF0: length, precision, height
+    if (marker == 0xDA) return at + 2 + length;
+    at += 2 + length;
+  }
+  return 0;
+}
+
+bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
+              const std::vector<Segment>& segments, std::vector<uint8_t>& out, std::string& error, unsigned threads) {
+  const Strips strips = stripsOf(width, height);
+  std::vector<Coded> coded(strips.count);
+  std::atomic<uint32_t> next = 0;
+  auto work = [&] {
+    for (uint32_t k = next++; k < strips.count; k = next++) {
+      const uint32_t y0 = k * strips.rows, rows = std::min(strips.rows, height - y0);
+      compressStrip(pixels + size_t(y0) * width * unsigned(components), width, rows, components, quality,
+                    strips.interval, k == 0 ? &segments : nullptr, coded[k]);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < std::min<unsigned>(threads, strips.count); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  size_t total = 0;
+  for (const Coded& c : coded) {
+    if (!c.error.empty()) {
+      error = c.error;
+      return false;
+    }
+    total += c.bytes.size();
+  }
+  // The first strip's file, its frame made as tall as the picture, then each further strip's
+  // coded data behind the next restart marker (RST0 to RST7 in turn), then the end of image.
+  size_t heightField = 0;
+  std::vector<uint8_t>& first = coded[0].bytes;
+  if (codedDataOf(first, &heightField) == 0 || heightField == 0 || first.size() < 2) {
+    error = "cannot find the frame and scan of a strip";
+    return false;
+  }
+  first[heightField] = uint8_t(height >> 8), first[heightField + 1] = uint8_t(height);
+  out.clear();
+  out.reserve(total);
+  out.insert(out.end(), first.begin(), first.end() - 2);
+  for (uint32_t k = 1; k < strips.count; ++k) {
+    const std::vector<uint8_t>& c = coded[k].bytes;
+    const size_t data = codedDataOf(c, nullptr);
+    if (data == 0 || c.size() < data + 2) {
+      error = "cannot find the scan of a strip";
+      return false;
+    }
+    out.push_back(0xFF), out.push_back(uint8_t(0xD0 + (k - 1) % 8));
+    out.insert(out.end(), c.begin() + long(data), c.end() - 2);
+    std::vector<uint8_t>().swap(coded[k].bytes);
+  }
+  out.push_back(0xFF), out.push_back(0xD9);
   return true;
 }
 
@@ -191,31 +289,31 @@ std::string gainMapXmp(const GainMapValues& v) {
       "    hdrgm:BaseRenditionIsHDR=\"False\"/>\n");
 }
 
-Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc) {
+Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads) {
   JpegFile out;
   std::string error;
   std::vector<Segment> segments;
   if (!iccSegment(icc, segments, error)) return failed(error);
-  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error))
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error, threads))
     return failed("libjpeg: " + error);
   out.primaryBytes = out.bytes.size();
   return out;
 }
 
 Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
-                                    const std::vector<uint8_t>* icc) {
+                                    const std::vector<uint8_t>* icc, unsigned threads) {
   JpegFile out;
   std::string error;
   std::vector<uint8_t> map;
   if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, kGainMapQuality,
-                {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error))
+                {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error, threads))
     return failed("libjpeg (gain map): " + error);
   std::vector<Segment> segments = {{JPEG_APP0 + 1, primaryXmp(map.size())}};
   if (!iccSegment(icc, segments, error)) return failed(error);
   // Placeholder, filled in once the primary's size is known.
   segments.push_back(
       {JPEG_APP0 + 2, std::string(kMpfSignature) + std::string(kMpfPayload - kMpfSignature.size(), '\0')});
-  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error))
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error, threads))
     return failed("libjpeg: " + error);
   const size_t tiff = findMpfPayload(out.bytes);
   if (tiff == 0 || out.bytes.size() > UINT32_MAX || map.size() > UINT32_MAX - out.bytes.size())

@@ -87,7 +87,8 @@ class UltraHdrJpegWriter final : public WholePictureWriter {
 
  private:
   Outcome<> write() override {
-    Outcome<JpegFile> file = encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc);
+    Outcome<JpegFile> file =
+        encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc, header_.threads);
     if (!file.ok()) return file.failure();
     return placed(writeFileAtomically(header_.path, file.value().bytes));
   }
@@ -103,7 +104,7 @@ class PlainJpegWriter final : public WholePictureWriter {
 
  private:
   Outcome<> write() override {
-    Outcome<JpegFile> file = encodeSdrJpeg(*picture_, header_.icc);
+    Outcome<JpegFile> file = encodeSdrJpeg(*picture_, header_.icc, header_.threads);
     if (!file.ok()) return file.failure();
     return placed(writeFileAtomically(header_.path, file.value().bytes));
   }

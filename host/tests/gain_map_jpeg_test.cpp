@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 #include "z8/host/display_p3_icc.h"
 #include "jpeg_reader.h"
 
@@ -87,6 +92,69 @@ TEST(GainMapJpeg, WritesAPlainJpegWithoutIndex) {
   EXPECT_FALSE(mpfOf(out.bytes).found);
   EXPECT_EQ(xmpOf(out.bytes), "");
   EXPECT_EQ(decodeJpeg(out.bytes).width, 37u);
+}
+
+// The oracle: libjpeg coding the whole picture in one go with the same quality and sampling.
+std::vector<uint8_t> codedWhole(const uint8_t* pixels, uint32_t w, uint32_t h, int components, int quality) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = w, info.image_height = h, info.input_components = components;
+  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  for (uint32_t y = 0; y < h; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(y) * w * unsigned(components));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+TEST(GainMapJpeg, StripsCodedOnSeveralThreadsDecodeAsThePictureCodedWhole) {
+  struct Size {
+    uint32_t w, h;
+  } sizes[] = {{1, 1}, {37, 64}, {37, 65}, {37, 150}, {203, 129}};
+  for (const Size& size : sizes) {
+    const std::string label = std::to_string(size.w) + "x" + std::to_string(size.h);
+    Pictures p;
+    p.sdr.allocate(size.w, size.h, 8);
+    p.map.width = size.w, p.map.height = size.h;
+    p.map.bytes.resize(size_t(size.w) * size.h);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < p.map.bytes.size(); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      p.sdr.bytes[3 * i] = uint8_t(i * 7 + (noise >> 28)), p.sdr.bytes[3 * i + 1] = uint8_t(noise >> 24);
+      p.sdr.bytes[3 * i + 2] = uint8_t(255 - i);
+      p.map.bytes[i] = uint8_t(i / size.w * 3 + (noise >> 29));
+    }
+    const GainMapValues v = gainMapValuesFor(0.0f, 3.0f);
+    Outcome<JpegFile> one = encodeGainMapJpeg(p.sdr, p.map, v, nullptr, 1);
+    Outcome<JpegFile> four = encodeGainMapJpeg(p.sdr, p.map, v, nullptr, 4);
+    ASSERT_TRUE(one.ok() && four.ok()) << label;
+    EXPECT_EQ(one.value().bytes, four.value().bytes) << label << ": the bytes do not depend on the threads";
+
+    const std::vector<uint8_t>& file = four.value().bytes;
+    const long primary = long(four.value().primaryBytes);
+    auto sdr = decodeJpeg({file.begin(), file.begin() + primary});
+    auto map = decodeJpeg({file.begin() + primary, file.end()});
+    EXPECT_EQ(sdr.samples, decodeJpeg(codedWhole(p.sdr.bytes.data(), size.w, size.h, 3, kPrimaryQuality)).samples)
+        << label;
+    EXPECT_EQ(map.samples, decodeJpeg(codedWhole(p.map.bytes.data(), size.w, size.h, 1, kGainMapQuality)).samples)
+        << label;
+    Outcome<JpegFile> plain = encodeSdrJpeg(p.sdr, nullptr, 3);
+    ASSERT_TRUE(plain.ok()) << label;
+    EXPECT_EQ(decodeJpeg(plain.value().bytes).samples, sdr.samples) << label;
+  }
 }
 
 }  // namespace

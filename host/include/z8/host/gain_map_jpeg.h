@@ -23,10 +23,11 @@ struct JpegFile {
 };
 
 // `icc`: an ICC profile to embed (Display P3), or null for plain sRGB. A failure has the status
-// outputFailed.
-Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc);
+// outputFailed. Pictures are coded in strips of 64 rows on up to `threads` threads, each strip
+// one restart interval; the bytes do not depend on the number of threads.
+Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads = 1);
 Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
-                                    const std::vector<uint8_t>* icc);
+                                    const std::vector<uint8_t>* icc, unsigned threads = 1);
 
 // The XMP packets, exposed for the tests that read them back.
 std::string primaryXmp(uint64_t gainMapLength);
