@@ -1,7 +1,7 @@
 // Calls into a loaded library, bounded as a child process is: a call that crashes (a fatal signal
 // while it runs, on any thread) or does not return in its time ends z8_host with the status
 // `libraryFailed` and one line naming the library and the call, instead of killing it without a
-// word or hanging it. POSIX; one call at a time.
+// word or hanging it. POSIX. Calls may run at once on different threads, one per handle.
 #pragma once
 
 #include <functional>

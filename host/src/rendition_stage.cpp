@@ -1,21 +1,55 @@
 #include "rendition_stage.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "z8/host/compute_library.h"
 
 namespace z8::host {
 
+namespace {
+
+// Handles, each with a thread of its own: enough to keep the cores busy while each one uploads,
+// waits and stores, few enough that their devices stay a small part of the memory.
+constexpr unsigned kMostHandles = 3;
+
+// Loads the library once per handle (the system loads the file once) and opens every handle
+// at the same time, since opening compiles the shaders.
+Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> openHandles(const std::string& path, double callSeconds,
+                                                                  unsigned count, bool p3) {
+  std::vector<std::unique_ptr<ComputeLibrary>> handles;
+  for (unsigned i = 0; i < count; ++i) {
+    Outcome<std::unique_ptr<ComputeLibrary>> library = ComputeLibrary::load(path, callSeconds);
+    if (!library.ok()) return library.failure();
+    handles.push_back(std::move(library.value()));
+  }
+  std::vector<std::optional<Outcome<ComputeDeviceInfo>>> opened(count);
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < count; ++i) pool.emplace_back([&, i] { opened[i] = handles[i]->open(); });
+  opened[0] = handles[0]->open();
+  for (auto& t : pool) t.join();
+  for (auto& o : opened) {
+    if (!o->ok()) return o->failure();
+    const uint32_t level = o->value().level;
+    if (p3 && level < 2)
+      return Failure{ExitStatus::computeFailed,
+                     "z8_hdr_compute has no Display-P3 shader on this device (level " + std::to_string(level) + ")."};
+  }
+  return handles;
+}
+
+}  // namespace
+
 Outcome<Rendition> renderWithLibrary(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
                                      const ConversionOptions& signal, StageTimes& times) {
-  Outcome<std::unique_ptr<ComputeLibrary>> library =
-      ComputeLibrary::load(options.computeLibrary, options.deadline.baseSeconds);
-  if (!library.ok()) return library.failure();
-  Outcome<ComputeDeviceInfo> device = library.value()->open();
-  if (!device.ok()) return device.failure();
-  if (options.p3 && device.value().level < 2)
-    return Failure{ExitStatus::computeFailed, "z8_hdr_compute has no Display-P3 shader on this device (level " +
-                                                  std::to_string(device.value().level) + ")."};
+  Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> handles = openHandles(
+      options.computeLibrary, options.deadline.baseSeconds, std::clamp(options.threads, 1u, kMostHandles), options.p3);
+  if (!handles.ok()) return handles.failure();
+  std::vector<ComputeLibrary*> compute;
+  for (auto& h : handles.value()) compute.push_back(h.get());
 
   RenditionRequest request;
   request.pq = stream.transfer == 16;
@@ -23,7 +57,7 @@ Outcome<Rendition> renderWithLibrary(const HostOptions& options, const TileStrea
   request.gainMap = options.mode == OutputMode::gainMapJpeg;
   request.rotation = stream.rotation;
   request.threads = options.threads;
-  Outcome<Rendition> rendition = renderSdr(image, signal, *library.value(), request);
+  Outcome<Rendition> rendition = renderSdr(image, signal, compute, request);
   if (!rendition.ok()) return rendition;
   Rendition& r = rendition.value();
   times.toFloats = r.times.toFloats;

@@ -1,20 +1,19 @@
 #include "z8/host/sdr_rendition.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "z8/host/stage_clock.h"
 
 namespace z8::host {
 namespace {
-
-// Rows are converted in bands of about four batches: enough work to share among threads, and
-// 12 MB of floats at most however large the image.
-constexpr size_t kBandPixels = size_t(4) * ComputeLibrary::kMaxBatch;
 
 using Floats = std::vector<float, UninitialisedAllocator<float>>;
 
@@ -52,46 +51,77 @@ std::optional<float> firstImpossible(const float* results, uint32_t count) {
 
 Failure failed(const std::string& call) { return {ExitStatus::computeFailed, "z8_hdr_compute: " + call + "."}; }
 
-// Converts the image's rows band by band to floats and hands each band to `use`.
-class Bands {
+// A unit of work: whole source rows of at most one batch of pixels (one row when a row alone is
+// larger). Each handle's thread takes the next unit, converts its rows to floats and dispatches
+// them, so that one handle's float conversion, upload and wait overlap the others' shaders.
+class Units {
  public:
-  Bands(const PlaneSource& image, const ConversionOptions& signal, unsigned threads)
+  Units(const PlaneSource& image, const ConversionOptions& signal, std::span<ComputeLibrary* const> compute)
       : image_(image),
-        rowsPerBand_(uint32_t(std::clamp<size_t>(kBandPixels / std::max<uint32_t>(image.width, 1), 1, image.height))),
-        threads_(std::max(1u, std::min(threads, rowsPerBand_))),
-        band_(size_t(rowsPerBand_) * image.width * 3) {
-    for (unsigned t = 0; t < threads_; ++t) readers_.push_back(std::make_unique<SignalRows>(image, signal));
+        rowsPerUnit_(uint32_t(std::clamp<size_t>(ComputeLibrary::kMaxBatch / std::max<uint32_t>(image.width, 1), 1,
+                                                 std::max<uint32_t>(image.height, 1)))),
+        units_((image.height + rowsPerUnit_ - 1) / rowsPerUnit_) {
+    const size_t handles = std::max<size_t>(1, std::min<size_t>(compute.size(), units_));
+    for (size_t i = 0; i < handles; ++i)
+      workers_.push_back(std::make_unique<Worker>(image, signal, *compute[i], rowsPerUnit_));
   }
 
+  size_t handles() const { return workers_.size(); }
+
+  // Runs `use(handle, y0, y1, floats)` for every unit, the handles' threads at once, until all
+  // are done or one answers false (its message then in `error`). The seconds spent converting
+  // to floats are added to `floatSeconds`, as a share of the wall time.
   template <class Use>
-  bool each(double& convertSeconds, Use use) {
-    for (uint32_t y0 = 0; y0 < image_.height; y0 += rowsPerBand_) {
-      const uint32_t y1 = std::min(image_.height, y0 + rowsPerBand_);
-      auto start = Clock::now();
-      convert(y0, y1);
-      convertSeconds += since(start);
-      if (!use(y0, y1, band_.data())) return false;
-    }
-    return true;
-  }
-
- private:
-  void convert(uint32_t y0, uint32_t y1) {
-    const size_t stride = size_t(image_.width) * 3;
-    auto work = [&](unsigned index) {
-      for (uint32_t y = y0 + index; y < y1; y += threads_) readers_[index]->row(y, band_.data() + (y - y0) * stride);
+  bool each(double& floatSeconds, std::string& error, Use use) {
+    std::atomic<uint32_t> next = 0;
+    std::atomic<bool> stop = false;
+    std::mutex guard;
+    auto work = [&](size_t index) {
+      Worker& w = *workers_[index];
+      for (uint32_t unit = next++; unit < units_ && !stop; unit = next++) {
+        const uint32_t y0 = unit * rowsPerUnit_, y1 = std::min(image_.height, y0 + rowsPerUnit_);
+        auto start = Clock::now();
+        for (uint32_t y = y0; y < y1; ++y) w.rows.row(y, w.floats.data() + size_t(y - y0) * image_.width * 3);
+        w.floatSeconds += since(start);
+        std::string why;
+        if (!use(w, y0, y1, w.floats.data(), why)) {
+          std::lock_guard lock(guard);
+          if (!stop.exchange(true)) error = why;
+          return;
+        }
+      }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads_ && y0 + t < y1; ++t) pool.emplace_back(work, t);
+    for (size_t t = 1; t < workers_.size(); ++t) pool.emplace_back(work, t);
     work(0);
     for (auto& t : pool) t.join();
+    double sum = 0;
+    for (auto& w : workers_) sum += std::exchange(w->floatSeconds, 0.0);
+    floatSeconds += sum / double(workers_.size());
+    return !stop;
   }
 
+  struct Worker {
+    Worker(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& library, uint32_t rows)
+        : rows(image, signal), compute(library), floats(size_t(rows) * image.width * 3) {}
+    SignalRows rows;
+    ComputeLibrary& compute;
+    Floats floats;
+    std::vector<float> result;
+    ComputeTimings timings;
+    double floatSeconds = 0;
+    uint64_t dispatches = 0;
+    float peak = 0.0f;
+    float smallest = INFINITY, largest = -INFINITY;
+  };
+
+  std::vector<std::unique_ptr<Worker>>& workers() { return workers_; }
+
+ private:
   const PlaneSource& image_;
-  const uint32_t rowsPerBand_;
-  const unsigned threads_;
-  Floats band_;
-  std::vector<std::unique_ptr<SignalRows>> readers_;
+  const uint32_t rowsPerUnit_;
+  const uint32_t units_;
+  std::vector<std::unique_ptr<Worker>> workers_;
 };
 
 // Ratios wait for the image's range in 16 bits over [-16, 16) log2 units, half the room of floats:
@@ -119,70 +149,74 @@ float whiteForPeak(float peak) {
   return std::min(peak, kHighestWhite);
 }
 
-Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
-                             const RenditionRequest& request) {
+Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal,
+                             std::span<ComputeLibrary* const> compute, const RenditionRequest& request) {
   Rendition r;
   std::string error;
   const uint32_t w = image.width, h = image.height;
   const QuarterTurns place{w, h, request.rotation};
   const uint32_t outW = place.width(), outH = place.height();
-  Bands bands(image, signal, request.threads);
-  ComputeTimings timings;
+  if (compute.empty()) return failed("no handle to dispatch on");
+  Units units(image, signal, compute);
+  auto& workers = units.workers();
 
   if (request.pq) {
-    float peak = 0.0f;
-    auto measure = [&](uint32_t y0, uint32_t y1, const float* floats) {
+    auto start = Clock::now();
+    const double floatsBefore = r.times.toFloats;
+    auto measure = [&](Units::Worker& worker, uint32_t y0, uint32_t y1, const float* floats, std::string& why) {
       const size_t pixels = size_t(y1 - y0) * w;
-      auto start = Clock::now();
       for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
         const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
         float batchPeak = 0.0f;
-        DispatchCode c = compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite}, floats + 3 * at,
-                                          count, &batchPeak, timings);
-        ++r.dispatches;
+        DispatchCode c = worker.compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite},
+                                                 floats + 3 * at, count, &batchPeak, worker.timings);
+        ++worker.dispatches;
         if (c != DispatchCode::ok) {
-          error = describe(c, false) + " in the peak pass";
+          why = describe(c, false) + " in the peak pass";
           return false;
         }
         if (!(batchPeak >= 0.0f && batchPeak <= kMostPeak)) {
-          error = "z8_hdr_dispatch gave a peak of " + number(batchPeak) +
-                  " cd/m2 in the peak pass, where 0 to 10000 can be";
+          why = "z8_hdr_dispatch gave a peak of " + number(batchPeak) +
+                " cd/m2 in the peak pass, where 0 to 10000 can be";
           return false;
         }
-        peak = std::max(peak, batchPeak);
+        worker.peak = std::max(worker.peak, batchPeak);
       }
-      r.times.peakPass += since(start);
       return true;
     };
-    if (!bands.each(r.times.toFloats, measure)) return failed(error);
+    if (!units.each(r.times.toFloats, error, measure)) return failed(error);
+    float peak = 0.0f;
+    for (auto& worker : workers) peak = std::max(peak, worker->peak);
     r.measuredPeak = peak;
     r.white = whiteForPeak(peak);
+    r.times.peakPass = since(start) - (r.times.toFloats - floatsBefore);
   }
 
   r.sdr.allocate(outW, outH, 8);
   PixelWords ratios;
   if (request.gainMap) ratios.resize(size_t(w) * h);
-  float smallest = INFINITY, largest = -INFINITY;
-  std::vector<float> result(size_t(4) * ComputeLibrary::kMaxBatch);
-  auto convert = [&](uint32_t y0, uint32_t y1, const float* floats) {
+  for (auto& worker : workers) worker->result.resize(size_t(4) * ComputeLibrary::kMaxBatch);
+  auto start = Clock::now();
+  const double floatsBefore = r.times.toFloats;
+  auto convert = [&](Units::Worker& worker, uint32_t y0, uint32_t y1, const float* floats, std::string& why) {
     const size_t pixels = size_t(y1 - y0) * w;
-    auto start = Clock::now();
     for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
       const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
-      DispatchCode c = compute.dispatch({.p3 = request.p3, .pq = request.pq, .pqPeak = r.white}, floats + 3 * at, count,
-                                        result.data(), timings);
-      ++r.dispatches;
+      DispatchCode c = worker.compute.dispatch({.p3 = request.p3, .pq = request.pq, .pqPeak = r.white}, floats + 3 * at,
+                                               count, worker.result.data(), worker.timings);
+      ++worker.dispatches;
       if (c != DispatchCode::ok) {
-        error = describe(c, request.p3) + " in the conversion pass";
+        why = describe(c, request.p3) + " in the conversion pass";
         return false;
       }
-      if (std::optional<float> wild = firstImpossible(result.data(), count)) {
-        error = std::string(request.p3 ? "z8_hdr_dispatch_p3" : "z8_hdr_dispatch") + " gave a value of " +
-                number(*wild) + " in the conversion pass, where SDR values lie in 0 to 1";
+      if (std::optional<float> wild = firstImpossible(worker.result.data(), count)) {
+        why = std::string(request.p3 ? "z8_hdr_dispatch_p3" : "z8_hdr_dispatch") + " gave a value of " + number(*wild) +
+              " in the conversion pass, where SDR values lie in 0 to 1";
         return false;
       }
+      // Each pixel lands in its own place of the output: the handles' threads never share one.
       uint8_t* sdr = r.sdr.bytes.data();
-      const float* e = result.data();
+      const float* e = worker.result.data();
       // Run by run along source rows: a row lands on a line of the output, stepped by `step`.
       for (size_t p = at, end = at + count; p < end;) {
         const uint32_t x = uint32_t(p % w), y = y0 + uint32_t(p / w);
@@ -193,17 +227,24 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
           sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
           if (request.gainMap) {
             ratios[size_t(to)] = ratioWord(e[3]);
-            smallest = std::min(smallest, e[3]);
-            largest = std::max(largest, e[3]);
+            worker.smallest = std::min(worker.smallest, e[3]);
+            worker.largest = std::max(worker.largest, e[3]);
           }
         }
         p += run;
       }
     }
-    r.times.conversionPass += since(start);
     return true;
   };
-  if (!bands.each(r.times.toFloats, convert)) return failed(error);
+  if (!units.each(r.times.toFloats, error, convert)) return failed(error);
+  float smallest = INFINITY, largest = -INFINITY;
+  for (auto& worker : workers) {
+    smallest = std::min(smallest, worker->smallest);
+    largest = std::max(largest, worker->largest);
+    r.dispatches += worker->dispatches;
+    worker->result = {};
+  }
+  r.times.conversionPass = since(start) - (r.times.toFloats - floatsBefore);
 
   if (request.gainMap) {
     auto start = Clock::now();
@@ -214,10 +255,24 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
     std::vector<uint8_t> codeOf(65536);
     for (uint32_t word = 0; word < 65536; ++word)
       codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), r.gainMapValues);
-    for (size_t i = 0; i < ratios.size(); ++i) r.gainMap.bytes[i] = codeOf[ratios[i]];
+    const size_t shares = std::max<size_t>(1, std::min<size_t>(request.threads, ratios.size() >> 16));
+    auto code = [&](size_t share) {
+      const size_t from = ratios.size() * share / shares, to = ratios.size() * (share + 1) / shares;
+      for (size_t i = from; i < to; ++i) r.gainMap.bytes[i] = codeOf[ratios[i]];
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < shares; ++t) pool.emplace_back(code, t);
+    code(0);
+    for (auto& t : pool) t.join();
     r.times.conversionPass += since(start);
   }
   return r;
+}
+
+Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
+                             const RenditionRequest& request) {
+  ComputeLibrary* one[] = {&compute};
+  return renderSdr(image, signal, one, request);
 }
 
 }  // namespace z8::host

@@ -96,6 +96,39 @@ TEST(SdrRendition, CoversImagesOfManyBatchesWhoseRowsStraddleThem) {
   }
 }
 
+TEST(SdrRendition, GivesTheSamePictureOnAnyNumberOfHandles) {
+  auto lib = openLibrary();
+  if (!lib) return;
+  std::vector<std::unique_ptr<ComputeLibrary>> more;
+  std::vector<ComputeLibrary*> three = {lib.get()};
+  for (int i = 0; i < 2; ++i) {
+    more.push_back(openLibrary());
+    ASSERT_TRUE(more.back());
+    three.push_back(more.back().get());
+  }
+  // Nine batches a pass, so that every handle takes several, and a turn, so that the threads
+  // store into columns of the output.
+  YcbcrImage img = ramp(1500, 1570, 1000);
+  for (bool pq : {true, false}) {
+    RenditionRequest request;
+    request.pq = pq;
+    request.gainMap = true;
+    request.rotation = 1;
+    request.threads = 3;
+    Rendition alone = rendered(img, *lib, request);
+    Outcome<Rendition> shared = renderSdr(img, fullRange2020(), three, request);
+    ASSERT_TRUE(shared.ok()) << shared.failure().message;
+    const Rendition& r = shared.value();
+    EXPECT_EQ(r.dispatches, alone.dispatches) << pq;
+    EXPECT_EQ(r.measuredPeak, alone.measuredPeak) << pq;
+    EXPECT_EQ(r.white, alone.white) << pq;
+    EXPECT_TRUE(r.sdr.bytes == alone.sdr.bytes) << pq;
+    EXPECT_TRUE(r.gainMap.bytes == alone.gainMap.bytes) << pq;
+    EXPECT_EQ(r.gainMapValues.minLog2, alone.gainMapValues.minLog2) << pq;
+    EXPECT_EQ(r.gainMapValues.maxLog2, alone.gainMapValues.maxLog2) << pq;
+  }
+}
+
 TEST(SdrRendition, TakesTheWhiteFromTheMeasuredPeakWithinItsLimits) {
   auto lib = openLibrary();
   if (!lib) return;
@@ -133,6 +166,14 @@ TEST(SdrRendition, ReportsTheCallThatFailed) {
   EXPECT_EQ(r.failure().status, ExitStatus::computeFailed);
   EXPECT_EQ(r.failure().message,
             "z8_hdr_compute: z8_hdr_dispatch returned 3 (the GPU did not finish) in the conversion pass.");
+  // One failing handle among several working ones fails the whole rendition with its call.
+  auto working = openLibrary();
+  auto failing = ComputeLibrary::load(Z8_FAILING_COMPUTE_LIBRARY);
+  ASSERT_TRUE(working && failing.ok() && failing.value()->open().ok());
+  ComputeLibrary* both[] = {working.get(), failing.value().get()};
+  Outcome<Rendition> shared = renderSdr(ramp(1500, 800, 700), fullRange2020(), both, RenditionRequest{});
+  ASSERT_FALSE(shared.ok());
+  EXPECT_EQ(shared.failure().message, r.failure().message);
   auto missing = ComputeLibrary::load("/nonexistent/libz8_hdr_compute.so");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.failure().status, ExitStatus::computeFailed);
@@ -140,29 +181,42 @@ TEST(SdrRendition, ReportsTheCallThatFailed) {
 }
 
 // A library that crashes in a call, or never returns from it, ends z8_host with status 13 and
-// a line that names the call, as a program past its deadline would be ended.
+// a line that names the call, as a program past its deadline would be ended; also while other
+// handles' calls run at the same time on their threads.
 TEST(SdrRenditionDeathTest, EndsWithItsOwnStatusWhenTheLibraryCrashesOrHangs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Row {
     const char* library;
     const char* message;
+    int handles;  // the first with the faulty library, the others with a working one
   } rows[] = {
-      {"crash_open", "z8_host: z8_hdr_compute crashed in z8_hdr_open \\(signal 11, SIGSEGV\\)\\.\n"},
-      {"crash_dispatch", "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch \\(signal 11, SIGSEGV\\)\\.\n"},
-      {"crash_close", "z8_host: z8_hdr_compute crashed in z8_hdr_close \\(signal 11, SIGSEGV\\)\\.\n"},
-      {"hang_open", "z8_host: z8_hdr_compute did not return from z8_hdr_open within 0.3 s"},
-      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 0.3 s"},
-      {"hang_close", "z8_host: z8_hdr_compute did not return from z8_hdr_close within 0.3 s"},
+      {"crash_open", "z8_host: z8_hdr_compute crashed in z8_hdr_open \\(signal 11, SIGSEGV\\)\\.\n", 1},
+      {"crash_dispatch", "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch \\(signal 11, SIGSEGV\\)\\.\n", 1},
+      {"crash_close", "z8_host: z8_hdr_compute crashed in z8_hdr_close \\(signal 11, SIGSEGV\\)\\.\n", 1},
+      {"hang_open", "z8_host: z8_hdr_compute did not return from z8_hdr_open within 0.3 s", 1},
+      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 0.3 s", 1},
+      {"hang_close", "z8_host: z8_hdr_compute did not return from z8_hdr_close within 0.3 s", 1},
+      {"crash_dispatch", "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch \\(signal 11, SIGSEGV\\)\\.\n", 3},
+      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 0.3 s", 3},
   };
-  YcbcrImage img = ramp(9, 5, 900);
+  // Four batches a pass, so that the working handles keep calling while the faulty one hangs.
+  YcbcrImage small = ramp(9, 5, 900), large = ramp(1500, 600, 900);
+  const std::string working = std::string(Z8_FAKE_COMPUTE_DIR) + "/libz8_fake_hdr_compute_working.so";
   for (const auto& row : rows) {
     const std::string path = std::string(Z8_FAKE_COMPUTE_DIR) + "/libz8_fake_hdr_compute_" + row.library + ".so";
     auto render = [&] {
-      auto lib = ComputeLibrary::load(path, 0.3);
-      if (!lib.ok() || !lib.value()->open().ok()) std::exit(99);
-      (void)renderSdr(img, fullRange2020(), *lib.value(), {});
+      std::vector<std::unique_ptr<ComputeLibrary>> libs;
+      std::vector<ComputeLibrary*> handles;
+      for (int i = 0; i < row.handles; ++i) {
+        auto lib = ComputeLibrary::load(i == 0 ? path : working, 0.3);
+        if (!lib.ok() || !lib.value()->open().ok()) std::exit(99);
+        libs.push_back(std::move(lib.value()));
+        handles.push_back(libs.back().get());
+      }
+      (void)renderSdr(row.handles > 1 ? large : small, fullRange2020(), handles, {});
+      libs.clear();
     };
-    EXPECT_EXIT(render(), ::testing::ExitedWithCode(13), row.message) << row.library;
+    EXPECT_EXIT(render(), ::testing::ExitedWithCode(13), row.message) << row.library << " on " << row.handles;
   }
 }
 

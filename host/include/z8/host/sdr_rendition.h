@@ -1,10 +1,11 @@
 // The SDR rendition of an HDR image through z8_hdr_compute: decoded samples become non-linear
-// R'G'B' floats band by band (never the whole image at once), a peak pass over the whole image
+// R'G'B' floats batch by batch (never the whole image at once), a peak pass over the whole image
 // sets the tone-mapping white (PQ), and a conversion pass gives the 8-bit SDR picture and, when
-// asked, the gain map.
+// asked, the gain map. Several handles share the batches, one thread each.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct RenditionRequest {
   bool p3 = false;        // the Display-P3 shader instead of the BT.709 one
   bool gainMap = false;   // also keep the ratio channel as a gain map
   uint32_t rotation = 0;  // quarter turns anticlockwise, as the image is shown
-  unsigned threads = 1;   // for the conversion to floats
+  unsigned threads = 1;   // for the gain map's codes
 };
 
 // Seconds.
@@ -52,9 +53,13 @@ struct Rendition {
   RenditionTimes times;
 };
 
-// `signal` says how the decoded codes become R'G'B' (matrix, range, chroma siting). `compute`
-// must have an open handle. A failure (computeFailed) names the call of the library that failed
-// and how.
+// `signal` says how the decoded codes become R'G'B' (matrix, range, chroma siting). Each of
+// `compute` must have an open handle; each is driven by a thread of its own, one call at a
+// time, as the library allows. A failure (computeFailed) names the call of the library that
+// failed and how. The picture does not depend on the number of handles.
+Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal,
+                             std::span<ComputeLibrary* const> compute, const RenditionRequest& request);
+// The same on one handle.
 Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
                              const RenditionRequest& request);
 
