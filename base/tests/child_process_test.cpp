@@ -5,27 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <numeric>
 #include <string>
-#include <thread>
+
+#include "z8/testing/process.h"
 
 namespace z8 {
 namespace {
-
-// True while `pid` names a process that has not yet ended (a zombie has ended).
-bool running(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-// A process that is gone within a few seconds (the init process reaps it in its own time).
-bool endsSoon(int pid) {
-  for (int i = 0; i < 300 && running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return !running(pid);
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -142,7 +128,7 @@ TEST(ChildProcess, EndsTheWholeProcessGroupOfAChild) {
     if (!row.timesOut) { EXPECT_EQ(r.exitStatus, 3); }
     std::string out(r.out.begin(), r.out.end());
     ASSERT_FALSE(out.empty());
-    EXPECT_TRUE(endsSoon(std::stoi(out))) << "the grandchild " << out << " still runs";
+    EXPECT_TRUE(testing::processEndsSoon(std::stoi(out))) << "the grandchild " << out << " still runs";
   }
 }
 

@@ -76,15 +76,50 @@ TEST(FolderRun, DrawsAProgressLineOnlyWhenAskedAndClearsItBeforeEachLine) {
   fs::remove_all(dir);
 }
 
+// A folder of stand-in inputs converted by a worker script; its lines with the two folders
+// written IN and OUT.
+class ScriptedFolder {
+ public:
+  ScriptedFolder(const std::string& name, const std::vector<std::string>& inputs, const std::string& workerBody)
+      : dir_(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "in");
+    for (const auto& input : inputs) std::ofstream(dir_ / "in" / input) << "x";
+    std::ofstream(dir_ / "worker") << "#!/bin/sh\n" << workerBody << "\n";
+    fs::permissions(dir_ / "worker", fs::perms::owner_all);
+    options.inputDir = (dir_ / "in").string();
+    options.outputDir = (dir_ / "out").string();
+    options.worker = (dir_ / "worker").string();
+  }
+  ~ScriptedFolder() { fs::remove_all(dir_); }
+
+  // Standard output and error of the run, and its status (internal error when it failed).
+  std::string run(ExitStatus* status = nullptr, std::string* errors = nullptr) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    auto tally = convertFolder(options, out, err);
+    if (status) *status = tally.ok() ? tally.value().status() : ExitStatus::internalError;
+    std::string lines = contents(out);
+    if (errors) *errors = contents(err);
+    std::fclose(out);
+    std::fclose(err);
+    for (const auto& [folder, word] : {std::pair{options.inputDir, "IN"}, {options.outputDir, "OUT"}})
+      for (size_t at; (at = lines.find(folder)) != std::string::npos;) lines.replace(at, folder.size(), word);
+    return lines;
+  }
+
+  FolderOptions options;
+
+ private:
+  fs::path dir_;
+};
+
 // Outputs that would be one file, by name or on a file system that ignores case, are kept apart:
 // the first in name order keeps the name, a later one is renamed and its line says so.
 TEST(FolderRun, GivesNoTwoFilesTheSameOutput) {
-  fs::path dir = fs::temp_directory_path() / ("z8_collide_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "in");
-  for (const char* name : {"a.heic", "a.heic.heic", "a.heif", "B.heic", "b.HEIC", "b~2.heic", "c.heic"})
-    std::ofstream(dir / "in" / name) << "x";
-  auto files = folderFiles((dir / "in").string(), OutputMode::hdrPng);
+  ScriptedFolder folder("z8_collide", {"a.heic", "a.heic.heic", "a.heif", "B.heic", "b.HEIC", "b~2.heic", "c.heic"},
+                        "printf 'Z8WORKER1 status=0\\n'");
+  auto files = folderFiles(folder.options.inputDir, OutputMode::hdrPng);
   ASSERT_TRUE(files.ok()) << files.failure().message;
   std::vector<std::vector<std::string>> got;
   for (const auto& f : files.value()) got.push_back({f.input, f.output, f.wantedOutput, f.outputTakenBy});
@@ -95,19 +130,7 @@ TEST(FolderRun, GivesNoTwoFilesTheSameOutput) {
                                                         {"b.HEIC", "b~3.png", "b.png", "B.heic"},
                                                         {"b~2.heic", "b~2.png", "", ""},
                                                         {"c.heic", "c.png", "", ""}}));
-  fs::path worker = dir / "worker";
-  std::ofstream(worker) << "#!/bin/sh\nprintf 'Z8WORKER1 status=0\\n'\n";
-  fs::permissions(worker, fs::perms::owner_all);
-  FolderOptions o;
-  o.inputDir = (dir / "in").string();
-  o.outputDir = (dir / "out").string();
-  o.worker = worker.string();
-  std::FILE* out = std::tmpfile();
-  auto tally = convertFolder(o, out, out);
-  ASSERT_TRUE(tally.ok()) << tally.failure().message;
-  std::string lines = contents(out);
-  for (size_t at; (at = lines.find(o.outputDir)) != std::string::npos;) lines.replace(at, o.outputDir.size(), "OUT");
-  EXPECT_EQ(lines,
+  EXPECT_EQ(folder.run(),
             "converted B.heic -> OUT/B.png\n"
             "converted a.heic -> OUT/a.heic.png\n"
             "converted a.heic.heic -> OUT/a.heic~2.png (renamed: a.heic.png is a.heic's)\n"
@@ -116,69 +139,39 @@ TEST(FolderRun, GivesNoTwoFilesTheSameOutput) {
             "converted b~2.heic -> OUT/b~2.png\n"
             "converted c.heic -> OUT/c.png\n"
             "7 files: 7 converted, 0 refused, 0 failed\n");
-  std::fclose(out);
-  fs::remove_all(dir);
 }
 
 // A name with a line feed or bytes that are not UTF-8 still gives one line of text per file.
 TEST(FolderRun, KeepsEachFilesLineOneLineOfText) {
-  fs::path dir = fs::temp_directory_path() / ("z8_names_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "in");
-  for (const char* name : {"new\nline.heic", "\xff.heic"}) std::ofstream(dir / "in" / name) << "x";
-  fs::path worker = dir / "worker";
-  std::ofstream(worker) << "#!/bin/sh\ncase \"$2\" in *line*) printf 'Z8WORKER1 status=0\\n'; exit 0;; esac\n"
-                           "printf 'Z8WORKER1 status=5\\nmessage=%s is broken.\\n' \"$2\"; exit 5\n";
-  fs::permissions(worker, fs::perms::owner_all);
-  FolderOptions o;
-  o.inputDir = (dir / "in").string();
-  o.outputDir = (dir / "out").string();
-  o.worker = worker.string();
-  std::FILE* out = std::tmpfile();
-  auto tally = convertFolder(o, out, out);
-  ASSERT_TRUE(tally.ok()) << tally.failure().message;
-  EXPECT_EQ(contents(out), "converted new\\x0aline.heic -> " + o.outputDir + "/new\\x0aline.png\n" +
-                               "failed \\xff.heic: status 5: " + o.inputDir + "/\\xff.heic is broken.\n" +
-                               "2 files: 1 converted, 0 refused, 1 failed\n");
-  std::fclose(out);
-  fs::remove_all(dir);
+  ScriptedFolder folder("z8_names", {"new\nline.heic", "\xff.heic"},
+                        "case \"$2\" in *line*) printf 'Z8WORKER1 status=0\\n'; exit 0;; esac\n"
+                        "printf 'Z8WORKER1 status=5\\nmessage=%s is broken.\\n' \"$2\"; exit 5");
+  EXPECT_EQ(folder.run(),
+            "converted new\\x0aline.heic -> OUT/new\\x0aline.png\n"
+            "failed \\xff.heic: status 5: IN/\\xff.heic is broken.\n"
+            "2 files: 1 converted, 0 refused, 1 failed\n");
 }
 
 // A worker that hangs costs its file once its deadline (shortened here) has passed.
 TEST(FolderRun, EndsAWorkerThatRunsPastItsDeadline) {
-  fs::path dir = fs::temp_directory_path() / ("z8_worker_deadline_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "in");
-  for (const char* name : {"a.heic", "hangs.heic"}) std::ofstream(dir / "in" / name) << "x";
-  fs::path worker = dir / "worker";
-  std::ofstream(worker) << "#!/bin/sh\ncase \"$*\" in *hangs*) exec sleep 60;; esac\nprintf 'Z8WORKER1 status=0\\n'\n";
-  fs::permissions(worker, fs::perms::owner_all);
-  FolderOptions o;
-  o.inputDir = (dir / "in").string();
-  o.outputDir = (dir / "out").string();
-  o.worker = worker.string();
-  o.jobs = 2;
-  o.deadline.workerBaseSeconds = 0.3;
-  std::FILE* out = std::tmpfile();
+  ScriptedFolder folder("z8_worker_deadline", {"a.heic", "hangs.heic"},
+                        "case \"$*\" in *hangs*) exec sleep 60;; esac\nprintf 'Z8WORKER1 status=0\\n'");
+  folder.options.jobs = 2;
+  folder.options.deadline.workerBaseSeconds = 0.3;
   auto start = std::chrono::steady_clock::now();
-  auto tally = convertFolder(o, out, out);
+  ExitStatus status;
+  EXPECT_EQ(folder.run(&status),
+            "converted a.heic -> OUT/a.png\n"
+            "failed hangs.heic: its worker did not finish in the time z8_host allows and was ended (z8_host --help "
+            "gives it)\n"
+            "2 files: 1 converted, 0 refused, 1 failed\n");
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
-  ASSERT_TRUE(tally.ok()) << tally.failure().message;
-  EXPECT_EQ(tally.value().status(), ExitStatus::someFilesFailed);
-  EXPECT_EQ(contents(out), "converted a.heic -> " + o.outputDir +
-                               "/a.png\nfailed hangs.heic: its worker did not finish in "
-                               "the time z8_host allows and was ended (z8_host --help gives it)\n"
-                               "2 files: 1 converted, 0 refused, 1 failed\n");
-  std::fclose(out);
-  fs::remove_all(dir);
+  EXPECT_EQ(status, ExitStatus::someFilesFailed);
 }
 
 // Each file's line comes from its worker's answer alone, whatever the worker says on standard
 // error; an answer that is missing, malformed or disagrees with the exit status fails the file.
 TEST(FolderRun, JudgesEachFileByItsWorkersAnswer) {
-  fs::path dir = fs::temp_directory_path() / ("z8_answers_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "in");
   struct Row {
     const char* file;
     const char* script;  // the worker's body for this file
@@ -197,35 +190,23 @@ TEST(FolderRun, JudgesEachFileByItsWorkersAnswer) {
       {"g.heic", "printf 'Z8WORKER1 status=4\\nreason=lower case\\n'; exit 4",
        "failed g.heic: status 4: the worker's answer is malformed"},
   };
-  std::string script = "#!/bin/sh\n# the answer option, then INPUT and OUTPUT\ncase \"$2\" in\n";
+  std::vector<std::string> inputs;
+  std::string script = "# the answer option, then INPUT and OUTPUT\ncase \"$2\" in\n";
   for (const Row& row : rows) {
-    std::ofstream(dir / "in" / row.file) << "x";
+    inputs.push_back(row.file);
     script += std::string("*/") + row.file + ") " + row.script + ";;\n";
   }
-  script += "esac\nexit 1\n";
-  fs::path worker = dir / "worker";
-  std::ofstream(worker) << script;
-  fs::permissions(worker, fs::perms::owner_all);
-  FolderOptions o;
-  o.inputDir = (dir / "in").string();
-  o.outputDir = (dir / "out").string();
-  o.worker = worker.string();
-  o.jobs = 3;
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  auto tally = convertFolder(o, out, err);
-  ASSERT_TRUE(tally.ok()) << tally.failure().message;
-  EXPECT_EQ(tally.value().status(), ExitStatus::someFilesFailed);
+  script += "esac\nexit 1";
+  ScriptedFolder folder("z8_answers", inputs, script);
+  folder.options.jobs = 3;
   std::string expected;
   for (const Row& row : rows) expected += row.line + "\n";
   expected += "7 files: 1 converted, 2 refused, 4 failed\n";
-  std::string got = contents(out);
-  for (size_t at; (at = got.find(o.outputDir)) != std::string::npos;) got.replace(at, o.outputDir.size(), "OUT");
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(contents(err), "");
-  std::fclose(out);
-  std::fclose(err);
-  fs::remove_all(dir);
+  ExitStatus status;
+  std::string errors;
+  EXPECT_EQ(folder.run(&status, &errors), expected);
+  EXPECT_EQ(status, ExitStatus::someFilesFailed);
+  EXPECT_EQ(errors, "");
 }
 
 }  // namespace

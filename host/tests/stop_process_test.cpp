@@ -26,19 +26,6 @@ std::string sample(const char* name) { return std::string(Z8_HOST_SAMPLES) + "/"
 
 bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
 
-// True while `pid` names a process that has not yet ended (a zombie has ended).
-bool running(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-bool endsSoon(int pid) {
-  for (int i = 0; i < 300 && running(pid); ++i) std::this_thread::sleep_for(10ms);
-  return !running(pid);
-}
-
 std::string contents(const fs::path& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -163,7 +150,7 @@ TEST(StopProcess, EndsEveryChildRemovesEveryTemporaryFileAndSaysSo) {
     EXPECT_EQ(entries(out), std::vector<std::string>{});
     std::istringstream started(contents(pids));
     int pid = 0;
-    while (started >> pid) EXPECT_TRUE(endsSoon(pid)) << "process " << pid << " still runs";
+    while (started >> pid) EXPECT_TRUE(t::processEndsSoon(pid)) << "process " << pid << " still runs";
   }
 }
 

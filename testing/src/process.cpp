@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "z8/base/child_process.h"
 #include "z8/testing/fixture_dump.h"
@@ -26,7 +30,20 @@ struct OpenFile {
   }
 };
 
+// Whether `pid` names a process that has not ended: state Z (a zombie) has.
+bool running(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
 }  // namespace
+
+bool processEndsSoon(int pid) {
+  for (int i = 0; i < 300 && running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !running(pid);
+}
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   OpenFile in(options.stdinPath, O_RDONLY);

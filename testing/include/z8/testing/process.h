@@ -21,6 +21,10 @@ struct ProcessOptions {
   bool readerGone = false;  // standard output is a pipe whose reading end is closed
 };
 
+// True once the process `pid` has ended (a zombie has), waiting up to three seconds for it: for
+// what a test expects to be ended, whose reaping is not the test's.
+bool processEndsSoon(int pid);
+
 // argv[0] is the program path. Never goes through a shell.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
