@@ -1,5 +1,8 @@
 #include "z8/hif/document.h"
 
+#include <optional>
+#include <utility>
+
 #include "z8/bytes.h"
 #include "z8/hif/codes.h"
 #include "z8/hif/box.h"
@@ -147,8 +150,25 @@ class Parser {
       return true;  // counted, otherwise ignored
     }
     if (!c.ok()) return false;
+    if (info.itemType == kMime) findContentType(c, info);
     doc_.items.push_back(info);
     return doc_.items.size() <= kMaxItems;
+  }
+
+  // A mime item's item_name and content_type follow as terminated strings. Only read, never
+  // judged: an entry without them parses as before, with no content type.
+  void findContentType(ByteCursor c, ItemInfo& info) const {
+    auto terminatedString = [&]() -> std::optional<std::pair<uint64_t, uint64_t>> {
+      const uint64_t start = c.position();
+      while (c.has(1))
+        if (c.u8() == 0) return std::pair{start, c.position() - 1 - start};
+      return std::nullopt;
+    };
+    if (!terminatedString()) return;  // item_name
+    if (auto type = terminatedString()) {
+      info.contentTypeOffset = type->first;
+      info.contentTypeLength = type->second;
+    }
   }
 
   bool parseIref(const BoxHeader& box) {

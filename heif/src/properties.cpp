@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint64_t kNclxBytes = 11;
 constexpr uint64_t kIspeBytes = 12;
+constexpr uint64_t kMdcvBytes = 24;
 
 ByteCursor cursorOver(ByteSpan content) { return ByteCursor(content.data, 0, content.length); }
 
@@ -64,6 +65,22 @@ std::optional<PixelInformation> parsePixi(ByteSpan content) {
   pixi.bitsPerChannel.reserve(channels);
   for (unsigned i = 0; i < channels; ++i) pixi.bitsPerChannel.push_back(c.u8());
   return pixi;
+}
+
+std::optional<MasteringDisplay> parseMdcv(ByteSpan content) {
+  if (content.length != kMdcvBytes) return std::nullopt;
+  ByteCursor c = cursorOver(content);
+  MasteringDisplay m;
+  for (auto& primary : m.primaries) {
+    primary.x = c.u16();
+    primary.y = c.u16();
+  }
+  m.whitePoint.x = c.u16();
+  m.whitePoint.y = c.u16();
+  m.maxLuminance = c.u32();
+  m.minLuminance = c.u32();
+  if (!c.ok()) return std::nullopt;
+  return m;
 }
 
 std::optional<GridDescriptor> parseGridDescriptor(ByteSpan payload) {

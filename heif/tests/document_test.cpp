@@ -148,6 +148,39 @@ TEST(ParseDocument, CountsInfeBoxesAgainstTheDeclaredCount) {
   });
 }
 
+// A mime item's content type is found, never judged: entries without one parse as before.
+TEST(ParseDocument, FindsTheContentTypeOfMimeItems) {
+  const Bytes rest = concat({primaryPitm(), primaryIloc(), iprp({ipco({})})});
+  auto mimeEntry = [](const Bytes& afterType) {
+    return fullBox("infe", 2, 0, concat({ByteWriter().u16(2).u16(0).code("mime").bytes(), afterType}));
+  };
+  struct Row {
+    const char* label;
+    Bytes entry;
+    std::string contentType;
+  } rows[] = {
+      {"name and content type", infe(2, "mime", 2, false, "application/rdf+xml"), "application/rdf+xml"},
+      {"content type and an encoding after it",
+       mimeEntry(ByteWriter().text("xmp").text("application/rdf+xml").text("").bytes()), "application/rdf+xml"},
+      {"empty content type", mimeEntry(ByteWriter().text("").text("").bytes()), ""},
+      {"unterminated content type", mimeEntry(ByteWriter().text("").text("text/xml", false).bytes()), ""},
+      {"no content type at all", mimeEntry(ByteWriter().text("").bytes()), ""},
+      {"unterminated name", mimeEntry(ByteWriter().text("name", false).bytes()), ""},
+      {"another item type", infe(2, "Exif", 2, false, "application/rdf+xml"), ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const Bytes file = fileWithMeta({iinf({infe(1, "hvc1"), row.entry}), rest});
+    Document doc = expectParse(file, kBoth);
+    ASSERT_EQ(doc.items.size(), 2u);
+    const ItemInfo& info = doc.items[1];
+    ASSERT_LE(info.contentTypeOffset + info.contentTypeLength, file.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + info.contentTypeOffset), info.contentTypeLength),
+              row.contentType);
+    EXPECT_EQ(doc.items[0].contentTypeLength, 0u);
+  }
+}
+
 TEST(ParseDocument, ReadsItemLocations) {
   const Bytes rest = concat({primaryPitm(), primaryIinf(), iprp({ipco({})})});
   auto withIloc = [&](const Bytes& ilocBox) { return fileWithMeta({rest, ilocBox}); };

@@ -48,6 +48,20 @@ TEST(PropertyReaders, ReadTheBuildersProperties) {
   ASSERT_TRUE(pixi);
   EXPECT_EQ(pixi->bitsPerChannel, (std::vector<uint8_t>{10, 10, 8}));
 
+  // Green, blue, red and the white point of Display P3; 1,000 and 0.005 cd/m².
+  Bytes mdcvContent =
+      contentOf(z8::testing::mdcv({13250, 34500, 7500, 3000, 34000, 16000, 15635, 16450}, 10'000'000, 50));
+  auto mdcv = parseMdcv(spanOf(mdcvContent));
+  ASSERT_TRUE(mdcv);
+  EXPECT_EQ(mdcv->primaries[0].x, 13250);
+  EXPECT_EQ(mdcv->primaries[0].y, 34500);
+  EXPECT_EQ(mdcv->primaries[2].x, 34000);
+  EXPECT_EQ(mdcv->primaries[2].y, 16000);
+  EXPECT_EQ(mdcv->whitePoint.x, 15635);
+  EXPECT_EQ(mdcv->whitePoint.y, 16450);
+  EXPECT_EQ(mdcv->maxLuminance, 10'000'000u);
+  EXPECT_EQ(mdcv->minLuminance, 50u);
+
   for (bool wide : {false, true}) {
     Bytes descriptor = z8::testing::gridDescriptor(2, 3, 1000, 600, wide);
     auto grid = parseGridDescriptor(spanOf(descriptor));
@@ -71,12 +85,15 @@ TEST(PropertyReaders, RefuseMalformedContents) {
   auto imir = [](ByteSpan s) { return parseImir(s).has_value(); };
   auto pixi = [](ByteSpan s) { return parsePixi(s).has_value(); };
   auto grid = [](ByteSpan s) { return parseGridDescriptor(s).has_value(); };
+  auto mdcv = [](ByteSpan s) { return parseMdcv(s).has_value(); };
   const Row rows[] = {
       {"nclx of 12 bytes", ByteWriter().code("nclx").u16(9).u16(16).u16(9).u8(0).u8(0).bytes(), nclx},
       {"nclx with a reserved bit", ByteWriter().code("nclx").u16(9).u16(16).u16(9).u8(0x01).bytes(), nclx},
       {"prof colour type", ByteWriter().code("prof").u16(9).u16(16).u16(9).u8(0).bytes(), nclx},
       {"ispe of 11 bytes", ByteWriter().u32(0).u32(64).u24(64).bytes(), ispe},
       {"irot with a reserved bit", Bytes{0x04}, irot},
+      {"mdcv of 23 bytes", Bytes(23, 1), mdcv},
+      {"mdcv of 25 bytes", Bytes(25, 1), mdcv},
       {"irot of two bytes", Bytes{0, 0}, irot},
       {"imir with a reserved bit", Bytes{0x02}, imir},
       {"pixi with a depth missing", ByteWriter().u32(0).u8(3).u8(8).u8(8).bytes(), pixi},

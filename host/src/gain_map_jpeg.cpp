@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view kXmpNamespace("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr std::string_view kIccSignature("ICC_PROFILE\0", 12);
 constexpr std::string_view kMpfSignature("MPF\0", 4);
+constexpr std::string_view kExifSignature("Exif\0\0", 6);
 // One APP segment holds at most 65,533 bytes after its length field.
 constexpr size_t kSegmentPayloadMax = 65'533;
 
@@ -236,28 +237,47 @@ size_t findMpfPayload(const std::vector<uint8_t>& jpeg) {
 
 Failure failed(std::string what) { return {ExitStatus::outputFailed, std::move(what) + "."}; }
 
+// The Exif first, as its format asks, then the XMP packet; each only where it fits a segment.
+void metadataSegments(const JpegMetadata& m, std::string_view xmp, std::vector<Segment>& segments) {
+  if (!m.exif.empty() && m.exif.size() <= kSegmentPayloadMax - kExifSignature.size())
+    segments.push_back({JPEG_APP0 + 1, std::string(kExifSignature) +
+                                           std::string(reinterpret_cast<const char*>(m.exif.data()), m.exif.size())});
+  if (!xmp.empty() && xmp.size() <= kSegmentPayloadMax - kXmpNamespace.size())
+    segments.push_back({JPEG_APP0 + 1, std::string(kXmpNamespace) + std::string(xmp)});
+}
+
+constexpr std::string_view kDirectoryDescription =
+    "  <rdf:Description rdf:about=\"\"\n"
+    "    xmlns:Container=\"http://ns.google.com/photos/1.0/container/\"\n"
+    "    xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"\n"
+    "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
+    "    hdrgm:Version=\"1.0\">\n"
+    "   <Container:Directory>\n"
+    "    <rdf:Seq>\n"
+    "     <rdf:li rdf:parseType=\"Resource\">\n"
+    "      <Container:Item Item:Semantic=\"Primary\" Item:Mime=\"image/jpeg\"/>\n"
+    "     </rdf:li>\n"
+    "     <rdf:li rdf:parseType=\"Resource\">\n"
+    "      <Container:Item Item:Semantic=\"GainMap\" Item:Mime=\"image/jpeg\" Item:Length=\"";
+constexpr std::string_view kDirectoryEnd =
+    "\"/>\n"
+    "     </rdf:li>\n"
+    "    </rdf:Seq>\n"
+    "   </Container:Directory>\n"
+    "  </rdf:Description>\n";
+
 }  // namespace
 
-std::string primaryXmp(uint64_t gainMapLength) {
-  return wrapXmp(
-      "  <rdf:Description rdf:about=\"\"\n"
-      "    xmlns:Container=\"http://ns.google.com/photos/1.0/container/\"\n"
-      "    xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"\n"
-      "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
-      "    hdrgm:Version=\"1.0\">\n"
-      "   <Container:Directory>\n"
-      "    <rdf:Seq>\n"
-      "     <rdf:li rdf:parseType=\"Resource\">\n"
-      "      <Container:Item Item:Semantic=\"Primary\" Item:Mime=\"image/jpeg\"/>\n"
-      "     </rdf:li>\n"
-      "     <rdf:li rdf:parseType=\"Resource\">\n"
-      "      <Container:Item Item:Semantic=\"GainMap\" Item:Mime=\"image/jpeg\" Item:Length=\"" +
-      std::to_string(gainMapLength) +
-      "\"/>\n"
-      "     </rdf:li>\n"
-      "    </rdf:Seq>\n"
-      "   </Container:Directory>\n"
-      "  </rdf:Description>\n");
+std::string primaryXmp(uint64_t gainMapLength, std::string_view photoXmp) {
+  const std::string directory =
+      std::string(kDirectoryDescription) + std::to_string(gainMapLength) + std::string(kDirectoryEnd);
+  // The photo's packet binds the rdf prefix where it closes its RDF element by that name: the
+  // directory's description, which declares its own namespaces, can join it there.
+  static constexpr std::string_view kRdfEnd = "</rdf:RDF>";
+  const size_t end = photoXmp.rfind(kRdfEnd);
+  if (end == std::string_view::npos || photoXmp.find("<rdf:RDF") > end) return wrapXmp(directory);
+  return std::string(kXmpNamespace) + std::string(photoXmp.substr(0, end)) + directory +
+         std::string(photoXmp.substr(end));
 }
 
 std::string gainMapXmp(const GainMapValues& v) {
@@ -289,10 +309,12 @@ std::string gainMapXmp(const GainMapValues& v) {
       "    hdrgm:BaseRenditionIsHDR=\"False\"/>\n");
 }
 
-Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads) {
+Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads,
+                                const JpegMetadata& metadata) {
   JpegFile out;
   std::string error;
   std::vector<Segment> segments;
+  metadataSegments(metadata, metadata.xmp, segments);
   if (!iccSegment(icc, segments, error)) return failed(error);
   if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error, threads))
     return failed("libjpeg: " + error);
@@ -301,14 +323,20 @@ Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>*
 }
 
 Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
-                                    const std::vector<uint8_t>* icc, unsigned threads) {
+                                    const std::vector<uint8_t>* icc, unsigned threads, const JpegMetadata& metadata) {
   JpegFile out;
   std::string error;
   std::vector<uint8_t> map;
   if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, kGainMapQuality,
                 {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error, threads))
     return failed("libjpeg (gain map): " + error);
-  std::vector<Segment> segments = {{JPEG_APP0 + 1, primaryXmp(map.size())}};
+  std::vector<Segment> segments;
+  std::string xmp = primaryXmp(map.size(), metadata.xmp);
+  // Where the photo's packet and the directory do not fit one segment together, the directory
+  // alone is kept: a reader needs it to find the gain map.
+  if (xmp.size() > kSegmentPayloadMax) xmp = primaryXmp(map.size());
+  metadataSegments({metadata.exif, {}}, {}, segments);
+  segments.push_back({JPEG_APP0 + 1, std::move(xmp)});
   if (!iccSegment(icc, segments, error)) return failed(error);
   // Placeholder, filled in once the primary's size is known.
   segments.push_back(

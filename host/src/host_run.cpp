@@ -17,6 +17,8 @@
 #include "z8/host/decoded_file.h"
 #include "z8/host/decode_exchange.h"
 #include "z8/host/display_p3_icc.h"
+#include "z8/host/image_metadata.h"
+#include "z8/host/light_level.h"
 #include "z8/host/output_kind.h"
 #include "z8/host/stage_clock.h"
 #include "z8/host/tile_assembly.h"
@@ -97,6 +99,8 @@ class Run {
   Outcome<> go() {
     DecodedFile file;
     if (Outcome<> decoded = decodeInto(file); !decoded.ok()) return decoded;
+    // Read apart from the programs, with the toolkit's reader: what the outputs carry over.
+    const ImageMetadata metadata = readImageMetadataFile(opt_.input);
     auto convertStart = Clock::now();
     const TileStream& stream = file.stream;
     ConversionOptions options = file.signal;
@@ -106,6 +110,7 @@ class Run {
     OutputHeader header;
     header.path = opt_.output;
     header.threads = opt_.threads;
+    header.metadata = &metadata;
     if (opt_.mode != OutputMode::hdrPng && hdr) {
       Outcome<Rendition> rendition = renderWithLibrary(opt_, stream, *file.planes, options, times_);
       if (!rendition.ok()) return rendition.failure();
@@ -121,6 +126,7 @@ class Run {
     }
     RgbImage rgb = convertToRgb(*file.planes, options);
     file.dropSamples();
+    if (kind == OutputKind::hdrPng) header.lightLevel = measureLightLevel(rgb, stream.transfer, opt_.threads);
     times_.conversion = since(convertStart);
     if (hdr)
       header.colour = {9, uint8_t(stream.transfer), 0, 1, false};

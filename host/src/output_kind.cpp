@@ -55,6 +55,11 @@ class WholePictureWriter : public OutputWriter {
   // The report line's words between the size and the closing parenthesis.
   virtual std::string format() const = 0;
 
+  JpegMetadata jpegMetadata() const {
+    if (!header_.metadata) return {};
+    return {header_.metadata->exif, header_.metadata->xmp};
+  }
+
   static Outcome<> placed(const std::string& error) {
     if (error.empty()) return Passed{};
     return Failure{ExitStatus::outputFailed, error + "."};
@@ -72,7 +77,17 @@ class PngWriter final : public WholePictureWriter {
   using WholePictureWriter::WholePictureWriter;
 
  private:
-  Outcome<> write() override { return writePngAtomically(header_.path, *picture_, header_.colour, header_.threads); }
+  Outcome<> write() override {
+    PngMetadata metadata;
+    if (const ImageMetadata* m = header_.metadata) {
+      metadata.exif = m->exif;
+      metadata.xmp = m->xmp;
+      // The mastering display describes the HDR signal, not a rendition of it.
+      if (entry_.kind == OutputKind::hdrPng) metadata.masteringDisplay = m->masteringDisplay;
+    }
+    metadata.lightLevel = header_.lightLevel;
+    return writePngAtomically(header_.path, *picture_, header_.colour, header_.threads, header_.compression, metadata);
+  }
   std::string format() const override {
     const PngColour& c = header_.colour;
     return std::to_string(entry_.bitDepth) + "-bit RGB, cICP " + std::to_string(c.primaries) + "/" +
@@ -88,7 +103,7 @@ class UltraHdrJpegWriter final : public WholePictureWriter {
  private:
   Outcome<> write() override {
     Outcome<JpegFile> file =
-        encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc, header_.threads);
+        encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc, header_.threads, jpegMetadata());
     if (!file.ok()) return file.failure();
     return placed(writeFileAtomically(header_.path, file.value().bytes));
   }
@@ -104,7 +119,7 @@ class PlainJpegWriter final : public WholePictureWriter {
 
  private:
   Outcome<> write() override {
-    Outcome<JpegFile> file = encodeSdrJpeg(*picture_, header_.icc, header_.threads);
+    Outcome<JpegFile> file = encodeSdrJpeg(*picture_, header_.icc, header_.threads, jpegMetadata());
     if (!file.ok()) return file.failure();
     return placed(writeFileAtomically(header_.path, file.value().bytes));
   }

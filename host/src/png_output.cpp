@@ -44,7 +44,55 @@ void onWarning(png_structp, png_const_charp) {}
 
 // Kept apart from the caller's frame so that setjmp sees no automatic variables change.
 // Writes the signature and every chunk before the image data.
-bool writeHeader(FILE* file, const RgbImage& image, const PngColour& colour, PngFailure& failure) {
+// mDCV lists red, green and blue; a file's mdcv lists its primaries in HEVC's order, which
+// only convention makes green, blue, red. So each is placed by its chromaticity: red has the
+// largest x, green the largest y of the other two.
+std::vector<uint8_t> masteringDisplayChunk(const hif::MasteringDisplay& m) {
+  int red = 0;
+  for (int i = 1; i < 3; ++i)
+    if (m.primaries[i].x > m.primaries[red].x) red = i;
+  int green = red == 0 ? 1 : 0, blue = 3 - red - green;
+  if (m.primaries[blue].y > m.primaries[green].y) std::swap(green, blue);
+  std::vector<uint8_t> out;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int b = bytes - 1; b >= 0; --b) out.push_back(uint8_t(v >> (8 * b)));
+  };
+  for (int i : {red, green, blue}) put(m.primaries[i].x, 2), put(m.primaries[i].y, 2);
+  put(m.whitePoint.x, 2), put(m.whitePoint.y, 2);
+  put(m.maxLuminance, 4), put(m.minLuminance, 4);
+  return out;
+}
+
+struct Chunk {
+  const char* type;
+  std::vector<uint8_t> data;
+};
+
+// The chunks libpng 1.6.39 does not know, written by hand before the image data. Made before
+// libpng is called, whose errors jump past the objects of the frames they leave.
+std::vector<Chunk> metadataChunks(const PngMetadata& m) {
+  std::vector<Chunk> chunks;
+  if (m.lightLevel) {
+    std::vector<uint8_t> clli;
+    for (uint32_t v : {m.lightLevel->maxContentLight, m.lightLevel->maxFrameAverage})
+      for (int b = 3; b >= 0; --b) clli.push_back(uint8_t(v >> (8 * b)));
+    chunks.push_back({"cLLI", std::move(clli)});
+  }
+  if (m.masteringDisplay) chunks.push_back({"mDCV", masteringDisplayChunk(*m.masteringDisplay)});
+  if (!m.exif.empty()) chunks.push_back({"eXIf", std::vector<uint8_t>(m.exif.begin(), m.exif.end())});
+  if (!m.xmp.empty()) {
+    // Keyword, then no compression, no language tag and no translated keyword.
+    static constexpr char kKeyword[] = "XML:com.adobe.xmp";
+    std::vector<uint8_t> itxt(kKeyword, kKeyword + sizeof kKeyword);
+    itxt.insert(itxt.end(), {0, 0, 0, 0});
+    itxt.insert(itxt.end(), m.xmp.begin(), m.xmp.end());
+    chunks.push_back({"iTXt", std::move(itxt)});
+  }
+  return chunks;
+}
+
+bool writeHeader(FILE* file, const RgbImage& image, const PngColour& colour, const std::vector<Chunk>& extra,
+                 PngFailure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onError, onWarning);
   if (!png) {
     failure.message = "cannot create the PNG writer";
@@ -74,6 +122,8 @@ bool writeHeader(FILE* file, const RgbImage& image, const PngColour& colour, Png
   // between the header chunks and the image data.
   png_byte cicp[4] = {colour.primaries, colour.transfer, colour.matrix, colour.fullRange};
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("cICP"), cicp, sizeof cicp);
+  for (const Chunk& c : extra)
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>(c.type), c.data.data(), c.data.size());
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -258,8 +308,8 @@ bool writeImageData(int fd, const RgbImage& image, const PngCompression& compres
 }
 
 bool encode(FILE* file, const RgbImage& image, const PngColour& colour, const PngCompression& compression,
-            unsigned threads, PngFailure& failure) {
-  if (!writeHeader(file, image, colour, failure)) return false;
+            const PngMetadata& metadata, unsigned threads, PngFailure& failure) {
+  if (!writeHeader(file, image, colour, metadataChunks(metadata), failure)) return false;
   if (std::fflush(file) != 0) {
     failure.message = std::strerror(errno);
     return false;
@@ -270,7 +320,7 @@ bool encode(FILE* file, const RgbImage& image, const PngColour& colour, const Pn
 }  // namespace
 
 Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour, unsigned threads,
-                             const PngCompression& compression) {
+                             const PngCompression& compression, const PngMetadata& metadata) {
   std::string error = writeAtomically(path, "the PNG", [&](int fd) -> std::string {
     // libpng writes the header through stdio; a stream of its own keeps the descriptor ours.
     int own = ::dup(fd);
@@ -281,7 +331,7 @@ Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, con
       return e;
     }
     PngFailure failure;
-    bool ok = encode(file, image, colour, compression, threads, failure);
+    bool ok = encode(file, image, colour, compression, metadata, threads, failure);
     if (ok && std::fflush(file) != 0) ok = false, failure.message = std::strerror(errno);
     if (std::fclose(file) != 0 && ok) ok = false, failure.message = std::strerror(errno);
     return ok ? std::string() : failure.message;

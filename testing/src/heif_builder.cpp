@@ -88,7 +88,7 @@ Bytes pitm(uint32_t itemId, uint8_t version) {
   return fullBox("pitm", version, 0, w.bytes());
 }
 
-Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version, bool hidden) {
+Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version, bool hidden, std::string_view contentType) {
   ByteWriter w;
   if (version == 3)
     w.u32(itemId);
@@ -97,6 +97,7 @@ Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version, bool hid
   w.u16(0);  // protection index
   if (version >= 2) w.code(itemType);
   w.text("");  // item name
+  if (!contentType.empty()) w.text(contentType);
   return fullBox("infe", version, hidden ? 1 : 0, w.bytes());
 }
 
@@ -237,6 +238,12 @@ Bytes pixi(std::vector<uint8_t> depths) {
   return fullBox("pixi", 0, 0, w.bytes());
 }
 
+Bytes mdcv(const std::vector<uint16_t>& chromaticities, uint32_t maxLuminance, uint32_t minLuminance) {
+  ByteWriter w;
+  for (uint16_t v : chromaticities) w.u16(v);
+  return box("mdcv", w.u32(maxLuminance).u32(minLuminance).bytes());
+}
+
 Bytes userProperty(std::string_view type, const Bytes& content) { return box(type, content); }
 
 Bytes lengthPrefixed(const std::vector<Bytes>& units, unsigned lengthSize) {
@@ -274,7 +281,8 @@ Bytes buildMeta(const HeifFile& f, uint64_t mdatContentStart, Bytes& mdatContent
     if (ref.type == "dimg" && gridIds.count(ref.fromItemId)) tileIds.insert(ref.toItemIds.begin(), ref.toItemIds.end());
 
   for (const auto& item : f.items) {
-    if (!item.noInfo) infes.push_back(infe(item.id, item.type, f.infeVersion, tileIds.count(item.id) > 0));
+    if (!item.noInfo)
+      infes.push_back(infe(item.id, item.type, f.infeVersion, tileIds.count(item.id) > 0, item.contentType));
 
     Bytes& store = item.inIdat ? idatContent : mdatContent;
     uint64_t base = store.size() + (item.inIdat ? 0 : mdatContentStart);

@@ -24,10 +24,13 @@ inline constexpr uint32_t kGrid = fourcc("grid");
 inline constexpr uint32_t kHvc1 = fourcc("hvc1");
 inline constexpr uint32_t kHev1 = fourcc("hev1");
 inline constexpr uint32_t kTmap = fourcc("tmap");
+inline constexpr uint32_t kExif = fourcc("Exif");
+inline constexpr uint32_t kMime = fourcc("mime");
 
 // Reference types.
 inline constexpr uint32_t kDimg = fourcc("dimg");
 inline constexpr uint32_t kAuxl = fourcc("auxl");
+inline constexpr uint32_t kCdsc = fourcc("cdsc");
 
 // Properties and colour types.
 inline constexpr uint32_t kColr = fourcc("colr");
@@ -39,6 +42,7 @@ inline constexpr uint32_t kAuxC = fourcc("auxC");
 inline constexpr uint32_t kHvcC = fourcc("hvcC");
 inline constexpr uint32_t kIspe = fourcc("ispe");
 inline constexpr uint32_t kPixi = fourcc("pixi");
+inline constexpr uint32_t kMdcv = fourcc("mdcv");
 
 inline constexpr bool isHevcItem(uint32_t type) { return type == kHvc1 || type == kHev1; }
 

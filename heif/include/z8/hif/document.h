@@ -39,6 +39,10 @@ struct PropertyAssociation {
 struct ItemInfo {
   uint32_t itemId = 0;
   uint32_t itemType = 0;
+  // `mime` items: where the content type lies in the parsed buffer, without its terminator;
+  // length 0 for other items or an entry that names none.
+  uint64_t contentTypeOffset = 0;
+  uint64_t contentTypeLength = 0;
 };
 
 struct ItemReference {

@@ -45,6 +45,21 @@ struct PixelInformation {
 // `pixi`: version and flags 0, a channel count, then exactly one depth per channel.
 std::optional<PixelInformation> parsePixi(ByteSpan content);
 
+// `mdcv`: the mastering display's colour volume, as HEVC's SEI message of that name stores it.
+struct MasteringDisplay {
+  struct Chromaticity {
+    uint16_t x = 0, y = 0;  // in units of 0.00002
+  };
+  Chromaticity primaries[3];  // in the file's order (HEVC's convention: green, blue, red)
+  Chromaticity whitePoint;
+  uint32_t maxLuminance = 0;  // in units of 0.0001 cd/m²
+  uint32_t minLuminance = 0;
+};
+
+// Exactly 24 bytes: three primaries and the white point as x, y pairs, then the largest and
+// smallest luminance.
+std::optional<MasteringDisplay> parseMdcv(ByteSpan content);
+
 struct GridDescriptor {
   uint32_t rows = 0;
   uint32_t columns = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -22,15 +24,28 @@ struct JpegFile {
   uint64_t primaryBytes = 0;   // of which the primary JPEG (the rest is the gain map)
 };
 
+// What the photo says of itself, carried into the JPEG that shows it: the Exif (APP1) and the
+// XMP (APP1), each left out where it does not fit its one segment.
+struct JpegMetadata {
+  std::span<const uint8_t> exif;  // a TIFF structure
+  std::string_view xmp;           // an XMP packet
+};
+
 // `icc`: an ICC profile to embed (Display P3), or null for plain sRGB. A failure has the status
 // outputFailed. Pictures are coded in strips of 64 rows on up to `threads` threads, each strip
 // one restart interval; the bytes do not depend on the number of threads.
-Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads = 1);
+Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads = 1,
+                                const JpegMetadata& metadata = {});
+// The primary carries the metadata, its XMP packet joined with the gain-map directory.
 Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
-                                    const std::vector<uint8_t>* icc, unsigned threads = 1);
+                                    const std::vector<uint8_t>* icc, unsigned threads = 1,
+                                    const JpegMetadata& metadata = {});
 
-// The XMP packets, exposed for the tests that read them back.
-std::string primaryXmp(uint64_t gainMapLength);
+// The XMP segments' payloads (signature and packet), exposed for the tests that read them back.
+// The primary's packet is the photo's own
+// packet with the directory's description added to it, or the directory alone when the photo
+// has no packet or one whose RDF element cannot be found.
+std::string primaryXmp(uint64_t gainMapLength, std::string_view photoXmp = {});
 std::string gainMapXmp(const GainMapValues& values);
 
 }  // namespace z8::host

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "z8/host/gain_map.h"
 #include "z8/host/host_options.h"
 #include "z8/host/image.h"
+#include "z8/host/image_metadata.h"
+#include "z8/host/light_level.h"
 #include "z8/host/outcome.h"
 #include "z8/host/png_output.h"
 #include "z8/host/sdr_rendition.h"
@@ -29,11 +32,14 @@ enum class OutputKind {
 struct OutputHeader {
   std::string path;
   uint32_t width = 0, height = 0;
-  PngColour colour;                           // PNG kinds: cICP, sRGB and iCCP chunks
-  const std::vector<uint8_t>* icc = nullptr;  // JPEG kinds: a profile to embed, or none for sRGB
-  GainMapValues gainMapValues;                // Ultra HDR: the gain map's XMP
-  std::string shows;                          // what the picture is, for the report line
-  unsigned threads = 1;                       // for compressing; the bytes do not depend on it
+  PngColour colour;                             // PNG kinds: cICP, sRGB and iCCP chunks
+  const std::vector<uint8_t>* icc = nullptr;    // JPEG kinds: a profile to embed, or none for sRGB
+  GainMapValues gainMapValues;                  // Ultra HDR: the gain map's XMP
+  std::string shows;                            // what the picture is, for the report line
+  unsigned threads = 1;                         // for compressing; the bytes do not depend on it
+  PngCompression compression = kPngStandard;    // PNG kinds
+  const ImageMetadata* metadata = nullptr;      // the source's Exif and XMP (and HDR PNG: its mdcv)
+  std::optional<ContentLightLevel> lightLevel;  // HDR PNG: cLLI
 };
 
 // The rows a writer is given: the picture's, and the gain map's for Ultra HDR, each as large as

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "z8/hif/properties.h"
 #include "z8/host/image.h"
+#include "z8/host/light_level.h"
 #include "z8/host/outcome.h"
 
 namespace z8::host {
@@ -21,6 +26,14 @@ struct PngColour {
   // Also write iCCP with this profile, for viewers that do not read cICP.
   const std::vector<uint8_t>* iccProfile = nullptr;
   const char* iccName = "";
+};
+
+// What the picture says of itself beyond its colour, each chunk written when present.
+struct PngMetadata {
+  std::optional<ContentLightLevel> lightLevel;            // cLLI
+  std::optional<hif::MasteringDisplay> masteringDisplay;  // mDCV
+  std::span<const uint8_t> exif;                          // eXIf: a TIFF structure
+  std::string_view xmp;                                   // iTXt with keyword XML:com.adobe.xmp
 };
 
 // How the image data is compressed.
@@ -38,6 +51,7 @@ inline constexpr PngCompression kPngFast{true, 0};
 // behind. The rows are compressed on up to `threads` threads; the file's bytes do not depend on
 // that number.
 Outcome<> writePngAtomically(const std::string& path, const RgbImage& image, const PngColour& colour,
-                             unsigned threads = 1, const PngCompression& compression = kPngStandard);
+                             unsigned threads = 1, const PngCompression& compression = kPngStandard,
+                             const PngMetadata& metadata = {});
 
 }  // namespace z8::host

@@ -55,7 +55,9 @@ Bytes meta(const std::vector<Bytes>& children);
 Bytes hdlr(std::string_view handler = "pict");
 Bytes pitm(uint32_t itemId, uint8_t version = 0);
 // `hidden` sets flag 1, which real files give a grid's tiles (HeifFile does so itself).
-Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version = 2, bool hidden = false);
+// A `mime` item's `contentType` follows the item name (nothing is written when it is empty).
+Bytes infe(uint32_t itemId, std::string_view itemType, uint8_t version = 2, bool hidden = false,
+           std::string_view contentType = {});
 Bytes iinf(const std::vector<Bytes>& entries, uint8_t version = 0, std::optional<uint32_t> declaredCount = {});
 Bytes idat(const Bytes& content);
 
@@ -125,6 +127,9 @@ Bytes imir(uint8_t axis = 0);
 Bytes clap();
 Bytes auxC(std::string_view urn = "urn:mpeg:hevc:2015:auxid:1");
 Bytes pixi(std::vector<uint8_t> depths);
+// `mdcv`: three primaries and the white point as x, y in units of 0.00002, then the largest and
+// smallest luminance in units of 0.0001 cd/m².
+Bytes mdcv(const std::vector<uint16_t>& chromaticities, uint32_t maxLuminance, uint32_t minLuminance);
 Bytes userProperty(std::string_view type = "udes", const Bytes& content = Bytes(4, 0));
 
 // Coded payload of an item: each unit behind a big-endian length of `lengthSize` bytes.
@@ -148,6 +153,7 @@ struct Item {
   std::vector<IlocExtent> extents;
   bool noLocation = false;  // leave the item out of iloc
   bool noInfo = false;      // leave the item out of iinf
+  std::string contentType;  // `mime` items: the content type of their infe
   // Associations to HeifFile::sharedProperties (slot 1 is its first entry), made before
   // the item's own properties.
   std::vector<Association> sharedAssociations;
