@@ -51,6 +51,42 @@ std::optional<float> firstImpossible(const float* results, uint32_t count) {
 
 Failure failed(const std::string& call) { return {ExitStatus::computeFailed, "z8_hdr_compute: " + call + "."}; }
 
+// The peak pass needs only the pixels that can hold the image's brightest light. The host
+// estimates each pixel's PQ luminance from a table of the decoding (4,096 steps, linear between
+// them: within 0.03 % of it wherever the light is above 0.001 cd/m2) and gives the library only
+// the pixels within 1 % (and 0.01 cd/m2) of the brightest estimate seen so far; the library
+// measures those exactly, so the peak is the one its pass over every pixel gives. A picture of
+// one flat light sends every pixel, as a pass over all of them would.
+constexpr int kEstimateSteps = 4096;
+constexpr float kEstimateMargin = 0.01f, kEstimateFloor = 0.01f;
+constexpr uint32_t kCandidateBatch = ComputeLibrary::kMaxBatch / 4;
+
+const std::vector<float>& pqLightTable() {
+  static const std::vector<float> table = [] {
+    const double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
+    const double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
+    std::vector<float> t(kEstimateSteps + 2);
+    for (int i = 0; i <= kEstimateSteps; ++i) {
+      const double p = std::pow(double(i) / kEstimateSteps, 1 / m2);
+      t[size_t(i)] = float(10'000 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1));
+    }
+    t[kEstimateSteps + 1] = t[kEstimateSteps];  // so that E = 1 interpolates within the table
+    return t;
+  }();
+  return table;
+}
+
+float estimatedLuminance(const std::vector<float>& table, const float* e) {
+  constexpr float k2020[3] = {0.2627f, 0.6780f, 0.0593f};
+  float y = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float at = std::clamp(e[c], 0.0f, 1.0f) * kEstimateSteps;  // NaN clamps to 0 here
+    const auto i = size_t(at);
+    y += k2020[c] * (table[i] + (table[i + 1] - table[i]) * (at - float(i)));
+  }
+  return std::isnan(e[0] + e[1] + e[2]) ? INFINITY : y;  // a pixel that is no number is always sent
+}
+
 // A unit of work: whole source rows of at most one batch of pixels (one row when a row alone is
 // larger). Each handle's thread takes the next unit, converts its rows to floats and dispatches
 // them, so that one handle's float conversion, upload and wait overlap the others' shaders.
@@ -112,6 +148,11 @@ class Units {
     double floatSeconds = 0;
     uint64_t dispatches = 0;
     float peak = 0.0f;
+    // The peak pass's estimates of a unit, and the pixels waiting to be measured.
+    std::vector<float> estimates;
+    Floats candidates;
+    uint32_t waiting = 0;
+    float brightestEstimate = -INFINITY;
     float smallest = INFINITY, largest = -INFINITY;
   };
 
@@ -163,30 +204,54 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
   if (request.pq) {
     auto start = Clock::now();
     const double floatsBefore = r.times.toFloats;
+    const std::vector<float>& table = pqLightTable();
+    // The library's peak of the pixels waiting on a handle.
+    auto measureWaiting = [&](Units::Worker& worker, std::string& why) {
+      if (worker.waiting == 0) return true;
+      float batchPeak = 0.0f;
+      DispatchCode c = worker.compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite},
+                                               worker.candidates.data(), worker.waiting, &batchPeak, worker.timings);
+      ++worker.dispatches;
+      worker.waiting = 0;
+      if (c != DispatchCode::ok) {
+        why = describe(c, false) + " in the peak pass";
+        return false;
+      }
+      if (!(batchPeak >= 0.0f && batchPeak <= kMostPeak)) {
+        why =
+            "z8_hdr_dispatch gave a peak of " + number(batchPeak) + " cd/m2 in the peak pass, where 0 to 10000 can be";
+        return false;
+      }
+      worker.peak = std::max(worker.peak, batchPeak);
+      return true;
+    };
     auto measure = [&](Units::Worker& worker, uint32_t y0, uint32_t y1, const float* floats, std::string& why) {
       const size_t pixels = size_t(y1 - y0) * w;
-      for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
-        const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
-        float batchPeak = 0.0f;
-        DispatchCode c = worker.compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite},
-                                                 floats + 3 * at, count, &batchPeak, worker.timings);
-        ++worker.dispatches;
-        if (c != DispatchCode::ok) {
-          why = describe(c, false) + " in the peak pass";
-          return false;
-        }
-        if (!(batchPeak >= 0.0f && batchPeak <= kMostPeak)) {
-          why = "z8_hdr_dispatch gave a peak of " + number(batchPeak) +
-                " cd/m2 in the peak pass, where 0 to 10000 can be";
-          return false;
-        }
-        worker.peak = std::max(worker.peak, batchPeak);
+      worker.estimates.resize(pixels);
+      worker.candidates.resize(size_t(3) * kCandidateBatch);
+      float brightest = worker.brightestEstimate;
+      for (size_t i = 0; i < pixels; ++i) {
+        worker.estimates[i] = estimatedLuminance(table, floats + 3 * i);
+        brightest = std::max(brightest, worker.estimates[i]);
+      }
+      worker.brightestEstimate = brightest;
+      // Every pixel left out is darker than the brightest estimate's pixel, which is sent.
+      const float threshold = brightest * (1 - kEstimateMargin) - kEstimateFloor;
+      for (size_t i = 0; i < pixels; ++i) {
+        if (worker.estimates[i] < threshold) continue;
+        std::copy_n(floats + 3 * i, 3, worker.candidates.data() + 3 * size_t(worker.waiting));
+        if (++worker.waiting == kCandidateBatch && !measureWaiting(worker, why)) return false;
       }
       return true;
     };
     if (!units.each(r.times.toFloats, error, measure)) return failed(error);
     float peak = 0.0f;
-    for (auto& worker : workers) peak = std::max(peak, worker->peak);
+    for (auto& worker : workers) {
+      if (!measureWaiting(*worker, error)) return failed(error);
+      peak = std::max(peak, worker->peak);
+      worker->estimates = {};
+      worker->candidates = {};
+    }
     r.measuredPeak = peak;
     r.white = whiteForPeak(peak);
     r.times.peakPass = since(start) - (r.times.toFloats - floatsBefore);

@@ -77,7 +77,8 @@ TEST(SdrRendition, CoversImagesOfManyBatchesWhoseRowsStraddleThem) {
   request.threads = 3;
   Rendition r = rendered(img, *lib, request);
   ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(r.dispatches, 2u * 3u);
+  // Three conversion batches; the peak pass sends only the ramp's brightest pixels, one batch.
+  EXPECT_EQ(r.dispatches, 3u + 1u);
   // (Away from the red corner.) A one-row image of every pixel's own signal converts each pixel alone: the same codes.
   const uint32_t probes[][2] = {{4, 0}, {1002, 0}, {500, 261}, {1002, 699}, {3, 699}};
   for (const auto& p : probes) {
@@ -119,13 +120,58 @@ TEST(SdrRendition, GivesTheSamePictureOnAnyNumberOfHandles) {
     Outcome<Rendition> shared = renderSdr(img, fullRange2020(), three, request);
     ASSERT_TRUE(shared.ok()) << shared.failure().message;
     const Rendition& r = shared.value();
-    EXPECT_EQ(r.dispatches, alone.dispatches) << pq;
     EXPECT_EQ(r.measuredPeak, alone.measuredPeak) << pq;
     EXPECT_EQ(r.white, alone.white) << pq;
     EXPECT_TRUE(r.sdr.bytes == alone.sdr.bytes) << pq;
     EXPECT_TRUE(r.gainMap.bytes == alone.gainMap.bytes) << pq;
     EXPECT_EQ(r.gainMapValues.minLog2, alone.gainMapValues.minLog2) << pq;
     EXPECT_EQ(r.gainMapValues.maxLog2, alone.gainMapValues.maxLog2) << pq;
+  }
+}
+
+// The library's peak pass over every pixel of the image, batch by batch.
+float peakOfEveryPixel(const PlaneSource& image, ComputeLibrary& lib) {
+  SignalRows rows(image, fullRange2020());
+  std::vector<float> floats(size_t(3) * image.width * image.height);
+  for (uint32_t y = 0; y < image.height; ++y) rows.row(y, floats.data() + size_t(3) * y * image.width);
+  float peak = 0;
+  ComputeTimings t;
+  for (size_t at = 0; at < floats.size() / 3; at += ComputeLibrary::kMaxBatch) {
+    const auto count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, floats.size() / 3 - at));
+    float batch = 0;
+    EXPECT_EQ(lib.dispatch({.pq = true, .reducePeak = true}, floats.data() + 3 * at, count, &batch, t),
+              DispatchCode::ok);
+    peak = std::max(peak, batch);
+  }
+  return peak;
+}
+
+TEST(SdrRendition, MeasuresThePeakOfEveryPixelThoughItSendsOnlyTheBrightest) {
+  auto lib = openLibrary();
+  auto second = openLibrary();
+  if (!lib || !second) return;
+  ComputeLibrary* two[] = {lib.get(), second.get()};
+  struct Row {
+    const char* label;
+    YcbcrImage image;
+  } rows[] = {
+      {"one bright pixel on the last row of a batch", ramp(1500, 600, 700)},
+      {"two highlights a hair apart in different batches", ramp(1500, 600, 700)},
+      {"a flat light: every pixel is sent", ramp(1500, 600, 0)},
+      {"black", ramp(700, 500, 0)},
+  };
+  rows[0].image.y[size_t(174) * 1500 + 3] = 1000;
+  rows[1].image.y[size_t(10) * 1500 + 1400] = 950;
+  rows[1].image.y[size_t(590) * 1500 + 20] = 951;
+  for (uint16_t& y : rows[2].image.y) y = 800;
+  for (auto& row : rows) {
+    const float expected = peakOfEveryPixel(row.image, *lib);
+    for (size_t handles : {1, 2}) {
+      Outcome<Rendition> r =
+          renderSdr(row.image, fullRange2020(), std::span<ComputeLibrary* const>(two, handles), RenditionRequest{});
+      ASSERT_TRUE(r.ok()) << r.failure().message;
+      EXPECT_EQ(r.value().measuredPeak, expected) << row.label << " on " << handles;
+    }
   }
 }
 
