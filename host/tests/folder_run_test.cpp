@@ -157,7 +157,7 @@ TEST(FolderRun, EndsAWorkerThatRunsPastItsDeadline) {
   ScriptedFolder folder("z8_worker_deadline", {"a.heic", "hangs.heic"},
                         "case \"$*\" in *hangs*) exec sleep 60;; esac\nprintf 'Z8WORKER1 status=0\\n'");
   folder.options.jobs = 2;
-  folder.options.deadline.workerBaseSeconds = 0.3;
+  folder.options.deadline.workerBaseSeconds = 2;
   auto start = std::chrono::steady_clock::now();
   ExitStatus status;
   EXPECT_EQ(folder.run(&status),

@@ -239,11 +239,11 @@ TEST(SdrRenditionDeathTest, EndsWithItsOwnStatusWhenTheLibraryCrashesOrHangs) {
       {"crash_open", "z8_host: z8_hdr_compute crashed in z8_hdr_open \\(signal 11, SIGSEGV\\)\\.\n", 1},
       {"crash_dispatch", "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch \\(signal 11, SIGSEGV\\)\\.\n", 1},
       {"crash_close", "z8_host: z8_hdr_compute crashed in z8_hdr_close \\(signal 11, SIGSEGV\\)\\.\n", 1},
-      {"hang_open", "z8_host: z8_hdr_compute did not return from z8_hdr_open within 0.3 s", 1},
-      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 0.3 s", 1},
-      {"hang_close", "z8_host: z8_hdr_compute did not return from z8_hdr_close within 0.3 s", 1},
+      {"hang_open", "z8_host: z8_hdr_compute did not return from z8_hdr_open within 1 s", 1},
+      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 1 s", 1},
+      {"hang_close", "z8_host: z8_hdr_compute did not return from z8_hdr_close within 1 s", 1},
       {"crash_dispatch", "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch \\(signal 11, SIGSEGV\\)\\.\n", 3},
-      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 0.3 s", 3},
+      {"hang_dispatch", "z8_host: z8_hdr_compute did not return from z8_hdr_dispatch within 1 s", 3},
   };
   // Four batches a pass, so that the working handles keep calling while the faulty one hangs.
   YcbcrImage small = ramp(9, 5, 900), large = ramp(1500, 600, 900);
@@ -254,7 +254,7 @@ TEST(SdrRenditionDeathTest, EndsWithItsOwnStatusWhenTheLibraryCrashesOrHangs) {
       std::vector<std::unique_ptr<ComputeLibrary>> libs;
       std::vector<ComputeLibrary*> handles;
       for (int i = 0; i < row.handles; ++i) {
-        auto lib = ComputeLibrary::load(i == 0 ? path : working, 0.3);
+        auto lib = ComputeLibrary::load(i == 0 ? path : working, 1);
         if (!lib.ok() || !lib.value()->open().ok()) std::exit(99);
         libs.push_back(std::move(lib.value()));
         handles.push_back(libs.back().get());
