@@ -9,6 +9,10 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# The libraries z8_host links, built for Windows by tools/build-windows-libs.
+if(Z8_WINDOWS_LIBS_DIR)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${Z8_WINDOWS_LIBS_DIR})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

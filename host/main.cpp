@@ -1,6 +1,5 @@
 // z8_host: converts a HEIF image to a PNG or JPEG through preflight, z8_sdr_pack,
 // z8_hevc_decode and z8_hdr_compute; or every HEIF image of a folder.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,8 @@
 #include "z8/base/cpu_count.h"
 #include "z8/base/stop_signals.h"
 #include "library_guard.h"
+#include "process_setup.h"
+#include "z8/base/path_facts.h"
 #include "z8/host/compute_library.h"
 #include "z8/host/exit_status.h"
 #include "z8/host/folder_run.h"
@@ -69,27 +70,24 @@ constexpr char kHelp[] =
 // Folders: at most this many workers, whatever --jobs says.
 constexpr unsigned kMostJobs = 256;
 
-std::string ownPath() {
-  std::vector<char> buf(PATH_MAX + 1, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), PATH_MAX);
-  return n <= 0 ? std::string() : std::string(buf.data(), size_t(n));
-}
-
 std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  size_t slash = path.find_last_of(z8::host::kPathSeparators);
+  return slash == std::string::npos ? "." : (slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
 }
 
 bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return z8::inspectPath(path, z8::PathAccess::lookOnly).kind == z8::PathKind::directory;
+}
+
+bool exists(const std::string& path) {
+  return z8::inspectPath(path, z8::PathAccess::lookOnly).kind != z8::PathKind::missing;
 }
 
 // Beside z8_host in a build tree; in an installed tree, in the lib folder next to bin.
 std::string defaultComputeLibrary(const std::string& home) {
   const std::string beside = home + "/" + z8::host::ComputeLibrary::kFileName;
   const std::string installed = home + "/" + Z8_HOST_BIN_TO_LIB + "/" + z8::host::ComputeLibrary::kFileName;
-  return ::access(beside.c_str(), F_OK) != 0 && ::access(installed.c_str(), F_OK) == 0 ? installed : beside;
+  return !exists(beside) && exists(installed) ? installed : beside;
 }
 
 bool parseJobs(const std::string& text, unsigned& jobs) {
@@ -107,12 +105,10 @@ int withStandardOutput(z8::host::ExitStatus status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int z8::host::hostMain(int argc, char** argv) {
   using z8::host::ExitStatus;
   using z8::host::OutputMode;
-  // A closed pipe on standard output shows as a failed write, not as the end of z8_host halfway
-  // through writing its output.
-  std::signal(SIGPIPE, SIG_IGN);
+  prepareProcess();
   // Before any thread starts: a stop request ends the programs and removes the temporary files.
   z8::handleStopSignals("z8_host");
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -125,7 +121,7 @@ int main(int argc, char** argv) {
     std::printf("z8_host %s\n", Z8_HOST_VERSION);
     return withStandardOutput(ExitStatus::ok);
   }
-  const std::string self = ownPath();
+  const std::string self = z8::host::ownProgramPath();
   const std::string home = self.empty() ? "." : directoryOf(self);
   z8::host::HostOptions options;
   bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false, worker = false;

@@ -37,4 +37,10 @@ PathFacts inspectPath(const std::string& path, PathAccess access) {
   return facts;
 }
 
+int openForReading(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) error = std::strerror(errno);
+  return fd;
+}
+
 }  // namespace z8

@@ -1,4 +1,6 @@
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include "z8/base/path_facts.h"
 #include "z8/base/windows_path.h"
@@ -39,6 +41,26 @@ PathFacts inspectPath(const std::string& path, PathAccess access) {
   }
   ::CloseHandle(h);
   return facts;
+}
+
+int openForReading(const std::string& path, std::string& error) {
+  std::optional<std::wstring> name = systemPath(path);
+  if (!name) {
+    error = systemErrorText(ERROR_INVALID_NAME);
+    return -1;
+  }
+  HANDLE h = ::CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = systemErrorText(::GetLastError());
+    return -1;
+  }
+  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    error = systemErrorText(ERROR_TOO_MANY_OPEN_FILES);
+    ::CloseHandle(h);
+  }
+  return fd;
 }
 
 }  // namespace z8

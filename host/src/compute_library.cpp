@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "z8/base/windows_system.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -35,8 +37,10 @@ static_assert(std::is_same_v<DispatchFn, decltype(&z8_hdr_dispatch_p3)>);
 
 void* openModule(const std::string& path, std::string& error) {
 #ifdef _WIN32
-  HMODULE m = ::LoadLibraryA(path.c_str());
-  if (!m) error = "LoadLibrary failed with error " + std::to_string(::GetLastError());
+  // A full path, so that no search of the system's folders can find another library.
+  const std::optional<std::wstring> full = systemPath(path);
+  HMODULE m = full ? ::LoadLibraryExW(full->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
+  if (!m) error = "LoadLibrary failed with error " + std::to_string(full ? ::GetLastError() : ERROR_INVALID_NAME);
   return reinterpret_cast<void*>(m);
 #else
   // A name without a slash would be looked up on the system's library path: the user named a

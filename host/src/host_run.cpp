@@ -1,7 +1,5 @@
 #include "z8/host/host_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "z8/base/child_process.h"
 #include "rendition_stage.h"
+#include "z8/base/path_facts.h"
 #include "z8/host/colour_conversion.h"
 #include "z8/host/decoded_file.h"
 #include "z8/host/decode_exchange.h"
@@ -152,27 +151,25 @@ class Run {
 
   static Failure failed(ExitStatus status, std::string message) { return {status, std::move(message)}; }
 
-  std::string tool(const char* name) const { return opt_.toolsDir + "/" + name; }
+  std::string tool(const char* name) const { return opt_.toolsDir + "/" + name + Z8_EXECUTABLE_SUFFIX; }
 
   // Before any work: the input must be a regular file, and the output, where it exists, a
   // regular file other than the input, since the finished file is renamed over it.
   Outcome<> checkInput() {
-    // Not blocking, so that a FIFO is refused instead of waiting for a writer.
-    int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-      return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
-    struct stat st {};
-    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular) return failed(ExitStatus::inputUnreadable, opt_.input + " is not a regular file.");
-    if (st.st_size == 0) return failed(ExitStatus::inputUnreadable, opt_.input + " is empty.");
-    inputBytes_ = uint64_t(st.st_size);
-    struct stat out {};
-    if (!opt_.output.empty() && ::stat(opt_.output.c_str(), &out) == 0) {
-      if (!S_ISREG(out.st_mode))
+    const PathFacts in = inspectPath(opt_.input, PathAccess::read);
+    if (!in.error.empty())
+      return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + in.error + ".");
+    if (in.kind != PathKind::regular)
+      return failed(ExitStatus::inputUnreadable, opt_.input + " is not a regular file.");
+    if (in.size == 0) return failed(ExitStatus::inputUnreadable, opt_.input + " is empty.");
+    inputBytes_ = in.size;
+    // An empty output names no file, so there is nothing there to check.
+    const PathFacts out = opt_.output.empty() ? PathFacts{} : inspectPath(opt_.output, PathAccess::lookOnly);
+    if (out.kind != PathKind::missing) {
+      if (out.kind != PathKind::regular)
         return failed(ExitStatus::outputFailed,
                       opt_.output + " exists and is not a regular file; z8_host replaces only regular files.");
-      if (out.st_dev == st.st_dev && out.st_ino == st.st_ino)
+      if (out.identity == in.identity)
         return failed(ExitStatus::outputFailed, opt_.output + " is the input file itself.");
     }
     return Passed{};
@@ -288,9 +285,9 @@ class Run {
 
   Outcome<FetchedStream> fetchSdrStream(const std::string& preflightReason) {
     const std::string path = tool(kSdrPack);
-    int fd = ::open(opt_.input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + std::strerror(errno) + ".");
+    std::string error;
+    int fd = openForReading(opt_.input, error);
+    if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + error + ".");
     ChildInput in;
     in.fd = fd;
     ChildResult r = runChild(path, {}, in, limits(kSdrStreamCap, inputBytes_));

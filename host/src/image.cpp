@@ -20,8 +20,7 @@ size_t roundUp(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHug
 
 void* allocatePicture(size_t bytes) {
   if (bytes < kLarge) return ::operator new(bytes);
-  void* p = std::aligned_alloc(kHugePage, roundUp(bytes));
-  if (!p) throw std::bad_alloc();
+  void* p = ::operator new(roundUp(bytes), std::align_val_t(kHugePage));
 #ifdef MADV_HUGEPAGE
   ::madvise(p, roundUp(bytes), MADV_HUGEPAGE);  // advice only: ignore a refusal
 #endif
@@ -32,7 +31,7 @@ void freePicture(void* p, size_t bytes) {
   if (bytes < kLarge)
     ::operator delete(p);
   else
-    std::free(p);
+    ::operator delete(p, std::align_val_t(kHugePage));
 }
 
 void PlaneSource::setSize(uint32_t w, uint32_t h, uint32_t format) {

@@ -275,7 +275,9 @@ bool writeImageData(int fd, const RgbImage& image, const PngCompression& compres
   if (pool.empty()) work();
   bool ok = true;
   uint32_t adler = 1;
+#ifdef SYNC_FILE_RANGE_WRITE
   off_t written = ::lseek(fd, 0, SEEK_CUR);
+#endif
   for (uint32_t s = 0; s < strips && ok; ++s) {
     Strip strip;
     {
@@ -290,9 +292,11 @@ bool writeImageData(int fd, const RgbImage& image, const PngCompression& compres
     }
     adler = uint32_t(adler32_combine(adler, strip.adler, z_off_t(strip.filteredSize)));
     ok = writeAll(fd, strip.chunk.get(), strip.chunkSize, failure);
+#ifdef SYNC_FILE_RANGE_WRITE
     // Starts the disk writing now, so that the closing fsync has little left to wait for.
     (void)::sync_file_range(fd, written, off_t(strip.chunkSize), SYNC_FILE_RANGE_WRITE);
     written += off_t(strip.chunkSize);
+#endif
     std::lock_guard lock(mutex);
     spare.push_back(std::move(strip.chunk));
   }

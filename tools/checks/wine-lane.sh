@@ -31,6 +31,7 @@ fi
 
 stage "windows build"
 bash tools/build-ffmpeg windows  # z8_hevc_decode's FFmpeg; tools/test-all has made it already
+bash tools/build-windows-libs    # z8_host.exe's libraries; likewise
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 # A case of tools/wine/flakes (its first field, before " # ").

@@ -32,4 +32,8 @@ enum class PathAccess {
 // Symbolic links are followed. A device (NUL, CON, /dev/null) is of kind `other`.
 PathFacts inspectPath(const std::string& path, PathAccess access);
 
+// The file opened for reading as a C run-time descriptor (close it with ::close), not inherited
+// by children unless given to one; -1 with `error` set (as PathFacts::error) when it cannot be.
+int openForReading(const std::string& path, std::string& error);
+
 }  // namespace z8

@@ -1,0 +1,26 @@
+// What z8_host's entry needs from the operating system before its portable work starts: one
+// implementation per platform.
+#pragma once
+
+#include <string>
+
+namespace z8::host {
+
+// The folder separators of the platform's paths.
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "/\\";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#endif
+
+// The program's own file, as a UTF-8 path; empty when it cannot be found.
+std::string ownProgramPath();
+
+// Standard streams and signals as the host expects them: a closed pipe on standard output is a
+// failed write, not the end of the process; text goes out byte for byte as UTF-8.
+void prepareProcess();
+
+// The portable entry: the arguments as UTF-8.
+int hostMain(int argc, char** argv);
+
+}  // namespace z8::host

@@ -1,0 +1,25 @@
+#include <limits.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <vector>
+
+#include "process_setup.h"
+
+namespace z8::host {
+
+std::string ownProgramPath() {
+  std::vector<char> buf(PATH_MAX + 1, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), PATH_MAX);
+  return n <= 0 ? std::string() : std::string(buf.data(), size_t(n));
+}
+
+void prepareProcess() {
+  // A closed pipe on standard output shows as a failed write, not as the end of z8_host halfway
+  // through writing its output.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace z8::host
+
+int main(int argc, char** argv) { return z8::host::hostMain(argc, argv); }

@@ -1,0 +1,45 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "process_setup.h"
+#include "z8/base/windows_system.h"
+
+namespace z8::host {
+
+std::string ownProgramPath() {
+  std::vector<wchar_t> path(32768);
+  DWORD n = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+  if (n == 0 || n >= path.size()) return {};
+  return utf8FromWide(std::wstring(path.data(), n)).value_or(std::string());
+}
+
+void prepareProcess() {
+  // Lines end in \n as on Linux, and UTF-8 names show as themselves on a console.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+  ::SetConsoleOutputCP(CP_UTF8);
+}
+
+}  // namespace z8::host
+
+// UTF-16 arguments from Windows, UTF-8 inside.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    std::optional<std::string> arg = z8::utf8FromWide(argv[i]);
+    if (!arg) {
+      std::fputs("z8_host: an argument is not valid UTF-16.\n", stderr);
+      return 2;
+    }
+    args.push_back(std::move(*arg));
+  }
+  std::vector<char*> pointers;
+  for (std::string& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  return z8::host::hostMain(argc, pointers.data());
+}
