@@ -1,0 +1,128 @@
+# Sourced by tools/checks/wine-lane.sh. z8_host.exe against the Linux z8_host: every file of the
+# table above (bundled samples, every HEIF fixture the Linux tests write, the lane's own files) in
+# HDR PNG mode, the SDR modes (which need the compute library: under Wine it opens no device), and
+# the faults that apply on Windows. Outputs byte for byte (cmp), the same exit statuses and messages.
+host_dir=$lane/host
+host_started=$(date +%s)
+linux_host=$linux/bin/z8_host
+win_host=$win/bin/z8_host.exe
+[ -x "$linux_host" ] || cmake --build --preset default -j "$jobs" --target z8_host_bundle >/dev/null
+rm -rf "$host_dir"
+mkdir -p "$host_dir/runs/linux" "$host_dir/runs/wine" "$host_dir/faults"
+
+# One side of a run, in folder DIR: status, standard output and standard error beside STEM.
+host_run() {
+  local dir=$1 stem=$2 side=$3 status=0
+  shift 3
+  local run=("$linux_host")
+  [ "$side" = linux ] || run=("$root/tools/wine/run" "$win_host")
+  (cd "$dir" && "${run[@]}" "$@" </dev/null >"$stem.out" 2>"$stem.err") || status=$?
+  echo "$status" >"$stem.status"
+}
+# Both sides of a row of the table, each in its own folder, with the same relative names, so
+# that every message is the same text.
+host_cell() {
+  local row=$1 side
+  for side in linux wine; do
+    host_run "$host_dir/runs/$side" "$host_dir/runs/$side/$row" "$side" "../../../files/${names[$row]}" "$row.png"
+  done
+}
+# The same comparison as the table's, plus the PNG: both or neither, and byte for byte.
+host_same() {
+  local a=$1 b=$2
+  cmp -s "$a.status" "$b.status" && cmp -s "$a.out" "$b.out" && cmp -s "$a.err" "$b.err" || return 1
+  [ -e "$a.png" ] || { [ ! -e "$b.png" ]; return; }
+  cmp -s "$a.png" "$b.png"
+}
+host_difference() {
+  local a=$1 b=$2 label=$3
+  echo "wine lane: z8_host DIFFERENCE on $label"
+  echo "  exit status: Linux $(cat "$a.status"), Wine $(cat "$b.status")"
+  cmp -s "$a.out" "$b.out" || show_difference "$a.out" "$b.out" "standard output"
+  cmp -s "$a.err" "$b.err" || show_difference "$a.err" "$b.err" "standard error"
+  if [ -e "$a.png" ] || [ -e "$b.png" ]; then
+    { [ -e "$a.png" ] && [ -e "$b.png" ]; } || { echo "  the PNG was written on one side only"; exit 1; }
+    show_difference "$a.png" "$b.png" "PNG"
+  fi
+  exit 1
+}
+
+# A program that hangs: ended at its deadline of 30 s on both sides, so it runs meanwhile.
+hang_tools=$host_dir/faults/hung-tools
+mkdir -p "$hang_tools/linux" "$hang_tools/wine"
+printf '#!/bin/sh\nexec sleep 120\n' >"$hang_tools/linux/preflight"
+chmod +x "$hang_tools/linux/preflight"
+cp "$win/testing/z8_hung_program.exe" "$hang_tools/wine/preflight.exe"
+for side in linux wine; do
+  mkdir -p "$host_dir/faults/hang-$side"
+  host_run "$host_dir/faults/hang-$side" "$host_dir/faults/hang-$side/run" "$side" \
+    --tools "../hung-tools/$side" ../../../files/hdr-pq-grid.heic out.png &
+done
+
+export -f host_run host_cell
+export host_dir linux_host win_host
+printf '%s\n' "${!names[@]}" | xargs -P "$jobs" -I{} bash -c 'mapfile -t names <"$lane/names"; host_cell {}'
+printf '%-40s %10s %s\n' file bytes "z8_host (HDR PNG)"
+written=0
+for row in "${!names[@]}"; do
+  l=$host_dir/runs/linux/$row w=$host_dir/runs/wine/$row
+  host_same "$l" "$w" || host_difference "$l" "$w" "${names[$row]}"
+  png=none
+  [ ! -e "$l.png" ] || { png="identical $(stat -c %s "$l.png") bytes"; written=$((written + 1)); }
+  printf '%-40s %10s status=%s png=%s\n' "${names[$row]}" "$(stat -c %s "$files/${names[$row]}")" "$(cat "$l.status")" "$png"
+done
+echo "z8_host: ${#names[@]} files, $written PNGs byte-identical under Wine"
+
+# The SDR modes: on Linux the compute library runs on Vulkan; under Wine it opens no device, so
+# status 10 and the message that says so, and no file.
+for mode in --sdr --gainmap; do
+  for sample in hdr-pq-grid hdr-hlg-422-rotated; do
+    stem=$host_dir/faults/$sample$mode
+    host_run "$host_dir/faults" "$stem.linux" linux "$mode" "../../files/$sample.heic" "$sample$mode.linux.image"
+    host_run "$host_dir/faults" "$stem.wine" wine "$mode" "../../files/$sample.heic" "$sample$mode.wine.image"
+    [ "$(cat "$stem.linux.status")" = 0 ] && [ -s "$stem.linux.image" ] ||
+      { cat "$stem.linux.err"; echo "wine lane: z8_host $mode on Linux did not convert $sample"; exit 1; }
+    [ "$(cat "$stem.wine.status")" = 10 ] && [ ! -e "$stem.wine.image" ] &&
+      [ "$(cat "$stem.wine.err")" = "z8_host: z8_hdr_compute opened no device (z8_hdr_open returned null)." ] ||
+      { cat "$stem.wine.err"; echo "wine lane: z8_host.exe $mode on $sample: not status 10 as expected"; exit 1; }
+    printf '%-40s Linux status=0, Wine status=10 (no device)\n' "z8_host $mode $sample"
+  done
+done
+
+# OUTPUT that names a device: refused before any work, as /dev/null is on Linux.
+fault_line() {  # label, expected status, expected standard error, stem
+  [ "$(cat "$4.status")" = "$2" ] && [ "$(cat "$4.err")" = "$3" ] && [ ! -s "$4.out" ] ||
+    { echo "wine lane: $1: status $(cat "$4.status"), $(cat "$4.err")"; exit 1; }
+  printf '%-40s status=%s: %s\n' "$1" "$2" "${3#z8_host: }"
+}
+cp samples/hdr-pq-grid.heic "$host_dir/faults/in.heic"
+host_run "$host_dir/faults" "$host_dir/faults/devnull" linux in.heic /dev/null
+fault_line "Linux: OUTPUT /dev/null" 9 \
+  "z8_host: /dev/null exists and is not a regular file; z8_host replaces only regular files." "$host_dir/faults/devnull"
+for device in NUL CON COM1 nul.png 'out\LPT1.png' '\\.\NUL'; do
+  stem=$host_dir/faults/device-$(tr -c 'A-Za-z0-9' _ <<<"$device")
+  host_run "$host_dir/faults" "$stem" wine in.heic "$device"
+  fault_line "Wine: OUTPUT $device" 9 \
+    "z8_host: $device exists and is not a regular file; z8_host replaces only regular files." "$stem"
+done
+# OUTPUT that is the input under another name: the same file by volume and index.
+for other in ./in.heic IN.HEIC; do
+  stem=$host_dir/faults/same-$(tr -c 'A-Za-z0-9' _ <<<"$other")
+  host_run "$host_dir/faults" "$stem" wine in.heic "$other"
+  fault_line "Wine: OUTPUT $other for in.heic" 9 "z8_host: $other is the input file itself." "$stem"
+done
+host_run "$host_dir/faults" "$host_dir/faults/same-linux" linux in.heic ./in.heic
+fault_line "Linux: OUTPUT ./in.heic for in.heic" 9 "z8_host: ./in.heic is the input file itself." \
+  "$host_dir/faults/same-linux"
+cmp -s samples/hdr-pq-grid.heic "$host_dir/faults/in.heic" || { echo "wine lane: the input was changed"; exit 1; }
+
+wait
+for side in linux wine; do
+  fault_line "$side: a program that hangs" 12 \
+    "z8_host: preflight did not finish in the time z8_host allows for its input and was ended (z8_host --help gives the deadlines)." \
+    "$host_dir/faults/hang-$side/run"
+done
+leftover=$(find "$host_dir" -name '.*.tmp-*' | wc -l)
+[ "$leftover" -eq 0 ] || { echo "wine lane: z8_host left $leftover temporary files"; exit 1; }
+echo "z8_host: done in $(( $(date +%s) - host_started ))s"
+rm -rf "$host_dir"
