@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "running_children_windows.h"
 #include "z8/base/child_process.h"
 #include "z8/base/path_facts.h"
 #include "z8/base/windows_command_line.h"
@@ -94,11 +95,16 @@ bool openHandles(const ChildInput& input, const ChildOutput& output, ChildHandle
 
 // Ends the child's whole tree when it goes out of scope, and with it any process the child
 // left behind; a killed host takes its children along (the job ends when its last handle does).
+// A thread confined to some processors gives its children those.
 Handle makeJob() {
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   if (!job) return job;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (const DWORD_PTR affinity = detail::childAffinity()) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_AFFINITY;
+    limits.BasicLimitInformation.Affinity = affinity;
+  }
   if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.reset();
   return job;
 }
@@ -141,17 +147,22 @@ std::optional<Started> start(const std::wstring& application, std::wstring comma
   // Its own process group: Ctrl-C reaches the host, which ends the job itself.
   const DWORD flags =
       CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
-  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                        &info.StartupInfo, &pi))
-    return std::nullopt;
-  s.process.reset(pi.hProcess);
-  Handle thread(pi.hThread);
-  if (!::AssignProcessToJobObject(s.job.get(), pi.hProcess)) {
+  // Started and put in its job under the stop lock, so that a stop request ends it or prevents it.
+  const bool started = detail::startRegisteredChild(s.job.get(), [&] {
+    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                          &info.StartupInfo, &pi))
+      return false;
+    if (::AssignProcessToJobObject(s.job.get(), pi.hProcess)) return true;
     const DWORD e = ::GetLastError();
     ::TerminateProcess(pi.hProcess, kEndedCode);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
     ::SetLastError(e);
-    return std::nullopt;
-  }
+    return false;
+  });
+  if (!started) return std::nullopt;
+  s.process.reset(pi.hProcess);
+  Handle thread(pi.hThread);
   ::ResumeThread(pi.hThread);
   return s;
 }
@@ -306,6 +317,7 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   // What the child left running would hold its pipes open: its ending ends the whole tree.
   ::TerminateJobObject(child->job.get(), kEndedCode);
   exchange.finish();
+  detail::forgetChild(child->job.get());
   if (exchange.ended()) {
     result.signal = kKilledSignal;
   } else {

@@ -55,6 +55,7 @@ std::string systemErrorText(DWORD code) {
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA: return "Broken pipe";
     case ERROR_WRITE_PROTECT: return "Read-only file system";
+    case ERROR_CANCELLED: return "Operation canceled";
     default: return "Windows error " + std::to_string(code);
   }
 }

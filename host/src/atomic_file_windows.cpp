@@ -5,10 +5,12 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "atomic_file.h"
+#include "z8/base/stop_signals.h"
 #include "z8/base/windows_system.h"
 
 namespace z8::host {
@@ -72,7 +74,15 @@ void removeFile(const std::string& path) {
 
 }  // namespace
 
-std::string temporaryPrefixFor(const std::string& path) { return directoryOf(path) + "/." + baseName(path) + ".tmp-"; }
+// Short whatever the target's name, as on POSIX; a digest of the name keeps the temporary files
+// of different targets apart.
+std::string temporaryPrefixFor(const std::string& path) {
+  uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a
+  for (unsigned char c : baseName(path)) digest = (digest ^ c) * 0x100000001b3u;
+  char text[32];
+  std::snprintf(text, sizeof text, "/.z8-%016llx-", static_cast<unsigned long long>(digest));
+  return directoryOf(path) + text;
+}
 
 std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
@@ -87,24 +97,36 @@ std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
 
 std::string writeAtomically(const std::string& path, const std::string& what, const ContentWriter& write) {
   if (path.empty() || path.back() == '/' || path.back() == '\\') return "the output path names no file";
-  std::string tmp, error;
-  int fd = createTemporary(temporaryPrefixFor(path), tmp, error);
+  // The temporary file is made and later moved with stop requests held off, so a stop request
+  // either removes it or finds it in place under its final name.
+  StopCleanup cleanup;
+  std::string tmp, error = systemErrorText(ERROR_CANCELLED);
+  int fd = -1;
+  holdingStop([&] {
+    if (stopRequested()) return;
+    fd = createTemporary(temporaryPrefixFor(path), tmp, error);
+    if (fd >= 0) cleanup.hold([tmp] { removeFile(tmp); });
+  });
   if (fd < 0) return "cannot create a temporary file in " + directoryOf(path) + ": " + error;
-  std::string failure = write(fd);
-  if (failure.empty() && !::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))))
-    failure = systemErrorText(::GetLastError());
-  if (::_close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-  if (!failure.empty()) {
-    removeFile(tmp);
-    return "cannot write " + what + ": " + failure;
+  std::string problem = write(fd);
+  if (problem.empty() && !::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))))
+    problem = systemErrorText(::GetLastError());
+  if (::_close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+  if (problem.empty()) {
+    const std::optional<std::wstring> from = systemPath(tmp), to = systemPath(path);
+    holdingStop([&] {
+      if (from && to && ::MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        cleanup.release();
+      else
+        problem = "cannot move " + what + " into place at " + path + ": " +
+                  systemErrorText(from && to ? ::GetLastError() : ERROR_INVALID_NAME);
+    });
+    if (problem.empty()) return {};
+  } else {
+    problem = "cannot write " + what + ": " + problem;
   }
-  const std::optional<std::wstring> from = systemPath(tmp), to = systemPath(path);
-  if (!from || !to || !::MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    std::string e = systemErrorText(from && to ? ::GetLastError() : ERROR_INVALID_NAME);
-    removeFile(tmp);
-    return "cannot move " + what + " into place at " + path + ": " + e;
-  }
-  return {};
+  removeFile(tmp);
+  return problem;
 }
 
 std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {

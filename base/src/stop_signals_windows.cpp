@@ -1,0 +1,123 @@
+// Stop requests on Windows: Ctrl-C and Ctrl-Break (as SIGINT) and closing the console, logging off
+// or shutting down (as SIGHUP) end every child's job, run the clean-ups still registered, print
+// one line and exit with 128 plus the signal's number, as the POSIX handling does.
+#include <windows.h>
+#include <io.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "running_children_windows.h"
+#include "z8/base/stop_signals.h"
+
+namespace z8 {
+namespace {
+
+constexpr int kSigHup = 1, kSigInt = 2;
+constexpr UINT kEndedCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+struct StopState {
+  // Recursive: a step run by holdingStop may register a clean-up.
+  std::recursive_mutex lock;
+  bool stopping = false;
+  std::set<HANDLE> jobs;
+  std::map<unsigned long, std::function<void()>> cleanups;
+  unsigned long nextCleanup = 1;
+};
+
+StopState& state() {
+  // Never destroyed: the handler thread may use it while the program exits.
+  static StopState* s = new StopState;
+  return *s;
+}
+
+const char* stopProgram = "";
+
+[[noreturn]] void carryOut(int signal) {
+  StopState& s = state();
+  s.lock.lock();  // held until the end: nothing finishes or starts from here on
+  s.stopping = true;
+  // Every child's whole tree at once; a worker's files are among the clean-ups of its parent.
+  for (HANDLE job : s.jobs) ::TerminateJobObject(job, kEndedCode);
+  for (auto& entry : s.cleanups) entry.second();
+  const std::string line = std::string(stopProgram) + ": stopped by " + (signal == kSigInt ? "SIGINT" : "SIGHUP") +
+                           " (signal " + std::to_string(signal) + ").\n";
+  (void)::_write(2, line.data(), unsigned(line.size()));
+  ::ExitProcess(UINT(128 + signal));
+}
+
+BOOL WINAPI onControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: carryOut(kSigInt);
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: carryOut(kSigHup);
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+void handleStopSignals(const char* program) {
+  stopProgram = program;
+  // A process started in a new process group ignores Ctrl-C until it asks for it again.
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
+  ::SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+bool stopRequested() {
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  return state().stopping;
+}
+
+void holdingStop(const std::function<void()>& step) {
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  step();
+}
+
+bool StopCleanup::hold(std::function<void()> undo) {
+  release();
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  if (state().stopping) return false;
+  id_ = state().nextCleanup++;
+  state().cleanups.emplace(id_, std::move(undo));
+  return true;
+}
+
+void StopCleanup::release() {
+  if (id_ == 0) return;
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  state().cleanups.erase(id_);
+  id_ = 0;
+}
+
+void exitProcess(int status) {
+  // Waits for a stop being carried out, which ends the program itself.
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  std::exit(status);
+}
+
+namespace detail {
+
+bool startRegisteredChild(HANDLE job, const std::function<bool()>& start) {
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  if (state().stopping) {
+    ::SetLastError(ERROR_CANCELLED);
+    return false;
+  }
+  if (!start()) return false;
+  state().jobs.insert(job);
+  return true;
+}
+
+void forgetChild(HANDLE job) {
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  state().jobs.erase(job);
+}
+
+}  // namespace detail
+}  // namespace z8
