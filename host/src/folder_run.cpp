@@ -16,6 +16,7 @@
 #include "atomic_file.h"
 #include "z8/host/output_kind.h"
 #include "z8/base/child_process.h"
+#include "z8/base/utf8_path.h"
 #include "z8/base/cpu_count.h"
 #include "z8/base/stop_signals.h"
 #include "z8/host/report_text.h"
@@ -37,7 +38,7 @@ std::string lower(std::string s) {
 }
 
 bool heifName(const fs::path& p) {
-  std::string ext = lower(p.extension().string());
+  std::string ext = lower(utf8Of(p.extension()));
   return ext == ".heic" || ext == ".heif" || ext == ".hif";
 }
 
@@ -50,11 +51,11 @@ std::string joined(const std::vector<std::string>& words, const char* separator)
 // After a killed worker, its half-written output may remain as a temporary file.
 void removeTemporaries(const std::string& outputPath) {
   const std::string prefix = temporaryPrefixFor(outputPath);
-  const fs::path dir = fs::path(prefix).parent_path();
-  const std::string stem = fs::path(prefix).filename().string();
+  const fs::path dir = pathFromUtf8(prefix).parent_path();
+  const std::string stem = utf8Of(pathFromUtf8(prefix).filename());
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path(), ec);
+    if (utf8Of(e.path().filename()).rfind(stem, 0) == 0) fs::remove(e.path(), ec);
 }
 
 // Names that a file system which ignores case (as Windows does) takes for one file.
@@ -125,14 +126,14 @@ Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, Output
   };
   std::vector<FolderFile> files;
   std::error_code ec;
-  fs::directory_iterator it(inputDir, ec), end;
+  fs::directory_iterator it(pathFromUtf8(inputDir), ec), end;
   if (ec) return unreadable(ec);
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     std::error_code typeError;
     if (!heifName(it->path()) || !fs::is_regular_file(it->path(), typeError)) continue;
     FolderFile f;
-    f.input = it->path().filename().string();
+    f.input = utf8Of(it->path().filename());
     files.push_back(std::move(f));
   }
   if (ec) return unreadable(ec);
@@ -141,9 +142,9 @@ Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, Output
   // Every kind a mode makes of either source has the same extension.
   const std::string ext = outputKind(outputKindFor(mode, true)).extension;
   std::map<std::string, int> stems;
-  for (const auto& f : files) ++stems[fs::path(f.input).stem().string()];
+  for (const auto& f : files) ++stems[utf8Of(pathFromUtf8(f.input).stem())];
   for (auto& f : files) {
-    std::string stem = fs::path(f.input).stem().string();
+    std::string stem = utf8Of(pathFromUtf8(f.input).stem());
     f.output = (stems[stem] > 1 ? f.input : stem) + ext;
   }
   keepOutputsApart(files, ext);
@@ -161,8 +162,8 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
   if (!listed.ok()) return listed.failure();
   std::vector<FolderFile>& files = listed.value();
   std::error_code ec;
-  fs::create_directories(options.outputDir, ec);
-  if (!fs::is_directory(options.outputDir, ec))
+  fs::create_directories(pathFromUtf8(options.outputDir), ec);
+  if (!fs::is_directory(pathFromUtf8(options.outputDir), ec))
     return Failure{ExitStatus::outputFailed, "cannot make the folder " + options.outputDir + "."};
 
   std::mutex lock;

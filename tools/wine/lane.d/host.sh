@@ -73,6 +73,36 @@ for row in "${!names[@]}"; do
 done
 echo "z8_host: ${#names[@]} files, $written PNGs byte-identical under Wine"
 
+# Folder mode: the samples, and a mixed folder (a file cut short, a text file, a name outside
+# ASCII, a name with spaces, two names whose outputs would collide); on both sides the same lines,
+# summary and status, and the same files in the output folder, byte for byte.
+host_folder() {  # label, then the files of its input folder (copied from samples/ or made here)
+  local label=$1 side
+  for side in linux wine; do
+    local dir=$host_dir/folders/$label/$side
+    mkdir -p "$dir/in"
+    "${@:2}" "$dir/in"
+    host_run "$dir" "$dir/run" "$side" --jobs 3 in out
+  done
+  local l=$host_dir/folders/$label/linux w=$host_dir/folders/$label/wine
+  host_same "$l/run" "$w/run" || host_difference "$l/run" "$w/run" "folder $label"
+  diff -r "$l/out" "$w/out" >/dev/null ||
+    { diff -r "$l/out" "$w/out" | head -5; echo "wine lane: z8_host folder $label wrote other files under Wine"; exit 1; }
+  printf '%-40s status=%s, %s files written, identical: %s\n' "z8_host folder $label" "$(cat "$l/run.status")" \
+    "$(ls "$l/out" | wc -l)" "$(tail -n 1 "$l/run.out")"
+}
+samples_folder() { cp samples/*.heic "$1/"; }
+mixed_folder() {
+  cp samples/hdr-pq-grid.heic "$1/übergröße ü.heic"
+  cp samples/hdr-hlg-422-rotated.heic "$1/with space.heic"
+  head -c 1000 samples/hdr-pq-grid.heic >"$1/cut-short.heic"
+  echo "not an image" >"$1/text.heic"
+  cp samples/sdr-bt709-10bit.heic "$1/a.heic"
+  cp samples/hdr-pq-grid.heic "$1/a.heic.heic"
+}
+host_folder samples samples_folder
+host_folder mixed mixed_folder
+
 # The SDR modes: on Linux the compute library runs on Vulkan; under Wine it opens no device, so
 # status 10 and the message that says so, and no file.
 for mode in --sdr --gainmap; do
@@ -122,6 +152,35 @@ for side in linux wine; do
     "z8_host: preflight did not finish in the time z8_host allows for its input and was ended (z8_host --help gives the deadlines)." \
     "$host_dir/faults/hang-$side/run"
 done
+# A stop request while a program hangs, for one file and for a folder: SIGINT on Linux, and under
+# Wine the Ctrl-C it becomes. Status 130 and the same line on both sides, no program left running.
+host_stop() {  # label, side, arguments
+  local label=$1 side=$2 dir=$host_dir/faults/stop-$1-$2 pid status=0
+  shift 2
+  mkdir -p "$dir"
+  cp samples/hdr-pq-grid.heic "$dir/a.heic"
+  cp samples/hdr-hlg-422-rotated.heic "$dir/b.heic"
+  local run=("$linux_host")
+  [ "$side" = linux ] || run=("$root/tools/wine/run" "$win_host")
+  (cd "$dir" && exec "${run[@]}" --tools "../hung-tools/$side" "$@" </dev/null >out.txt 2>err.txt) &
+  pid=$!
+  sleep 3
+  kill -INT "$pid"
+  wait "$pid" || status=$?
+  echo "$status" >"$dir/run.status"
+  [ "$status" = 130 ] && [ "$(cat "$dir/err.txt")" = "z8_host: stopped by SIGINT (signal 2)." ] ||
+    { cat "$dir/err.txt"; echo "wine lane: z8_host on $side, $label: status $status after SIGINT"; exit 1; }
+  sleep 1
+  ! pgrep -f "hung-tools/$side/preflight" >/dev/null ||
+    { echo "wine lane: z8_host on $side, $label: a program outlived the stop"; exit 1; }
+  printf '%-40s status=130: stopped by SIGINT (signal 2), no program left\n' "$side: SIGINT, $label"
+}
+mkdir -p "$host_dir/faults/stop-in"
+for side in linux wine; do
+  host_stop "one file" "$side" a.heic a.png
+  host_stop folder "$side" --jobs 2 . out
+done
+
 leftover=$(find "$host_dir" -name '.*.tmp-*' | wc -l)
 [ "$leftover" -eq 0 ] || { echo "wine lane: z8_host left $leftover temporary files"; exit 1; }
 echo "z8_host: done in $(( $(date +%s) - host_started ))s"
