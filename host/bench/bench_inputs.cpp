@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "z8/base/child_process.h"
@@ -197,6 +198,53 @@ const std::string& cameraGrid() {
     t::writeFile(heic.string(), file.build());
     return heic.string();
   }();
+  return path;
+}
+
+namespace {
+
+// A PQ grid of 512 x 512 tiles over w x h whose Y'CbCr (limited range, 4:2:0) `sample` gives.
+std::string pqGrid(const std::string& name, uint32_t kW, uint32_t kH,
+                   const std::function<void(uint32_t x, uint32_t y, uint16_t yCbCr[3])>& sample) {
+  const uint32_t kC = (kW + kTile - 1) / kTile, kR = (kH + kTile - 1) / kTile;
+  fs::path dir = fs::path(Z8_BENCH_TMP);
+  fs::create_directories(dir);
+  fs::path heic = dir / (name + ".heic");
+  if (fs::exists(heic)) return heic.string();
+  t::HeifFile file;
+  file.items.push_back(t::gridItem(1, kR, kC, kW, kH, {{t::ispe(kW, kH)}, {t::colrNclx(9, 16, 9, false)}}));
+  t::Reference dimg{"dimg", 1, {}};
+  for (uint32_t i = 0; i < kC * kR; ++i) {
+    std::vector<uint16_t> y(kTile * kTile), cb(kTile * kTile / 4), cr(kTile * kTile / 4);
+    for (uint32_t j = 0; j < kTile; ++j)
+      for (uint32_t k = 0; k < kTile; ++k) {
+        uint16_t v[3];
+        sample((i % kC) * kTile + k, (i / kC) * kTile + j, v);
+        y[j * kTile + k] = v[0];
+        if (k % 2 == 0 && j % 2 == 0)
+          cb[(j / 2) * (kTile / 2) + k / 2] = v[1], cr[(j / 2) * (kTile / 2) + k / 2] = v[2];
+      }
+    std::string yuv = (dir / (name + ".yuv")).string(), hevc = (dir / (name + ".hevc")).string();
+    writeTwoFrames(yuv, y, cb, cr);
+    file.items.push_back(::z8::testing::pictureItem(i + 2, codeTile(yuv, hevc, {"i420", "main10", "smpte2084"})));
+    dimg.toItemIds.push_back(i + 2);
+  }
+  file.references.push_back(dimg);
+  t::writeFile(heic.string(), file.build());
+  return heic.string();
+}
+
+}  // namespace
+
+const std::string& nearBlackImage() {
+  static const std::string path = pqGrid("near-black-1920x1280", 1920, 1280, [](uint32_t x, uint32_t y, uint16_t v[3]) {
+    uint32_t hash = x * 73856093u ^ y * 19349663u;
+    hash ^= hash >> 13, hash *= 0x5bd1e995u, hash ^= hash >> 15;
+    // Black (64) and a few codes above it; chroma neutral with a little noise.
+    v[0] = uint16_t(64 + std::max(0, int(hash % 9) - 3));
+    v[1] = uint16_t(512 + int((hash >> 8) % 3) - 1);
+    v[2] = uint16_t(512 + int((hash >> 16) % 3) - 1);
+  });
   return path;
 }
 

@@ -13,4 +13,8 @@ const std::string& cameraGrid();
 // sensor-like noise, the mix a photograph has.
 const std::string& sceneImage();
 
+// 1920 x 1280 PQ frame that is almost black: codes just above the black level under sensor
+// noise, with some exactly black, as a lens cap or a night sky gives.
+const std::string& nearBlackImage();
+
 }  // namespace z8::host::bench

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
 
+#include "../tests/jpeg_reader.h"
 #include "../tests/png_reader.h"
 #include "bench_inputs.h"
 #include "z8/base/child_process.h"
@@ -230,5 +232,40 @@ BENCHMARK(WholeFilteredGrid)
     ->Args({1, 6})
     ->Args({1, 9})
     ->Args({1, 12});
+
+// The Ultra HDR JPEG's two pictures: the gain map's bytes against the primary's, on the samples,
+// the scene, the near-black frame and both grids.
+void GainMapSize(benchmark::State& state) {
+  static const Input inputs[] = {
+      kInputs[0], kInputs[1],
+      kInputs[3], {"near-black 1920x1280", z8::host::bench::nearBlackImage},
+      kInputs[4], {"camera 6000x4000", z8::host::bench::cameraGrid},
+  };
+  const Input& input = inputs[state.range(0)];
+  state.SetLabel(input.label);
+  HostOptions options;
+  options.input = input.heic();
+  options.output = scratch("gain-map-" + fs::path(options.input).stem().string() + ".jpg");
+  options.toolsDir = Z8_HOST_TOOLS;
+  options.computeLibrary = Z8_COMPUTE_LIBRARY;
+  options.mode = OutputMode::gainMapJpeg;
+  options.threads = benchThreads();
+  double seconds = 0;
+  for (auto _ : state) {
+    HostResult r;
+    seconds += secondsOf([&] { r = convertFile(options); });
+    if (!r.outcome.ok()) return state.SkipWithError(r.outcome.failure().message.c_str());
+  }
+  std::ifstream in(options.output, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const testing::MpfIndex mpf = testing::mpfOf(file);
+  if (!mpf.found || mpf.entries.size() != 2) return state.SkipWithError("no multi-picture index");
+  const double primary = mpf.entries[0].size, map = mpf.entries[1].size;
+  state.counters["primary_KiB"] = primary / 1024;
+  state.counters["gain_map_KiB"] = map / 1024;
+  state.counters["map_per_primary"] = map / primary;
+  state.counters["conversion_ms"] = 1000 * seconds / double(state.iterations());
+}
+BENCHMARK(GainMapSize)->Unit(benchmark::kMillisecond)->Iterations(1)->DenseRange(0, 5);
 
 }  // namespace

@@ -29,8 +29,8 @@ class WholePictureWriter : public OutputWriter {
     const bool fits =
         rows.picture && rows.picture->width == header_.width && rows.picture->height == header_.height &&
         rows.picture->bitDepth == entry_.bitDepth && rows.first == next_ && rows.count <= header_.height - next_ &&
-        (!entry_.gainMap ||
-         (rows.gainMap && rows.gainMap->width == header_.width && rows.gainMap->height == header_.height)) &&
+        (!entry_.gainMap || (rows.gainMap && rows.gainMap->width > 0 && rows.gainMap->width <= header_.width &&
+                             rows.gainMap->height > 0 && rows.gainMap->height <= header_.height)) &&
         (!picture_ || (picture_ == rows.picture && gainMap_ == rows.gainMap));
     if (!fits)
       return Failure{ExitStatus::internalError,

@@ -153,7 +153,6 @@ class Units {
     Floats candidates;
     uint32_t waiting = 0;
     float brightestEstimate = -INFINITY;
-    float smallest = INFINITY, largest = -INFINITY;
   };
 
   std::vector<std::unique_ptr<Worker>>& workers() { return workers_; }
@@ -181,6 +180,87 @@ uint8_t code8(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return 255;
   return uint8_t(int(v * 255.0f + 0.5f));
+}
+
+// The ratio of a picture whose light changes slowly changes slowly too, and a map a few times
+// smaller per side, which a reader scales back up, holds it in a fraction of the bytes; a
+// picture with fine texture under a global tone curve has a ratio as fine as its texture. So
+// the map's size is chosen by measurement: the smallest of quarter, half and full size per side
+// whose scaled-up ratio stays within kGainMapTolerance of every pixel's own ratio for 99 % of
+// the pixels. Each map pixel is the mean ratio of its block (cropped at the last column and
+// row), which also takes the pixel noise out of the ratio that JPEG would spend its bytes on.
+struct BlockMeans {
+  uint32_t scale, width, height;
+  std::vector<float> means;
+
+  // The map scaled up to pixel (x, y): bilinear between the centres of the blocks.
+  float at(uint32_t x, uint32_t y) const {
+    const float u = std::clamp((float(x) + 0.5f) / float(scale) - 0.5f, 0.0f, float(width - 1));
+    const float v = std::clamp((float(y) + 0.5f) / float(scale) - 0.5f, 0.0f, float(height - 1));
+    const uint32_t u0 = uint32_t(u), v0 = uint32_t(v);
+    const uint32_t u1 = std::min(u0 + 1, width - 1), v1 = std::min(v0 + 1, height - 1);
+    const float fu = u - float(u0), fv = v - float(v0);
+    auto m = [&](uint32_t i, uint32_t j) { return means[size_t(j) * width + i]; };
+    return (m(u0, v0) * (1 - fu) + m(u1, v0) * fu) * (1 - fv) + (m(u0, v1) * (1 - fu) + m(u1, v1) * fu) * fv;
+  }
+};
+
+// Runs f(first, end) over [0, n) in shares on up to `threads` threads.
+template <class F>
+void inShares(uint32_t n, unsigned threads, F f) {
+  const unsigned shares = std::max(1u, std::min(threads, n / 16));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < shares; ++t) pool.emplace_back(f, n * t / shares, n * (t + 1) / shares);
+  f(0u, n / shares);
+  for (auto& t : pool) t.join();
+}
+
+BlockMeans blockMeans(const PixelWords& ratios, uint32_t w, uint32_t h, uint32_t s, unsigned threads) {
+  BlockMeans b{s, (w + s - 1) / s, (h + s - 1) / s, {}};
+  b.means.resize(size_t(b.width) * b.height);
+  inShares(b.height, threads, [&](uint32_t from, uint32_t to) {
+    for (uint32_t my = from; my < to; ++my)
+      for (uint32_t mx = 0; mx < b.width; ++mx) {
+        const uint32_t x1 = std::min(w, (mx + 1) * s), y1 = std::min(h, (my + 1) * s);
+        float sum = 0;
+        for (uint32_t y = my * s; y < y1; ++y)
+          for (uint32_t x = mx * s; x < x1; ++x) sum += ratioOfWord(ratios[size_t(y) * w + x]);
+        b.means[size_t(my) * b.width + mx] = sum / float((x1 - mx * s) * (y1 - my * s));
+      }
+  });
+  return b;
+}
+
+// Whether the scaled-up map is within the tolerance of 99 % of the pixels' ratios.
+bool closeEnough(const BlockMeans& b, const PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
+  std::atomic<uint64_t> far{0};
+  inShares(h, threads, [&](uint32_t from, uint32_t to) {
+    uint64_t count = 0;
+    for (uint32_t y = from; y < to; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        count += std::abs(b.at(x, y) - ratioOfWord(ratios[size_t(y) * w + x])) > kGainMapTolerance;
+    far += count;
+  });
+  return far.load() * 100 <= uint64_t(w) * h;
+}
+
+void storeGainMap(const PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads, Rendition& r) {
+  BlockMeans chosen{1, w, h, {}};
+  for (uint32_t s : {4u, 2u}) {
+    if (w < 2 * s || h < 2 * s) continue;
+    BlockMeans b = blockMeans(ratios, w, h, s, threads);
+    if (closeEnough(b, ratios, w, h, threads)) {
+      chosen = std::move(b);
+      break;
+    }
+  }
+  if (chosen.means.empty()) chosen = blockMeans(ratios, w, h, 1, threads);
+  const auto [lo, hi] = std::minmax_element(chosen.means.begin(), chosen.means.end());
+  r.gainMapValues = gainMapValuesFor(chosen.means.empty() ? INFINITY : *lo, chosen.means.empty() ? -INFINITY : *hi);
+  r.gainMap.width = chosen.width;
+  r.gainMap.height = chosen.height;
+  r.gainMap.bytes.resize(chosen.means.size());
+  for (size_t i = 0; i < chosen.means.size(); ++i) r.gainMap.bytes[i] = gainMapCode(chosen.means[i], r.gainMapValues);
 }
 
 }  // namespace
@@ -290,11 +370,7 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
         const ptrdiff_t step = place.step();
         for (uint32_t i = 0; i < run; ++i, e += 4, to += step) {
           sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
-          if (request.gainMap) {
-            ratios[size_t(to)] = ratioWord(e[3]);
-            worker.smallest = std::min(worker.smallest, e[3]);
-            worker.largest = std::max(worker.largest, e[3]);
-          }
+          if (request.gainMap) ratios[size_t(to)] = ratioWord(e[3]);
         }
         p += run;
       }
@@ -302,10 +378,7 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
     return true;
   };
   if (!units.each(r.times.toFloats, error, convert)) return failed(error);
-  float smallest = INFINITY, largest = -INFINITY;
   for (auto& worker : workers) {
-    smallest = std::min(smallest, worker->smallest);
-    largest = std::max(largest, worker->largest);
     r.dispatches += worker->dispatches;
     worker->result = {};
   }
@@ -313,22 +386,7 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
 
   if (request.gainMap) {
     auto start = Clock::now();
-    r.gainMapValues = gainMapValuesFor(smallest, largest);
-    r.gainMap.width = outW;
-    r.gainMap.height = outH;
-    r.gainMap.bytes.resize(ratios.size());
-    std::vector<uint8_t> codeOf(65536);
-    for (uint32_t word = 0; word < 65536; ++word)
-      codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), r.gainMapValues);
-    const size_t shares = std::max<size_t>(1, std::min<size_t>(request.threads, ratios.size() >> 16));
-    auto code = [&](size_t share) {
-      const size_t from = ratios.size() * share / shares, to = ratios.size() * (share + 1) / shares;
-      for (size_t i = from; i < to; ++i) r.gainMap.bytes[i] = codeOf[ratios[i]];
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < shares; ++t) pool.emplace_back(code, t);
-    code(0);
-    for (auto& t : pool) t.join();
+    storeGainMap(ratios, outW, outH, request.threads, r);
     r.times.conversionPass += since(start);
   }
   return r;

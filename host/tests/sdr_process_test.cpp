@@ -207,8 +207,14 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     t::writeFile(mapFile.string(), t::Bytes(map.begin(), map.end()));
     auto mapRead = t::runProcess({Z8_DJPEG, "-pnm", mapFile.string()});
     ASSERT_EQ(mapRead.exitStatus, 0) << mapRead.err;
-    EXPECT_EQ(mapRead.out.rfind("P5\n" + std::to_string(signal.width) + " " + std::to_string(signal.height) + "\n", 0),
-              0u);
+    // The map is a quarter, half or the full size of the picture per side (rounded up).
+    uint32_t scale = 0, mapW = 0, mapH = 0;
+    for (uint32_t s : {1u, 2u, 4u})
+      if (mapRead.out.rfind("P5\n" + std::to_string((signal.width + s - 1) / s) + " " +
+                                std::to_string((signal.height + s - 1) / s) + "\n",
+                            0) == 0)
+        scale = s, mapW = (signal.width + s - 1) / s, mapH = (signal.height + s - 1) / s;
+    ASSERT_NE(scale, 0u) << row.label << ": " << mapRead.out.substr(0, 20);
 
     // The XMP of both pictures reads back to what the image calls for.
     auto primary = xmpAttributes(xmpOf(file));
@@ -226,8 +232,10 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     v.gamma = std::stod(meta["hdrgm:Gamma"]);
     v.offsetSdr = std::stod(meta["hdrgm:OffsetSDR"]);
     v.offsetHdr = std::stod(meta["hdrgm:OffsetHDR"]);
-    EXPECT_NEAR(v.minLog2, lo, 1e-3) << row.label;
-    EXPECT_NEAR(v.maxLog2, hi, 1e-3) << row.label;
+    // The map's range is that of its blocks' means: inside the picture's own.
+    EXPECT_GE(v.minLog2, lo - 1e-3) << row.label;
+    EXPECT_LE(v.maxLog2, hi + 1e-3) << row.label;
+    EXPECT_GT(v.maxLog2, v.minLog2) << row.label;
     EXPECT_EQ(v.gamma, 1.0);
     // The Display-P3 ratio is a boost of every component without offsets.
     EXPECT_EQ(v.offsetSdr, row.p3 ? 0.0 : 1.0 / 64);
@@ -238,44 +246,50 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     EXPECT_EQ(std::stod(meta["hdrgm:HDRCapacityMin"]), std::max(0.0, v.minLog2));
     EXPECT_NEAR(std::stod(meta["hdrgm:HDRCapacityMax"]), v.maxLog2, 1e-6);
 
-    // The gain map applied to the decoded SDR picture gives back the source's luminance within
-    // the quantisation of the two stored pictures (log2 units): half a gain-map step, what JPEG
-    // coding moved the pixel's gain code by, and what 8 bits and JPEG coding moved the SDR pixel's
-    // luminance by from the library's value; 0.002 for the 16-bit signal the test starts from.
+    // The gain map, scaled up to the picture as a reader does (bilinear, between the centres of
+    // the blocks it averages) and applied to the decoded SDR picture, gives back the source's
+    // luminance: within a quarter stop for 99 % of the pixels of at least 2 cd/m², and closely
+    // on average.
     JpegPicture sdr = decodeJpeg(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(mapStart)));
     JpegPicture gain = decodeJpeg(map);
     ASSERT_EQ(gain.components, 1);
+    ASSERT_EQ(gain.width, mapW);
+    ASSERT_EQ(gain.height, mapH);
     // Luminance in the picture's own primaries; errors are compared as log2 of (Y + 1/64).
     const double k[3] = {row.p3 ? 0.22897456 : 0.2126, row.p3 ? 0.69173855 : 0.7152, row.p3 ? 0.07928691 : 0.0722};
     auto luminance = [&](double r, double g, double b) {
       return k[0] * srgbToLinear(r) + k[1] * srgbToLinear(g) + k[2] * srgbToLinear(b);
     };
+    auto mapCode = [&](uint32_t x, uint32_t y) {
+      const double u = std::clamp((x + 0.5) / scale - 0.5, 0.0, double(mapW - 1));
+      const double w = std::clamp((y + 0.5) / scale - 0.5, 0.0, double(mapH - 1));
+      const uint32_t u0 = uint32_t(u), w0 = uint32_t(w);
+      const uint32_t u1 = std::min(u0 + 1, mapW - 1), w1 = std::min(w0 + 1, mapH - 1);
+      const double fu = u - u0, fw = w - w0;
+      auto at = [&](uint32_t i, uint32_t j) { return double(gain.samples[size_t(j) * mapW + i]); };
+      return (at(u0, w0) * (1 - fu) + at(u1, w0) * fu) * (1 - fw) + (at(u0, w1) * (1 - fu) + at(u1, w1) * fu) * fw;
+    };
     const double o = 1.0 / 64;
-    const double step = (v.maxLog2 - v.minLog2) / 255;
-    double worst = -1, sum = 0;
-    int worstCode = 0;
+    std::vector<double> brightErrors;
+    double sum = 0;
     const size_t pixels = size_t(signal.width) * signal.height;
     for (size_t p = 0; p < pixels; ++p) {
       const uint8_t* s = &sdr.samples[3 * p];
       const float* want = &lib.out[4 * p];
-      double y = luminance(s[0] / 255.0, s[1] / 255.0, s[2] / 255.0);
-      double exact = luminance(want[0], want[1], want[2]);
-      // BT.709: restored + o = (y + o) 2^g and source + o = (exact + o) 2^ratio. Display P3, no
-      // offsets: restored = y 2^g and source = exact 2^ratio.
-      const double ratio = std::exp2(want[3]);
-      double sdrCoding = row.p3 ? std::abs(std::log2((y * ratio + o) / (exact * ratio + o)))
-                                : std::abs(std::log2((y + o) / (exact + o)));
-      const int codeMoved = std::abs(int(gain.samples[p]) - int(gainMapCode(want[3], v)));
-      worstCode = std::max(worstCode, codeMoved);
       // Display P3: the ratio restores a pixel exactly unless a component was clipped at white.
       if (row.p3 && std::max({want[0], want[1], want[2]}) >= 0.999f) continue;
-      double restored = applyGainMap(y, gain.samples[p], v);
-      double error = std::abs(std::log2((restored + o) / (sourceLuminance(&signal.rgb[3 * p], row.pq) + o)));
-      worst = std::max(worst, error - (step / 2 + codeMoved * step + sdrCoding + 0.002));
+      const double y = luminance(s[0] / 255.0, s[1] / 255.0, s[2] / 255.0);
+      const double t = mapCode(uint32_t(p % signal.width), uint32_t(p / signal.width)) / 255;
+      const double boost = v.minLog2 * (1 - t) + v.maxLog2 * t;
+      const double restored = (y + v.offsetSdr) * std::exp2(boost) - v.offsetHdr;
+      const double source = sourceLuminance(&signal.rgb[3 * p], row.pq);
+      const double error = std::abs(std::log2((restored + o) / (source + o)));
+      if (source * 203 >= 2) brightErrors.push_back(error);
       sum += error;
     }
-    EXPECT_LE(worst, 0.0) << row.label;
-    EXPECT_LE(worstCode, 12) << row.label << ": gain codes moved by coding";
+    ASSERT_FALSE(brightErrors.empty()) << row.label;
+    std::sort(brightErrors.begin(), brightErrors.end());
+    EXPECT_LE(brightErrors[brightErrors.size() * 99 / 100], 0.25) << row.label << ": p99 error in stops";
     EXPECT_LE(sum / double(pixels), 0.05) << row.label << ": mean error in log2 units";
   }
 #endif

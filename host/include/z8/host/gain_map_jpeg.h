@@ -17,7 +17,7 @@
 namespace z8::host {
 
 constexpr int kPrimaryQuality = 95;
-constexpr int kGainMapQuality = 95;
+constexpr int kGainMapQuality = 90;
 
 struct JpegFile {
   std::vector<uint8_t> bytes;  // the whole file

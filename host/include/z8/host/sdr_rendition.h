@@ -23,6 +23,10 @@ constexpr float kHighestWhite = 10'000.0f;
 // What the library is given where it does not read the value (HLG, the peak pass).
 constexpr float kUnreadWhite = 1'000.0f;
 
+// The gain map is stored at a quarter, half or the full size of the picture per side: the
+// smallest whose scaled-up ratio is within this many stops of 99 % of the pixels' own.
+inline constexpr float kGainMapTolerance = 0.2f;
+
 struct RenditionRequest {
   bool pq = true;         // else HLG: no peak pass
   bool p3 = false;        // the Display-P3 shader instead of the BT.709 one
@@ -45,7 +49,7 @@ struct GreyImage {
 
 struct Rendition {
   RgbImage sdr;       // 8-bit, sRGB-encoded, in the shader's primaries, turned
-  GreyImage gainMap;  // when asked: one code per pixel, turned like `sdr`
+  GreyImage gainMap;  // when asked: one code per block of 1, 2 or 4 pixels a side, turned like `sdr`
   GainMapValues gainMapValues;
   float measuredPeak = 0;  // cd/m², 0 for HLG
   float white = kUnreadWhite;
