@@ -24,7 +24,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
+    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--fast] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
 constexpr char kHelp[] =
     "Converts a HEIF image to a PNG or JPEG through the toolkit's programs and libraries.\n"
     "\n"
@@ -34,6 +34,7 @@ constexpr char kHelp[] =
     "  --sdr         an 8-bit SDR rendition of an HDR image (sRGB), through z8_hdr_compute\n"
     "  --gainmap     an Ultra HDR JPEG: the SDR rendition with a gain map that restores the HDR\n"
     "  --p3          the SDR rendition in Display P3 (with --sdr or --gainmap)\n"
+    "  --fast        PNGs: Huffman codes only, several times faster to write and larger\n"
     "  --compute FILE  the z8_hdr_compute library (default: beside z8_host, or in the lib\n"
     "                folder of an installed tree)\n"
     "  --tools DIR   where preflight, z8_sdr_pack and z8_hevc_decode are\n"
@@ -144,6 +145,8 @@ int z8::host::hostMain(int argc, char** argv) {
       gainMap = true;
     else if (a == "--p3" && !options.p3)
       options.p3 = true;
+    else if (a == "--fast" && !options.fastPng)
+      options.fastPng = true;
     else if (a == z8::wire::kWorkerOption && !worker)
       worker = true;
     else
@@ -178,6 +181,7 @@ int z8::host::hostMain(int argc, char** argv) {
     if (sdr) folder.workerFlags.push_back("--sdr");
     if (gainMap) folder.workerFlags.push_back("--gainmap");
     if (options.p3) folder.workerFlags.push_back("--p3");
+    if (options.fastPng) folder.workerFlags.push_back("--fast");
     if (self.empty()) {
       std::fputs("z8_host: cannot find its own program file to start workers.\n", stderr);
       return z8::host::code(ExitStatus::internalError);

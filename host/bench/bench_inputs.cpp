@@ -249,42 +249,16 @@ const std::string& nearBlackImage() {
 }
 
 const std::string& sceneImage() {
-  static const std::string path = [] {
-    constexpr uint32_t kW = 1920, kH = 1280, kC = 4, kR = 3;
-    fs::path dir = fs::path(Z8_BENCH_TMP);
-    fs::create_directories(dir);
-    fs::path heic = dir / "scene-1920x1280.heic";
-    if (fs::exists(heic)) return heic.string();
-    t::HeifFile file;
-    file.items.push_back(t::gridItem(1, kR, kC, kW, kH, {{t::ispe(kW, kH)}, {t::colrNclx(9, 16, 9, false)}}));
-    t::Reference dimg{"dimg", 1, {}};
-    for (uint32_t i = 0; i < kC * kR; ++i) {
-      const uint32_t col = i % kC, row = i / kC;
-      std::vector<uint16_t> y(kTile * kTile), cb(kTile * kTile / 4), cr(kTile * kTile / 4);
-      for (uint32_t j = 0; j < kTile; ++j)
-        for (uint32_t k = 0; k < kTile; ++k) {
-          const uint32_t px = col * kTile + k, py = row * kTile + j;
-          double rgb[3];
-          sceneSignal(double(px) / kW, double(py) / kH, rgb);
-          uint32_t hash = px * 73856093u ^ py * 19349663u;
-          hash ^= hash >> 13, hash *= 0x5bd1e995u, hash ^= hash >> 15;
-          const double luma = 0.2627 * rgb[0] + 0.6780 * rgb[1] + 0.0593 * rgb[2];
-          y[j * kTile + k] = uint16_t(std::clamp<long>(std::lround(64 + 876 * luma) + long(hash % 7) - 3, 4, 1019));
-          if (k % 2 == 0 && j % 2 == 0) {
-            const size_t c = (j / 2) * (kTile / 2) + k / 2;
-            cb[c] = uint16_t(std::lround(512 + 896 * (rgb[2] - luma) / 1.8814) + long((hash >> 8) % 5) - 2);
-            cr[c] = uint16_t(std::lround(512 + 896 * (rgb[0] - luma) / 1.4746) + long((hash >> 16) % 5) - 2);
-          }
-        }
-      std::string yuv = (dir / "scene.yuv").string(), hevc = (dir / "scene.hevc").string();
-      writeTwoFrames(yuv, y, cb, cr);
-      file.items.push_back(::z8::testing::pictureItem(i + 2, codeTile(yuv, hevc, {"i420", "main10", "smpte2084"})));
-      dimg.toItemIds.push_back(i + 2);
-    }
-    file.references.push_back(dimg);
-    t::writeFile(heic.string(), file.build());
-    return heic.string();
-  }();
+  static const std::string path = pqGrid("scene-1920x1280", 1920, 1280, [](uint32_t x, uint32_t y, uint16_t v[3]) {
+    double rgb[3];
+    sceneSignal(double(x) / 1920, double(y) / 1280, rgb);
+    uint32_t hash = x * 73856093u ^ y * 19349663u;
+    hash ^= hash >> 13, hash *= 0x5bd1e995u, hash ^= hash >> 15;
+    const double luma = 0.2627 * rgb[0] + 0.6780 * rgb[1] + 0.0593 * rgb[2];
+    v[0] = uint16_t(std::clamp<long>(std::lround(64 + 876 * luma) + long(hash % 7) - 3, 4, 1019));
+    v[1] = uint16_t(std::lround(512 + 896 * (rgb[2] - luma) / 1.8814) + long((hash >> 8) % 5) - 2);
+    v[2] = uint16_t(std::lround(512 + 896 * (rgb[0] - luma) / 1.4746) + long((hash >> 16) % 5) - 2);
+  });
   return path;
 }
 

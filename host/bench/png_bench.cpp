@@ -60,16 +60,24 @@ const Input kInputs[] = {
     {"grid 4000x3000", z8::host::bench::benchGrid},
 };
 
-// z8_host's PNG of the input (HDR, or with `sdr` the rendition through z8_hdr_compute).
-std::string hostPng(const Input& input, bool sdr, std::string& error) {
+// One conversion of the input by z8_host, in process, on the benchmark's threads.
+HostOptions conversionOf(const std::string& input, OutputMode mode, const std::string& output) {
   HostOptions options;
-  options.input = input.heic();
-  options.output =
-      scratch(std::string("png-") + (sdr ? "sdr-" : "hdr-") + fs::path(options.input).stem().string() + ".png");
+  options.input = input;
+  options.output = output;
   options.toolsDir = Z8_HOST_TOOLS;
   options.computeLibrary = Z8_COMPUTE_LIBRARY;
-  options.mode = sdr ? OutputMode::sdrPng : OutputMode::hdrPng;
+  options.mode = mode;
   options.threads = benchThreads();
+  return options;
+}
+
+// z8_host's PNG of the input (HDR, or with `sdr` the rendition through z8_hdr_compute).
+std::string hostPng(const Input& input, bool sdr, std::string& error) {
+  const std::string& heic = input.heic();
+  HostOptions options =
+      conversionOf(heic, sdr ? OutputMode::sdrPng : OutputMode::hdrPng,
+                   scratch(std::string("png-") + (sdr ? "sdr-" : "hdr-") + fs::path(heic).stem().string() + ".png"));
   HostResult r = convertFile(options);
   if (!r.outcome.ok()) error = r.outcome.failure().message;
   return options.output;
@@ -243,13 +251,9 @@ void GainMapSize(benchmark::State& state) {
   };
   const Input& input = inputs[state.range(0)];
   state.SetLabel(input.label);
-  HostOptions options;
-  options.input = input.heic();
-  options.output = scratch("gain-map-" + fs::path(options.input).stem().string() + ".jpg");
-  options.toolsDir = Z8_HOST_TOOLS;
-  options.computeLibrary = Z8_COMPUTE_LIBRARY;
-  options.mode = OutputMode::gainMapJpeg;
-  options.threads = benchThreads();
+  const std::string& heic = input.heic();
+  HostOptions options =
+      conversionOf(heic, OutputMode::gainMapJpeg, scratch("gain-map-" + fs::path(heic).stem().string() + ".jpg"));
   double seconds = 0;
   for (auto _ : state) {
     HostResult r;

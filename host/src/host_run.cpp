@@ -110,6 +110,7 @@ class Run {
     header.path = opt_.output;
     header.threads = opt_.threads;
     header.metadata = &metadata;
+    header.compression = opt_.fastPng ? kPngFast : kPngStandard;
     if (opt_.mode != OutputMode::hdrPng && hdr) {
       Outcome<Rendition> rendition = renderWithLibrary(opt_, stream, *file.planes, options, times_);
       if (!rendition.ok()) return rendition.failure();

@@ -16,7 +16,7 @@ namespace z8::host::testing {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
+    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--fast] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
 
 bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
 
@@ -52,7 +52,7 @@ TEST_F(HostProcess, PrintsUsageHelpAndVersion) {
       {"no arguments", {}},
       {"one operand", {"a.heic"}},
       {"three operands", {"a.heic", "b.png", "c"}},
-      {"unknown option", {"--fast", "a.heic", "b.png"}},
+      {"unknown option", {"--faster", "a.heic", "b.png"}},
       {"tools without operands", {"--tools", "dir"}},
   };
   for (const auto& row : rows) {
@@ -440,6 +440,22 @@ TEST_F(HostProcess, ReportsWhatPreflightSaidAndWhereThePngIs) {
             "wrote " +
                 out_ + " (37x53, 16-bit RGB, cICP 9/18/0/1, HDR, BT.2100 HLG)\n");
   EXPECT_EQ(entries(dir_ / "out"), std::vector<std::string>{"image.png"});
+}
+
+// --fast changes only how the image data is compressed: the same pixels and chunks, more bytes.
+TEST_F(HostProcess, WritesTheSamePictureWithTheFastCoder) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  std::string grid = input("grid.heic", gridImage("hdr_420_limited", 53, 37, {9, 18, 9, false}, 1));
+  const std::string fast = (dir_ / "out" / "fast.png").string();
+  ASSERT_EQ(runHost({"--tools", tools.string(), grid, out_}).exitStatus, 0);
+  auto r = runHost({"--tools", tools.string(), "--fast", grid, fast});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  const PngContents standard = readPng(out_), quick = readPng(fast);
+  EXPECT_TRUE(quick.samples == standard.samples);
+  EXPECT_EQ(quick.chunkOrder.size(), standard.chunkOrder.size());
+  EXPECT_EQ(quick.cicp, standard.cicp);
+  EXPECT_GT(fs::file_size(fast), fs::file_size(out_));
 }
 
 TEST_F(HostProcess, ConvertsTheBundledSamplesAsTheirNamesSay) {

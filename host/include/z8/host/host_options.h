@@ -39,6 +39,7 @@ struct HostOptions {
   unsigned threads = 1;  // for the colour conversion
   OutputMode mode = OutputMode::hdrPng;
   bool p3 = false;             // the SDR rendition in Display P3 instead of BT.709
+  bool fastPng = false;        // PNGs with Huffman codes only: faster to write, larger
   std::string computeLibrary;  // the z8_hdr_compute file, for the SDR modes
   ChildDeadline deadline;
 };
