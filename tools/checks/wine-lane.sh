@@ -202,10 +202,17 @@ for plugin in tools/wine/lane.d/*.sh; do
 done
 
 stage "preflight.exe --enum-only: Media Foundation of Wine"
-status=0
-tools/wine/run "$win/preflight/preflight.exe" --enum-only >"$lane/enum.out" 2>"$lane/enum.err" || status=$?
-cat "$lane/enum.out"
-bash tools/wine/check-enumeration "$lane/enum.out" "$lane/enum.err" "$status"
+enumerate() {
+  local status=0
+  tools/wine/run "$win/preflight/preflight.exe" --enum-only >"$lane/enum.out" 2>"$lane/enum.err" || status=$?
+  cat "$lane/enum.out"
+  bash tools/wine/check-enumeration "$lane/enum.out" "$lane/enum.err" "$status"
+}
+if ! enumerate; then
+  flaky "preflight.exe --enum-only" || { echo "wine lane: the enumeration failed and is not on tools/wine/flakes"; exit 1; }
+  echo "wine lane: the enumeration failed; it is on tools/wine/flakes, running it again"
+  enumerate
+fi
 
 # The libraries, loaded by the Windows test host in a Wine desktop on a virtual X display: the
 # pane needs a real window, and Wine's Direct3D needs a display to find an adapter. The prefix's
