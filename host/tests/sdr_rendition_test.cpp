@@ -68,6 +68,36 @@ TEST(SdrRendition, TurnsThePictureAsTheImageIsShown) {
   }
 }
 
+// The map is as small as the ratio's detail allows: a gentle ramp needs a quarter of the size per
+// side, luma that alternates from pixel to pixel needs every pixel.
+TEST(SdrRendition, StoresTheGainMapSmallerWhereTheRatioIsSmooth) {
+  auto lib = openLibrary();
+  if (!lib) return;
+  YcbcrImage checker = ramp(256, 192, 700);
+  for (uint32_t y = 0; y < 192; ++y)
+    for (uint32_t x = 0; x < 256; ++x) checker.y[size_t(y) * 256 + x] = (x + y) % 2 ? 900 : 150;
+  struct Row {
+    const char* label;
+    YcbcrImage image;
+    uint32_t rotation, width, height;
+  } rows[] = {
+      {"gentle ramp", ramp(256, 192, 700), 0, 64, 48},
+      {"gentle ramp, turned", ramp(256, 192, 700), 1, 48, 64},
+      {"alternating luma", checker, 0, 256, 192},
+  };
+  for (const auto& row : rows) {
+    RenditionRequest request;
+    request.gainMap = true;
+    request.rotation = row.rotation;
+    Rendition r = rendered(row.image, *lib, request);
+    ASSERT_FALSE(HasFailure()) << row.label;
+    EXPECT_EQ(r.gainMap.width, row.width) << row.label;
+    EXPECT_EQ(r.gainMap.height, row.height) << row.label;
+    EXPECT_EQ(r.gainMap.bytes.size(), size_t(row.width) * row.height) << row.label;
+    EXPECT_LT(r.gainMapValues.minLog2, r.gainMapValues.maxLog2) << row.label;
+  }
+}
+
 TEST(SdrRendition, CoversImagesOfManyBatchesWhoseRowsStraddleThem) {
   auto lib = openLibrary();
   if (!lib) return;
