@@ -254,7 +254,24 @@ void storeGainMap(const PixelWords& ratios, uint32_t w, uint32_t h, unsigned thr
       break;
     }
   }
-  if (chosen.means.empty()) chosen = blockMeans(ratios, w, h, 1, threads);
+  if (chosen.means.empty()) {
+    // At full size each map pixel is its own ratio: coded straight from the stored words rather
+    // than through a float per pixel (48 MB at 12 megapixels, past the rendition's memory bound).
+    // Words order as their ratios do, so the ends are the smallest and largest word's.
+    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    r.gainMapValues =
+        gainMapValuesFor(ratios.empty() ? INFINITY : ratioOfWord(*lo), ratios.empty() ? -INFINITY : ratioOfWord(*hi));
+    std::vector<uint8_t> codeOf(65536);
+    for (uint32_t word = 0; word < 65536; ++word)
+      codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), r.gainMapValues);
+    r.gainMap.width = w;
+    r.gainMap.height = h;
+    r.gainMap.bytes.resize(ratios.size());
+    inShares(h, threads, [&](uint32_t from, uint32_t to) {
+      for (size_t i = size_t(from) * w; i < size_t(to) * w; ++i) r.gainMap.bytes[i] = codeOf[ratios[i]];
+    });
+    return;
+  }
   const auto [lo, hi] = std::minmax_element(chosen.means.begin(), chosen.means.end());
   r.gainMapValues = gainMapValuesFor(chosen.means.empty() ? INFINITY : *lo, chosen.means.empty() ? -INFINITY : *hi);
   r.gainMap.width = chosen.width;

@@ -205,6 +205,33 @@ TEST(SdrRendition, MeasuresThePeakOfEveryPixelThoughItSendsOnlyTheBrightest) {
   }
 }
 
+TEST(SdrRendition, KeepsAFullSizeMapOfEveryPixelsOwnRatioWhenTheRatioIsFine) {
+  auto lib = openLibrary();
+  if (!lib) return;
+  // Bright noise: the tone map's ratio changes from pixel to pixel, so no smaller map holds it.
+  YcbcrImage img = ramp(64, 48, 900);
+  uint32_t noise = 7;
+  for (uint16_t& y : img.y) noise = noise * 1103515245u + 12345u, y = uint16_t(400 + (noise >> 16) % 600);
+  RenditionRequest request;
+  request.gainMap = true;
+  Rendition r = rendered(img, *lib, request);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(r.gainMap.width, 64u);
+  ASSERT_EQ(r.gainMap.height, 48u);
+  SignalRows rows(img, fullRange2020());
+  std::vector<float> floats(3 * 64 * 48), out(4 * 64 * 48);
+  for (uint32_t y = 0; y < 48; ++y) rows.row(y, floats.data() + 3 * 64 * y);
+  ComputeTimings t;
+  ASSERT_EQ(lib->dispatch({.pq = true, .pqPeak = r.white}, floats.data(), 64 * 48, out.data(), t), DispatchCode::ok);
+  float lo = INFINITY, hi = -INFINITY;
+  for (size_t i = 0; i < 64 * 48; ++i) lo = std::min(lo, out[4 * i + 3]), hi = std::max(hi, out[4 * i + 3]);
+  // Ratios are kept to 1/2048 of a log2 step before they are coded.
+  EXPECT_NEAR(r.gainMapValues.minLog2, lo, 1.0 / 2048);
+  EXPECT_NEAR(r.gainMapValues.maxLog2, hi, 1.0 / 2048);
+  for (size_t i = 0; i < 64 * 48; ++i)
+    ASSERT_NEAR(r.gainMap.bytes[i], gainMapCode(out[4 * i + 3], r.gainMapValues), 1) << i;
+}
+
 TEST(SdrRendition, TakesTheWhiteFromTheMeasuredPeakWithinItsLimits) {
   auto lib = openLibrary();
   if (!lib) return;
