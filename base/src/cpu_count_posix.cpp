@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "usable_cpus.h"
 #include "z8/base/cpu_count.h"
 
 namespace z8 {
@@ -34,6 +35,19 @@ class AffinityMask {
   std::vector<unsigned char> storage_;
 };
 
+}  // namespace
+
+bool confineThreadTo(const CpuSlice& slice) {
+  if (slice.empty()) return false;
+  const size_t highest = size_t(*std::max_element(slice.begin(), slice.end()));
+  std::vector<unsigned char> storage(CPU_ALLOC_SIZE(highest + 1), 0);
+  auto* set = reinterpret_cast<cpu_set_t*>(storage.data());
+  for (int cpu : slice) CPU_SET_S(size_t(cpu), storage.size(), set);
+  return ::pthread_setaffinity_np(::pthread_self(), storage.size(), set) == 0;
+}
+
+namespace detail {
+
 CpuSlice usableCpus() {
   AffinityMask mask;
   if (mask.known()) {
@@ -45,27 +59,5 @@ CpuSlice usableCpus() {
   return all;
 }
 
-}  // namespace
-
-unsigned usableCpuCount() { return unsigned(usableCpus().size()); }
-
-std::vector<CpuSlice> splitUsableCpus(unsigned parts) {
-  CpuSlice cpus = usableCpus();
-  const size_t n = std::clamp<size_t>(parts, 1, cpus.size());
-  std::vector<CpuSlice> slices(n);
-  for (size_t k = 0; k < n; ++k)
-    slices[k].assign(cpus.begin() + std::ptrdiff_t(k * cpus.size() / n),
-                     cpus.begin() + std::ptrdiff_t((k + 1) * cpus.size() / n));
-  return slices;
-}
-
-bool confineThreadTo(const CpuSlice& slice) {
-  if (slice.empty()) return false;
-  const size_t highest = size_t(*std::max_element(slice.begin(), slice.end()));
-  std::vector<unsigned char> storage(CPU_ALLOC_SIZE(highest + 1), 0);
-  auto* set = reinterpret_cast<cpu_set_t*>(storage.data());
-  for (int cpu : slice) CPU_SET_S(size_t(cpu), storage.size(), set);
-  return ::pthread_setaffinity_np(::pthread_self(), storage.size(), set) == 0;
-}
-
+}  // namespace detail
 }  // namespace z8

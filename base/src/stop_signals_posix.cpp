@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "running_children.h"
+#include "stop_state.h"
 #include "z8/base/stop_signals.h"
 
 namespace z8 {
@@ -20,20 +21,15 @@ using Clock = std::chrono::steady_clock;
 // A child ended without a grace period when the rest of the stop waits that long at most.
 constexpr double kLongestGraceSeconds = 10;
 
-struct StopState {
-  // Recursive: a step run by holdingStop may register a clean-up.
-  std::recursive_mutex lock;
-  bool stopping = false;
-  std::map<pid_t, double> children;  // pid (= process group) and its grace period
-  std::map<unsigned long, std::function<void()>> cleanups;
-  unsigned long nextCleanup = 1;
-};
+using detail::StopState;
 
-StopState& state() {
-  // Never destroyed: the watcher thread may use it while the program exits.
-  static StopState* s = new StopState;
-  return *s;
+// The children a stop must end: pid (= process group) and grace period, under the stop lock.
+std::map<pid_t, double>& children() {
+  static auto* c = new std::map<pid_t, double>;
+  return *c;
 }
+
+StopState& state() { return detail::stopState(); }
 
 sigset_t stopSignals() {
   sigset_t set;
@@ -46,7 +42,7 @@ sigset_t stopSignals() {
 
 bool noChildren() {
   std::lock_guard<std::recursive_mutex> guard(state().lock);
-  return state().children.empty();
+  return children().empty();
 }
 
 // Waits until every child was reaped by its runner, or `seconds` passed.
@@ -71,7 +67,7 @@ const char* signalName(int signal) {
   {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     s.stopping = true;
-    for (const auto& [pid, seconds] : s.children) {
+    for (const auto& [pid, seconds] : children()) {
       ::kill(-pid, seconds > 0 ? SIGTERM : SIGKILL);
       grace = std::max(grace, std::min(seconds, kLongestGraceSeconds));
     }
@@ -79,7 +75,7 @@ const char* signalName(int signal) {
   awaitChildren(grace);
   {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
-    for (const auto& entry : s.children) ::kill(-entry.first, SIGKILL);
+    for (const auto& entry : children()) ::kill(-entry.first, SIGKILL);
   }
   // A killed child may still be finishing a call that makes a file: its clean-up comes after.
   awaitChildren(2);
@@ -104,32 +100,6 @@ void handleStopSignals(const char* program) {
   }).detach();
 }
 
-bool stopRequested() {
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  return state().stopping;
-}
-
-void holdingStop(const std::function<void()>& step) {
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  step();
-}
-
-bool StopCleanup::hold(std::function<void()> undo) {
-  release();
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  if (state().stopping) return false;
-  id_ = state().nextCleanup++;
-  state().cleanups.emplace(id_, std::move(undo));
-  return true;
-}
-
-void StopCleanup::release() {
-  if (id_ == 0) return;
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  state().cleanups.erase(id_);
-  id_ = 0;
-}
-
 void exitProcess(int status) {
   state().lock.lock();
   if (state().stopping) {
@@ -146,13 +116,13 @@ int startRegisteredChild(const std::function<int(pid_t&)>& spawn, double graceSe
   std::lock_guard<std::recursive_mutex> guard(state().lock);
   if (state().stopping) return ECANCELED;
   int rc = spawn(pid);
-  if (rc == 0) state().children.emplace(pid, graceSeconds);
+  if (rc == 0) children().emplace(pid, graceSeconds);
   return rc;
 }
 
 void forgetChild(pid_t pid) {
   std::lock_guard<std::recursive_mutex> guard(state().lock);
-  state().children.erase(pid);
+  children().erase(pid);
 }
 
 }  // namespace detail

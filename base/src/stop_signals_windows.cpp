@@ -11,6 +11,7 @@
 #include <string>
 
 #include "running_children_windows.h"
+#include "stop_state.h"
 #include "z8/base/stop_signals.h"
 
 namespace z8 {
@@ -19,20 +20,15 @@ namespace {
 constexpr int kSigHup = 1, kSigInt = 2;
 constexpr UINT kEndedCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
-struct StopState {
-  // Recursive: a step run by holdingStop may register a clean-up.
-  std::recursive_mutex lock;
-  bool stopping = false;
-  std::set<HANDLE> jobs;
-  std::map<unsigned long, std::function<void()>> cleanups;
-  unsigned long nextCleanup = 1;
-};
+using detail::StopState;
 
-StopState& state() {
-  // Never destroyed: the handler thread may use it while the program exits.
-  static StopState* s = new StopState;
-  return *s;
+// The jobs of the children a stop must end, under the stop lock.
+std::set<HANDLE>& jobs() {
+  static auto* j = new std::set<HANDLE>;
+  return *j;
 }
+
+StopState& state() { return detail::stopState(); }
 
 const char* stopProgram = "";
 
@@ -41,7 +37,7 @@ const char* stopProgram = "";
   s.lock.lock();  // held until the end: nothing finishes or starts from here on
   s.stopping = true;
   // Every child's whole tree at once; a worker's files are among the clean-ups of its parent.
-  for (HANDLE job : s.jobs) ::TerminateJobObject(job, kEndedCode);
+  for (HANDLE job : jobs()) ::TerminateJobObject(job, kEndedCode);
   for (auto& entry : s.cleanups) entry.second();
   const std::string line = std::string(stopProgram) + ": stopped by " + (signal == kSigInt ? "SIGINT" : "SIGHUP") +
                            " (signal " + std::to_string(signal) + ").\n";
@@ -69,32 +65,6 @@ void handleStopSignals(const char* program) {
   ::SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-bool stopRequested() {
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  return state().stopping;
-}
-
-void holdingStop(const std::function<void()>& step) {
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  step();
-}
-
-bool StopCleanup::hold(std::function<void()> undo) {
-  release();
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  if (state().stopping) return false;
-  id_ = state().nextCleanup++;
-  state().cleanups.emplace(id_, std::move(undo));
-  return true;
-}
-
-void StopCleanup::release() {
-  if (id_ == 0) return;
-  std::lock_guard<std::recursive_mutex> guard(state().lock);
-  state().cleanups.erase(id_);
-  id_ = 0;
-}
-
 void exitProcess(int status) {
   // Waits for a stop being carried out, which ends the program itself.
   std::lock_guard<std::recursive_mutex> guard(state().lock);
@@ -110,13 +80,13 @@ bool startRegisteredChild(HANDLE job, const std::function<bool()>& start) {
     return false;
   }
   if (!start()) return false;
-  state().jobs.insert(job);
+  jobs().insert(job);
   return true;
 }
 
 void forgetChild(HANDLE job) {
   std::lock_guard<std::recursive_mutex> guard(state().lock);
-  state().jobs.erase(job);
+  jobs().erase(job);
 }
 
 }  // namespace detail

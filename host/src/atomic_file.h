@@ -22,6 +22,9 @@ std::string writeFileAtomically(const std::string& path, std::span<const uint8_t
 // Writes all of `bytes` to `fd`; empty or what failed.
 std::string writeAllTo(int fd, std::span<const uint8_t> bytes);
 
+// The folder that holds `path` ("." for a bare name).
+std::string folderOf(const std::string& path);
+
 // The prefix of every temporary file a writer makes for `path`: what a supervisor removes
 // after a writer was killed.
 std::string temporaryPrefixFor(const std::string& path);

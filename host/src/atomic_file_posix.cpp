@@ -14,18 +14,6 @@
 namespace z8::host {
 namespace {
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 mode_t creationMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -33,16 +21,6 @@ mode_t creationMode() {
 }
 
 }  // namespace
-
-// Short whatever the target's name, so that every name the file system takes can be written; a
-// digest of the name keeps the temporary files of different targets apart.
-std::string temporaryPrefixFor(const std::string& path) {
-  uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a
-  for (unsigned char c : baseName(path)) digest = (digest ^ c) * 0x100000001b3u;
-  char text[32];
-  std::snprintf(text, sizeof text, "/.z8-%016llx-", static_cast<unsigned long long>(digest));
-  return directoryOf(path) + text;
-}
 
 std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
@@ -71,7 +49,7 @@ std::string writeAtomically(const std::string& path, const std::string& what, co
     failure = errno;
     if (fd >= 0) cleanup.hold([tmp = std::string(name.data())] { ::unlink(tmp.c_str()); });
   });
-  if (fd < 0) return "cannot create a temporary file in " + directoryOf(path) + ": " + std::strerror(failure);
+  if (fd < 0) return "cannot create a temporary file in " + folderOf(path) + ": " + std::strerror(failure);
   const std::string tmp(name.data());
   ::fchmod(fd, creationMode());
   std::string problem = write(fd);

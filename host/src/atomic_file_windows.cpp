@@ -18,20 +18,6 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
-size_t lastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
-std::string directoryOf(const std::string& path) {
-  size_t cut = lastSeparator(path);
-  if (cut == std::string::npos) return ".";
-  if (cut == 0) return path.substr(0, 1);
-  return path.substr(0, cut);
-}
-
-std::string baseName(const std::string& path) {
-  size_t cut = lastSeparator(path);
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string randomSuffix(std::mt19937& random) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string s(6, 'x');
@@ -74,16 +60,6 @@ void removeFile(const std::string& path) {
 
 }  // namespace
 
-// Short whatever the target's name, as on POSIX; a digest of the name keeps the temporary files
-// of different targets apart.
-std::string temporaryPrefixFor(const std::string& path) {
-  uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a
-  for (unsigned char c : baseName(path)) digest = (digest ^ c) * 0x100000001b3u;
-  char text[32];
-  std::snprintf(text, sizeof text, "/.z8-%016llx-", static_cast<unsigned long long>(digest));
-  return directoryOf(path) + text;
-}
-
 std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -107,7 +83,7 @@ std::string writeAtomically(const std::string& path, const std::string& what, co
     fd = createTemporary(temporaryPrefixFor(path), tmp, error);
     if (fd >= 0) cleanup.hold([tmp] { removeFile(tmp); });
   });
-  if (fd < 0) return "cannot create a temporary file in " + directoryOf(path) + ": " + error;
+  if (fd < 0) return "cannot create a temporary file in " + folderOf(path) + ": " + error;
   std::string problem = write(fd);
   if (problem.empty() && !::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))))
     problem = systemErrorText(::GetLastError());

@@ -1,0 +1,43 @@
+// The part of z8/base/stop_signals.h that is the same on every platform.
+#include "stop_state.h"
+#include "z8/base/stop_signals.h"
+
+namespace z8 {
+
+namespace detail {
+
+StopState& stopState() {
+  static StopState* s = new StopState;
+  return *s;
+}
+
+}  // namespace detail
+
+bool stopRequested() {
+  std::lock_guard<std::recursive_mutex> guard(detail::stopState().lock);
+  return detail::stopState().stopping;
+}
+
+void holdingStop(const std::function<void()>& step) {
+  std::lock_guard<std::recursive_mutex> guard(detail::stopState().lock);
+  step();
+}
+
+bool StopCleanup::hold(std::function<void()> undo) {
+  release();
+  detail::StopState& s = detail::stopState();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  if (s.stopping) return false;
+  id_ = s.nextCleanup++;
+  s.cleanups.emplace(id_, std::move(undo));
+  return true;
+}
+
+void StopCleanup::release() {
+  if (id_ == 0) return;
+  std::lock_guard<std::recursive_mutex> guard(detail::stopState().lock);
+  detail::stopState().cleanups.erase(id_);
+  id_ = 0;
+}
+
+}  // namespace z8

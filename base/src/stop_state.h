@@ -1,0 +1,22 @@
+// What the stop handling of every platform keeps: whether a stop is under way and the clean-ups
+// still registered, all guarded by one lock that each platform's children registry shares.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace z8::detail {
+
+struct StopState {
+  // Recursive: a step run by holdingStop may register a clean-up.
+  std::recursive_mutex lock;
+  bool stopping = false;
+  std::map<unsigned long, std::function<void()>> cleanups;
+  unsigned long nextCleanup = 1;
+};
+
+// Never destroyed: the thread that carries out a stop may use it while the program exits.
+StopState& stopState();
+
+}  // namespace z8::detail
