@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -158,6 +159,11 @@ size_t closeChunk(uint8_t* chunk, size_t dataSize) {
 // strip's deflate blocks long enough to cost nothing extra. Strip bounds depend on the
 // picture alone, so the file is the same whatever the number of threads.
 constexpr size_t kStripBytes = size_t(1) << 20;
+// Strips whose bytes carry at least this much entropy are not worth zlib's search. Measured on
+// the benchmark's pictures: the 16-bit grid, noise in every low byte, has strips of 6.7 to 6.9
+// bits a byte, where zlib gains 1.2 % over Huffman codes at three times the time; the scene's
+// strips have at most 3.9, the SDR renditions' at most 4.1.
+constexpr double kRandomBitsPerByte = 6.5;
 // zlib primes each strip with the last 32 KiB of filtered rows before it.
 constexpr size_t kWindowBytes = 32 * 1024;
 
@@ -195,12 +201,27 @@ struct StripCoder {
 
   // Deflates the strip into `out`; 0 if the coder failed.
   size_t deflate(std::span<const uint8_t> strip, std::span<const uint8_t> before, bool last, uint8_t* out) {
-    if (deflater) return deflater->deflate(strip, before, last, out);
+    if (deflater && !nearlyRandom(strip)) return deflater->deflate(strip, before, last, out);
     return huffmanDeflate(strip, last, out);
   }
 
+  // Rows whose bytes are close to random (noise in the low bytes of 16-bit samples, say) leave
+  // back-references nothing to find: zlib then spends its time for about 1 %. Such a strip is
+  // coded with Huffman codes only, which the byte counts' entropy foretells; either way the
+  // pieces join, and the choice depends on the rows alone.
+  static bool nearlyRandom(std::span<const uint8_t> strip) {
+    uint64_t counts[256] = {};
+    for (uint8_t b : strip) ++counts[b];
+    double bits = 0;
+    const double n = double(strip.size());
+    for (uint64_t c : counts)
+      if (c) bits -= double(c) * std::log2(double(c) / n);
+    return bits >= kRandomBitsPerByte * n;
+  }
+
   static size_t bound(const PngCompression& compression, size_t bytes) {
-    return compression.deflateLevel > 0 ? StripDeflater::bound(bytes) : huffmanDeflateBound(bytes);
+    return compression.deflateLevel > 0 ? std::max(StripDeflater::bound(bytes), huffmanDeflateBound(bytes))
+                                        : huffmanDeflateBound(bytes);
   }
 
   const RgbImage& image;

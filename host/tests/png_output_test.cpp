@@ -195,6 +195,30 @@ TEST_F(PngOutput, ChoosesTheFilterOfEachRowAndCompressesSmoothPicturesWell) {
   }
 }
 
+// Strips of noise take Huffman codes only, smooth ones zlib's search: the stream, joined from
+// both kinds, inflates (zlib checks its checksum) and reads back exactly.
+TEST_F(PngOutput, JoinsStripsOfNoiseAndOfSmoothRowsIntoOneStream) {
+  RgbImage img;
+  img.allocate(700, 1000, 16);  // strips of 249 rows: two of noise, one of both, then smooth ones
+  uint32_t state = 7;
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t x = 0; x < img.rowBytes(); ++x) {
+      state = state * 1103515245u + 12345u;
+      const bool noise = y < 500;
+      img.row(y)[x] = noise ? uint8_t(state >> 24) : uint8_t(x % 2 ? (x / 6 + y) : (x / 600));
+    }
+  const std::string path = (dir_ / "mixed.png").string();
+  ASSERT_TRUE(writePngAtomically(path, img, {}, 3).ok());
+  const testing::PngContents png = testing::readPng(path);
+  ASSERT_EQ(filtersOf(png, img.rowBytes()).size(), 1000u);
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t i = 0; i < img.width * 3; ++i)
+      ASSERT_EQ(png.samples[size_t(y) * img.width * 3 + i], uint16_t(img.row(y)[2 * i] << 8 | img.row(y)[2 * i + 1]))
+          << "row " << y << ", sample " << i;
+  // Half the rows are noise: the file holds them and little more.
+  EXPECT_LT(fs::file_size(path), img.rowBytes() * img.height * 6 / 10);
+}
+
 TEST_F(PngOutput, WritesSidesBeyondLibpngsDefaultLimitOfOneMillion) {
   // A one-row grid can make an accepted image this wide.
   std::string path = (dir_ / "strip.png").string();
