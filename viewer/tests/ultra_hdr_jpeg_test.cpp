@@ -19,16 +19,17 @@ struct Made {
   host::GainMapValues values;
 };
 
-Made makeUltraHdr(bool p3 = false, double gamma = 1) {
+// `mapScale` 2 stores the map at half size per side.
+Made makeUltraHdr(bool p3 = false, double gamma = 1, uint32_t mapScale = 1) {
   host::RgbImage sdr;
   sdr.allocate(16, 8, 8);
-  host::GreyImage map{16, 8, {}};
-  map.bytes.resize(16 * 8);
   for (uint32_t y = 0; y < 8; ++y)
-    for (uint32_t x = 0; x < 16; ++x) {
+    for (uint32_t x = 0; x < 16; ++x)
       for (int c = 0; c < 3; ++c) sdr.row(y)[3 * x + uint32_t(c)] = uint8_t(x * 16 + 8);
-      map.bytes[y * 16 + x] = uint8_t(x * 17);
-    }
+  host::GreyImage map{16 / mapScale, 8 / mapScale, {}};
+  map.bytes.resize(map.width * map.height);
+  for (uint32_t y = 0; y < map.height; ++y)
+    for (uint32_t x = 0; x < map.width; ++x) map.bytes[y * map.width + x] = uint8_t(x * 17 * mapScale);
   Made m;
   m.values = host::gainMapValuesFor(-0.5f, 3.0f);
   m.values.gamma = gamma;
@@ -148,6 +149,30 @@ TEST(UltraHdrJpeg, RefusesWhatItCannotReadWithTheReason) {
     ASSERT_FALSE(read.ok()) << c.label;
     EXPECT_EQ(read.failure().status, host::ExitStatus::refused) << c.label;
     if (*c.why) { EXPECT_EQ(read.failure().message, c.why) << c.label; }
+  }
+}
+
+TEST(UltraHdrJpeg, AHalfSizeGainMapIsScaledUpBetweenItsPixelCentres) {
+  const Made m = makeUltraHdr(false, 1, 2);
+  host::Outcome<JpegImage> read = readJpeg(m.bytes);
+  ASSERT_TRUE(read.ok());
+  const JpegImage& j = read.value();
+  ASSERT_EQ(j.gainMap->width, 8u);
+  const LinearPicture hdr = hdrOf(j);
+  const host::GainMapValues& v = j.gainMap->values;
+  auto at = [&](uint32_t column, uint32_t row) { return double(j.gainMap->codes[row * 8 + column]); };
+  // Picture row 3 lies at map row 1.25; picture column x at map column x / 2 - 0.25, held at the edges.
+  struct Case {
+    uint32_t x, c0, c1;
+    double fu;
+  } cases[] = {{0, 0, 0, 0}, {3, 1, 2, 0.25}, {15, 7, 7, 0}};
+  for (const Case& c : cases) {
+    const double code =
+        0.75 * ((1 - c.fu) * at(c.c0, 1) + c.fu * at(c.c1, 1)) + 0.25 * ((1 - c.fu) * at(c.c0, 2) + c.fu * at(c.c1, 2));
+    const double sdr = srgb(j.primary.rgb[(3 * 16 + c.x) * 3]);
+    const double want =
+        ((sdr + v.offsetSdr) * std::exp2(v.minLog2 + (v.maxLog2 - v.minLog2) * code / 255) - v.offsetHdr) * 203 / 80;
+    EXPECT_NEAR(hdr.rgb[(3 * 16 + c.x) * 3], want, std::abs(want) * 1e-5) << c.x;
   }
 }
 

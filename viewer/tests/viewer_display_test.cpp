@@ -160,10 +160,20 @@ Reference referenceOfJpeg(const fs::path& jpeg) {
   const double offSdr = std::stod(xmp["hdrgm:OffsetSDR"]), offHdr = std::stod(xmp["hdrgm:OffsetHDR"]);
   const auto primary = z8::host::testing::decodeJpeg(bytes);
   const auto map = z8::host::testing::decodeJpeg(mapBytes);
-  EXPECT_EQ(map.width, primary.width);
+  // A smaller map is scaled up to the primary: bilinear between the centres of its pixels.
+  auto code = [&](uint32_t x, uint32_t y) {
+    const double u = std::clamp((x + 0.5) * map.width / primary.width - 0.5, 0.0, map.width - 1.0);
+    const double v = std::clamp((y + 0.5) * map.height / primary.height - 0.5, 0.0, map.height - 1.0);
+    const uint32_t u0 = uint32_t(u), v0 = uint32_t(v), u1 = std::min(u0 + 1, map.width - 1),
+                   v1 = std::min(v0 + 1, map.height - 1);
+    auto m = [&](uint32_t i, uint32_t j) { return double(map.samples[size_t(j) * map.width + i]); };
+    const double fu = u - u0, fv = v - v0;
+    return (m(u0, v0) * (1 - fu) + m(u1, v0) * fu) * (1 - fv) + (m(u0, v1) * (1 - fu) + m(u1, v1) * fu) * fv;
+  };
   Reference r{primary.width, primary.height, std::vector<double>(primary.samples.size())};
   for (size_t p = 0; p < size_t(primary.width) * primary.height; ++p) {
-    const double boost = lo + (hi - lo) * std::pow(map.samples[p] / 255.0, 1 / gamma);
+    const double c = code(uint32_t(p % primary.width), uint32_t(p / primary.width));
+    const double boost = lo + (hi - lo) * std::pow(c / 255.0, 1 / gamma);
     for (int c = 0; c < 3; ++c)
       r.rgb[3 * p + size_t(c)] =
           ((srgbLinear(primary.samples[3 * p + size_t(c)] / 255.0) + offSdr) * std::exp2(boost) - offHdr) * 203 / 80;
