@@ -45,8 +45,12 @@ Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> openHandles(const std::str
 
 Outcome<Rendition> renderWithLibrary(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
                                      const ConversionOptions& signal, StageTimes& times) {
-  Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> handles = openHandles(
-      options.computeLibrary, options.deadline.baseSeconds, std::clamp(options.threads, 1u, kMostHandles), options.p3);
+  // A small picture opens one device only: a handle without a unit of its own would cost its
+  // device's opening and memory for nothing.
+  const unsigned count =
+      std::max(1u, std::min({options.threads, kMostHandles, renditionBatches(image.width, image.height)}));
+  Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> handles =
+      openHandles(options.computeLibrary, options.deadline.baseSeconds, count, options.p3);
   if (!handles.ok()) return handles.failure();
   std::vector<ComputeLibrary*> compute;
   for (auto& h : handles.value()) compute.push_back(h.get());

@@ -94,9 +94,8 @@ class Units {
  public:
   Units(const PlaneSource& image, const ConversionOptions& signal, std::span<ComputeLibrary* const> compute)
       : image_(image),
-        rowsPerUnit_(uint32_t(std::clamp<size_t>(ComputeLibrary::kMaxBatch / std::max<uint32_t>(image.width, 1), 1,
-                                                 std::max<uint32_t>(image.height, 1)))),
-        units_((image.height + rowsPerUnit_ - 1) / rowsPerUnit_) {
+        rowsPerUnit_(rowsPerBatch(image.width, image.height)),
+        units_(renditionBatches(image.width, image.height)) {
     const size_t handles = std::max<size_t>(1, std::min<size_t>(compute.size(), units_));
     for (size_t i = 0; i < handles; ++i)
       workers_.push_back(std::make_unique<Worker>(image, signal, *compute[i], rowsPerUnit_));
@@ -281,6 +280,16 @@ void storeGainMap(const PixelWords& ratios, uint32_t w, uint32_t h, unsigned thr
 }
 
 }  // namespace
+
+uint32_t rowsPerBatch(uint32_t width, uint32_t height) {
+  return uint32_t(
+      std::clamp<size_t>(ComputeLibrary::kMaxBatch / std::max<uint32_t>(width, 1), 1, std::max<uint32_t>(height, 1)));
+}
+
+uint32_t renditionBatches(uint32_t width, uint32_t height) {
+  const uint32_t rows = rowsPerBatch(width, height);
+  return (height + rows - 1) / rows;
+}
 
 float whiteForPeak(float peak) {
   if (!(peak >= kLowestWhite)) return kLowestWhite;  // also NaN

@@ -67,6 +67,11 @@ Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& 
 Outcome<Rendition> renderSdr(const PlaneSource& image, const ConversionOptions& signal, ComputeLibrary& compute,
                              const RenditionRequest& request);
 
+// The rows of one unit of work (whole rows of at most one batch, or one row), and how many units
+// an image has: more handles than units would have nothing to do.
+uint32_t rowsPerBatch(uint32_t width, uint32_t height);
+uint32_t renditionBatches(uint32_t width, uint32_t height);
+
 // The tone-mapping white for a measured peak.
 float whiteForPeak(float peak);
 
