@@ -135,6 +135,12 @@ for device in NUL CON COM1 nul.png 'out\LPT1.png' '\\.\NUL'; do
   fault_line "Wine: OUTPUT $device" 9 \
     "z8_host: $device exists and is not a regular file; z8_host replaces only regular files." "$stem"
 done
+# A compute library that crashes in a call: the guard ends z8_host with status 13 and names the call.
+host_run "$host_dir/faults" "$host_dir/faults/crash" wine --sdr --compute "$win/testing/z8_crashing_compute.dll" in.heic \
+  crash.png
+fault_line "Wine: z8_hdr_compute crashes in a call" 13 \
+  "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch (exception 0xC0000005)." "$host_dir/faults/crash"
+[ ! -e "$host_dir/faults/crash.png" ] || { echo "wine lane: z8_host.exe wrote an image after the crash"; exit 1; }
 # OUTPUT that is the input under another name: the same file by volume and index.
 for other in ./in.heic IN.HEIC; do
   stem=$host_dir/faults/same-$(tr -c 'A-Za-z0-9' _ <<<"$other")
@@ -176,9 +182,14 @@ host_stop() {  # label, side, arguments
   printf '%-40s status=130: stopped by SIGINT (signal 2), no program left\n' "$side: SIGINT, $label"
 }
 mkdir -p "$host_dir/faults/stop-in"
-for side in linux wine; do
-  host_stop "one file" "$side" a.heic a.png
-  host_stop folder "$side" --jobs 2 . out
+# Both sides at once: each looks only for its own program.
+for args in "one file:a.heic a.png" "folder:--jobs 2 . out"; do
+  read -r -a stop_args <<<"${args#*:}"
+  host_stop "${args%%:*}" linux "${stop_args[@]}" &
+  linux_stop=$!
+  host_stop "${args%%:*}" wine "${stop_args[@]}" &
+  wine_stop=$!
+  wait "$linux_stop" && wait "$wine_stop" || exit 1
 done
 
 leftover=$(find "$host_dir" -name '.*.tmp-*' | wc -l)
