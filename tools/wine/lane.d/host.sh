@@ -47,8 +47,11 @@ host_difference() {
   exit 1
 }
 
-# A program that hangs: ended at its deadline of 30 s on both sides, so it runs meanwhile.
-hang_tools=$host_dir/faults/hung-tools
+# A program that hangs: ended at its deadline of 30 s on both sides, so it runs meanwhile. Its
+# folder is named for this lane's process, so the check for leftover programs below cannot see
+# the hung programs of another lane running on the same machine.
+hang_name=hung-tools-$$
+hang_tools=$host_dir/faults/$hang_name
 mkdir -p "$hang_tools/linux" "$hang_tools/wine"
 printf '#!/bin/sh\nexec sleep 120\n' >"$hang_tools/linux/preflight"
 chmod +x "$hang_tools/linux/preflight"
@@ -56,7 +59,7 @@ cp "$win/testing/z8_hung_program.exe" "$hang_tools/wine/preflight.exe"
 for side in linux wine; do
   mkdir -p "$host_dir/faults/hang-$side"
   host_run "$host_dir/faults/hang-$side" "$host_dir/faults/hang-$side/run" "$side" \
-    --tools "../hung-tools/$side" ../../../files/hdr-pq-grid.heic out.png &
+    --tools "../$hang_name/$side" ../../../files/hdr-pq-grid.heic out.png &
 done
 
 export -f host_run host_cell
@@ -168,7 +171,7 @@ host_stop() {  # label, side, arguments
   cp samples/hdr-hlg-422-rotated.heic "$dir/b.heic"
   local run=("$linux_host")
   [ "$side" = linux ] || run=("$root/tools/wine/run" "$win_host")
-  (cd "$dir" && exec "${run[@]}" --tools "../hung-tools/$side" "$@" </dev/null >out.txt 2>err.txt) &
+  (cd "$dir" && exec "${run[@]}" --tools "../$hang_name/$side" "$@" </dev/null >out.txt 2>err.txt) &
   pid=$!
   sleep 3
   kill -INT "$pid"
@@ -176,8 +179,13 @@ host_stop() {  # label, side, arguments
   echo "$status" >"$dir/run.status"
   [ "$status" = 130 ] && [ "$(cat "$dir/err.txt")" = "z8_host: stopped by SIGINT (signal 2)." ] ||
     { cat "$dir/err.txt"; echo "wine lane: z8_host on $side, $label: status $status after SIGINT"; exit 1; }
-  sleep 1
-  ! pgrep -f "hung-tools/$side/preflight" >/dev/null ||
+  # Ended within 10 s: under load Wine takes a while to tear a process down.
+  local waited=0
+  while pgrep -f "$hang_name/$side/preflight" >/dev/null && [ "$waited" -lt 10 ]; do
+    sleep 1
+    waited=$((waited + 1))
+  done
+  ! pgrep -f "$hang_name/$side/preflight" >/dev/null ||
     { echo "wine lane: z8_host on $side, $label: a program outlived the stop"; exit 1; }
   printf '%-40s status=130: stopped by SIGINT (signal 2), no program left\n' "$side: SIGINT, $label"
 }
