@@ -13,14 +13,13 @@ __declspec(dllexport) void* z8_hdr_open(void* info) {
   return &handle;
 }
 
-__declspec(dllexport) int32_t z8_hdr_dispatch(void*, const float*, uint32_t, uint32_t, uint32_t, float, float*,
-                                              void*) {
+__declspec(dllexport) int32_t z8_hdr_dispatch(void*, const float*, uint32_t, uint32_t, uint32_t, float, float*, void*) {
   *static_cast<volatile int*>(nullptr) = 1;
   return 0;
 }
 
-__declspec(dllexport) int32_t z8_hdr_dispatch_p3(void*, const float*, uint32_t, uint32_t, uint32_t, float, float*,
-                                                 void*) {
+__declspec(dllexport) int32_t
+    z8_hdr_dispatch_p3(void*, const float*, uint32_t, uint32_t, uint32_t, float, float*, void*) {
   *static_cast<volatile int*>(nullptr) = 1;
   return 0;
 }

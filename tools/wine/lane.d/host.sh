@@ -93,6 +93,7 @@ host_folder() {  # label, then the files of its input folder (copied from sample
     { diff -r "$l/out" "$w/out" | head -5; echo "wine lane: z8_host folder $label wrote other files under Wine"; exit 1; }
   printf '%-40s status=%s, %s files written, identical: %s\n' "z8_host folder $label" "$(cat "$l/run.status")" \
     "$(ls "$l/out" | wc -l)" "$(tail -n 1 "$l/run.out")"
+  grep 'renamed' "$l/run.out" | sed 's/^/  /' || true
 }
 samples_folder() { cp samples/*.heic "$1/"; }
 mixed_folder() {
@@ -102,6 +103,9 @@ mixed_folder() {
   echo "not an image" >"$1/text.heic"
   cp samples/sdr-bt709-10bit.heic "$1/a.heic"
   cp samples/hdr-pq-grid.heic "$1/a.heic.heic"
+  # Apart on Linux, one name on Windows: the second is renamed on both.
+  cp samples/hdr-hlg-422-rotated.heic "$1/B.heic"
+  cp samples/sdr-bt709-10bit.heic "$1/b.HEIC"
 }
 host_folder samples samples_folder
 host_folder mixed mixed_folder
