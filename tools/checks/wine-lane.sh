@@ -23,11 +23,10 @@ lane=$win/lane
 jobs=${Z8_JOBS:-$(nproc)}
 export LC_ALL=C.UTF-8  # Wine turns the UTF-8 command line into the wide one
 
-# The Linux builds to compare with: tools/test-all has made them already.
-if [ ! -x "$linux/preflight/preflight" ] || [ ! -x "$linux/sdr_pack/z8_sdr_pack" ]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs" >/dev/null
-fi
+# The Linux builds to compare with, brought up to date (at once when tools/test-all has just made
+# them): a Linux build older than the sources would show differences that are not there.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" >/dev/null
 
 stage "windows build"
 bash tools/build-ffmpeg windows  # z8_hevc_decode's FFmpeg; tools/test-all has made it already

@@ -3,11 +3,10 @@
 # streams and on every committed fixture as a single request and as a one-record stream, plus an
 # argument with a valid request: records byte for byte, exit statuses, nothing on standard error.
 hevc81=$root/build/ffmpeg81
-if [ ! -x "$hevc81/hevc_decode/z8_hevc_decode" ] || [ ! -x "$hevc81/hevc_decode/tests/z8_hevc_decode_write_stream_cases" ]; then
-  bash tools/build-ffmpeg linux
-  cmake --preset ffmpeg81 >/dev/null
-  cmake --build --preset ffmpeg81 -j "$(nproc)" --target z8_hevc_decode z8_hevc_decode_write_stream_cases >/dev/null
-fi
+# Brought up to date like the default build (FFmpeg itself is built once and reused).
+bash tools/build-ffmpeg linux
+cmake --preset ffmpeg81 >/dev/null
+cmake --build --preset ffmpeg81 -j "$jobs" --target z8_hevc_decode z8_hevc_decode_write_stream_cases >/dev/null
 rm -rf "$lane/hevc"
 mkdir -p "$lane/hevc"
 "$hevc81/hevc_decode/tests/z8_hevc_decode_write_stream_cases" "$lane/hevc"
