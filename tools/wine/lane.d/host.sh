@@ -110,6 +110,26 @@ mixed_folder() {
 host_folder samples samples_folder
 host_folder mixed mixed_folder
 
+# Command lines that convert nothing: help, version, usage errors.
+for case in "--help" "--version" "" "--bogus a b" "--jobs 999 a b" "--sdr --gainmap a b" "missing.heic out.png"; do
+  read -r -a args <<<"$case"
+  lane_compare "z8_host $case" "$host_dir" /dev/null "$linux_host" "$win_host" "${args[@]}"
+done
+
+# A path beyond MAX_PATH (260), in and out: the same messages and the same PNG.
+long_dir=$(printf 'folder-of-fifty-characters-for-a-path-that-is-long%.0s/' 1 2 3 4 5 6)
+for side in linux wine; do
+  mkdir -p "$host_dir/long/$side/$long_dir"
+  cp samples/hdr-pq-grid.heic "$host_dir/long/$side/${long_dir}in.heic"
+  host_run "$host_dir/long/$side" "$host_dir/long/$side.run" "$side" "${long_dir}in.heic" "${long_dir}out.png"
+  cp "$host_dir/long/$side/${long_dir}out.png" "$host_dir/long/$side.run.png" 2>/dev/null || true
+done
+host_same "$host_dir/long/linux.run" "$host_dir/long/wine.run" ||
+  host_difference "$host_dir/long/linux.run" "$host_dir/long/wine.run" "a path of ${#long_dir} characters"
+[ -e "$host_dir/long/linux.run.png" ] || { echo "wine lane: z8_host wrote no PNG on a long path"; exit 1; }
+printf '%-40s status=%s, png=identical\n' "z8_host, path of $((${#long_dir} + 7)) characters" \
+  "$(cat "$host_dir/long/linux.run.status")"
+
 # The SDR modes: on Linux the compute library runs on Vulkan; under Wine it opens no device, so
 # status 10 and the message that says so, and no file.
 for mode in --sdr --gainmap; do
