@@ -1,7 +1,8 @@
 // z8_view_remote.exe: drives a running z8_view.exe from outside, for the Wine lane. "wait SECONDS"
 // waits until the viewer has shown or refused its file and prints its title, status line, window
 // tree and the picture's place on the screen; "key left|right" presses that arrow key (sent, so
-// the viewer has started on the next file when it returns); "close" sends WM_CLOSE.
+// the viewer has started on the next file when it returns); "size WIDTH HEIGHT" resizes its
+// window and prints what "wait" prints; "close" sends WM_CLOSE.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,16 +41,7 @@ BOOL CALLBACK printChild(HWND child, LPARAM) {
   return TRUE;
 }
 
-int wait(double seconds) {
-  const DWORD until = GetTickCount() + DWORD(seconds * 1000);
-  HWND frame = nullptr;
-  while (!(frame = viewer()) || !GetPropW(frame, L"z8_view.shown")) {
-    if (GetTickCount() > until) {
-      std::fprintf(stderr, frame ? "z8_view showed nothing in time\n" : "no z8_view window\n");
-      return 1;
-    }
-    Sleep(100);
-  }
+int report(HWND frame) {
   HWND picture = FindWindowExW(frame, nullptr, L"Z8ViewPicture", nullptr);
   HWND status = FindWindowExW(frame, nullptr, L"Static", nullptr);
   RECT client{};
@@ -62,6 +54,19 @@ int wait(double seconds) {
   std::printf("frame: %s\n", utf8(classOf(frame)).c_str());
   EnumChildWindows(frame, printChild, 0);
   return 0;
+}
+
+int wait(double seconds) {
+  const DWORD until = GetTickCount() + DWORD(seconds * 1000);
+  HWND frame = nullptr;
+  while (!(frame = viewer()) || !GetPropW(frame, L"z8_view.shown")) {
+    if (GetTickCount() > until) {
+      std::fprintf(stderr, frame ? "z8_view showed nothing in time\n" : "no z8_view window\n");
+      return 1;
+    }
+    Sleep(100);
+  }
+  return report(frame);
 }
 
 }  // namespace
@@ -86,6 +91,16 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(frame, WM_KEYDOWN, right ? VK_RIGHT : VK_LEFT, 1);
     return 0;
   }
-  std::fprintf(stderr, "usage: z8_view_remote wait SECONDS | key left|right | close\n");
+  if (argc == 4 && std::wcscmp(argv[1], L"size") == 0) {
+    HWND frame = viewer();
+    if (!frame) {
+      std::fprintf(stderr, "no z8_view window\n");
+      return 1;
+    }
+    // Returns once the viewer has handled the new size.
+    if (!SetWindowPos(frame, nullptr, 0, 0, _wtoi(argv[2]), _wtoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER)) return 1;
+    return report(frame);
+  }
+  std::fprintf(stderr, "usage: z8_view_remote wait SECONDS | key left|right | size WIDTH HEIGHT | close\n");
   return 2;
 }
