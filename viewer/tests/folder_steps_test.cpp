@@ -1,8 +1,8 @@
 #include "z8/view/folder_steps.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace z8::view {
@@ -11,7 +11,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FolderSteps, LeftAndRightGoRoundTheFoldersImagesByName) {
-  const fs::path dir = fs::path(Z8_VIEW_TEST_TMP) / ("folder_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("z8_view_folder_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::remove_all(dir);
   fs::create_directories(dir / "sub.heic");  // a folder with an image's name is passed over
   for (const char* name : {"b.JPG", "a.heic", "C.hif", "notes.txt", "d.jpeg", "e.HEIF", "jpg"})
