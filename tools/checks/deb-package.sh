@@ -17,7 +17,6 @@ cache=$PWD/build/fresh-debian
 pristine=$cache/minbase.tgz
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 if [ ! -f "$pristine" ]; then
-  command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
   # The machine's own Debian mirror, as its apt sources name it.
   mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources)
   rm -rf "$cache/root"
