@@ -145,8 +145,10 @@ std::optional<Started> start(const std::wstring& application, std::wstring comma
   info.lpAttributeList = attributes;
   PROCESS_INFORMATION pi{};
   // Its own process group: Ctrl-C reaches the host, which ends the job itself.
-  const DWORD flags =
-      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
+  DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
+  // A host without a console (z8_view.exe, a GUI program) would give every child a console window
+  // of its own that flashes up while it runs; the children's streams are the pipes either way.
+  if (::GetConsoleWindow() == nullptr) flags |= CREATE_NO_WINDOW;
   // Started and put in its job under the stop lock, so that a stop request ends it or prevents it.
   const bool started = detail::startRegisteredChild(s.job.get(), [&] {
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
