@@ -185,7 +185,17 @@ struct StripCoder {
         primingRows(compression.deflateLevel > 0 ? uint32_t((kWindowBytes + filteredRow - 1) / filteredRow) : 0),
         filter(image.rowBytes(), 3 * image.bitDepth / 8),
         filtered(new uint8_t[size_t(rowsPerStrip + primingRows) * filteredRow]) {
-    if (compression.deflateLevel > 0) deflater.emplace(compression.deflateLevel);
+    if (compression.deflateLevel > 0) {
+      deflater.emplace(searchLevel(image, compression));
+      if (image.bitDepth == 8) {
+        runs.emplace(searchLevel(image, compression), true);
+        searched.reset(new uint8_t[StripDeflater::bound(size_t(rowsPerStrip) * filteredRow)]);
+      }
+    }
+  }
+
+  static int searchLevel(const RgbImage& image, const PngCompression& compression) {
+    return image.bitDepth == 8 ? compression.eightBitLevel : compression.deflateLevel;
   }
 
   // Filters rows [first, first + count) and the priming rows before them; answers the strip's
@@ -201,8 +211,13 @@ struct StripCoder {
 
   // Deflates the strip into `out`; 0 if the coder failed.
   size_t deflate(std::span<const uint8_t> strip, std::span<const uint8_t> before, bool last, uint8_t* out) {
-    if (deflater && !nearlyRandom(strip)) return deflater->deflate(strip, before, last, out);
-    return huffmanDeflate(strip, last, out);
+    if (!deflater || nearlyRandom(strip)) return huffmanDeflate(strip, last, out);
+    if (!runs) return deflater->deflate(strip, before, last, out);
+    const size_t inRuns = runs->deflate(strip, before, last, out);
+    const size_t searchedSize = deflater->deflate(strip, before, last, searched.get());
+    if (inRuns == 0 || searchedSize == 0) return 0;
+    if (searchedSize < inRuns) std::memcpy(out, searched.get(), searchedSize);
+    return std::min(inRuns, searchedSize);
   }
 
   // Rows whose bytes are close to random (noise in the low bytes of 16-bit samples, say) leave
@@ -219,9 +234,10 @@ struct StripCoder {
     return bits >= kRandomBitsPerByte * n;
   }
 
-  static size_t bound(const PngCompression& compression, size_t bytes) {
-    return compression.deflateLevel > 0 ? std::max(StripDeflater::bound(bytes), huffmanDeflateBound(bytes))
-                                        : huffmanDeflateBound(bytes);
+  static size_t bound(const RgbImage& image, const PngCompression& compression, size_t bytes) {
+    return compression.deflateLevel > 0
+               ? std::max(StripDeflater::bound(bytes, image.bitDepth == 8), huffmanDeflateBound(bytes))
+               : huffmanDeflateBound(bytes);
   }
 
   const RgbImage& image;
@@ -231,6 +247,8 @@ struct StripCoder {
   PngRowFilter filter;
   std::unique_ptr<uint8_t[]> filtered;
   std::optional<StripDeflater> deflater;
+  std::optional<StripDeflater> runs;    // 8-bit rows only
+  std::unique_ptr<uint8_t[]> searched;  // the search's try while the runs' waits in place
 };
 
 // The image data as one zlib stream over IDAT chunks: each strip of rows is filtered and
@@ -250,7 +268,7 @@ bool writeImageData(int fd, const RgbImage& image, const PngCompression& compres
   // Written chunks' buffers go back to the workers, which would otherwise fault in fresh
   // pages for every strip.
   std::vector<std::unique_ptr<uint8_t[]>> spare;
-  const size_t chunkCapacity = 14 + StripCoder::bound(compression, size_t(rowsPerStrip) * filteredRow);
+  const size_t chunkCapacity = 14 + StripCoder::bound(image, compression, size_t(rowsPerStrip) * filteredRow);
 
   auto work = [&] {
     auto failed = [&](const char* why) {
@@ -272,7 +290,7 @@ bool writeImageData(int fd, const RgbImage& image, const PngCompression& compres
           if (!spare.empty()) strip.chunk = std::move(spare.back()), spare.pop_back();
         }
         if (!strip.chunk) strip.chunk.reset(new uint8_t[chunkCapacity]);
-        if (head) StripDeflater::header(compression.deflateLevel, strip.chunk.get() + 8);
+        if (head) StripDeflater::header(StripCoder::searchLevel(image, compression), strip.chunk.get() + 8);
         const size_t size = coder.deflate(input, before, s + 1 == strips, strip.chunk.get() + 8 + head);
         if (size == 0) return failed("zlib failed to compress the image data");
         strip.chunkSize = closeChunk(strip.chunk.get(), head + size);

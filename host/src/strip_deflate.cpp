@@ -14,8 +14,9 @@ constexpr size_t kCallBytes = size_t(1) << 30;
 
 }  // namespace
 
-StripDeflater::StripDeflater(int level) {
-  if (deflateInit2(&stream_, std::clamp(level, 1, 9), Z_DEFLATED, -15, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+StripDeflater::StripDeflater(int level, bool runsOnly) : runsOnly_(runsOnly) {
+  if (deflateInit2(&stream_, std::clamp(level, 1, 9), Z_DEFLATED, -15, kMemLevel,
+                   runsOnly ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::bad_alloc();
   ready_ = true;
 }
@@ -24,10 +25,14 @@ StripDeflater::~StripDeflater() {
   if (ready_) deflateEnd(&stream_);
 }
 
-size_t StripDeflater::bound(size_t inputSize) {
+size_t StripDeflater::bound(size_t inputSize, bool runsOnly) {
+  const size_t n = inputSize;
+  // The run-length strategy does not always fall back to stored blocks: bytes without runs can
+  // come out as literals of up to 9 bits (zlib 1.2.13's deflateBound misses this). Then each
+  // block's header and end, and the closing flush.
+  if (runsOnly) return n + (n >> 3) + (n >> 6) + 5 + 64;
   // compressBound's sum for any size (stored blocks at worst), and the closing flush's empty
   // stored block with the bits before it.
-  const size_t n = inputSize;
   return n + (n >> 12) + (n >> 14) + (n >> 25) + 13 + 64;
 }
 
@@ -38,7 +43,7 @@ size_t StripDeflater::deflate(std::span<const uint8_t> input, std::span<const ui
     const size_t n = std::min(before.size(), kWindow);
     if (deflateSetDictionary(&stream_, before.data() + before.size() - n, uInt(n)) != Z_OK) return 0;
   }
-  const size_t capacity = bound(input.size());
+  const size_t capacity = bound(input.size(), runsOnly_);
   size_t in = 0, written = 0;
   for (;;) {
     const size_t take = std::min(input.size() - in, kCallBytes);

@@ -15,12 +15,12 @@ using Bytes = std::vector<uint8_t>;
 // zlib's inflate is the oracle: the strips, each primed with what came before it and joined in
 // order behind the header, must inflate to the input joined in order, end the stream exactly at
 // their end, and stay within the bound.
-void expectInflatesBack(const std::vector<Bytes>& strips, int level, const std::string& label) {
+void expectInflatesBack(const std::vector<Bytes>& strips, int level, bool runsOnly, const std::string& label) {
   Bytes stream(2), all;
   StripDeflater::header(level, stream.data());
-  StripDeflater deflater(level);
+  StripDeflater deflater(level, runsOnly);
   for (size_t i = 0; i < strips.size(); ++i) {
-    Bytes out(StripDeflater::bound(strips[i].size()));
+    Bytes out(StripDeflater::bound(strips[i].size(), runsOnly));
     const size_t n = deflater.deflate(strips[i], all, i + 1 == strips.size(), out.data());
     ASSERT_GT(n, 0u) << label;
     ASSERT_LE(n, out.size()) << label;
@@ -55,6 +55,7 @@ TEST(StripDeflate, JoinedStripsInflateToTheirInput) {
     const char* label;
     int level;
     std::vector<Bytes> strips;
+    bool runsOnly = false;
   } cases[] = {
       {"one strip", 6, {rows}},
       {"one byte", 6, {{42}}},
@@ -62,8 +63,10 @@ TEST(StripDeflate, JoinedStripsInflateToTheirInput) {
       {"strips that repeat across their joins", 6, {half, rest, half, {1}, rest}},
       {"fastest level", 1, {half, rest}},
       {"slowest level", 9, {rest, noise, half}},
+      {"runs only, across joins", 6, {half, rest, {1}, half}, true},
+      {"runs only, noise then zeros", 6, {noise, Bytes(70'000), {7}}, true},
   };
-  for (const auto& c : cases) expectInflatesBack(c.strips, c.level, c.label);
+  for (const auto& c : cases) expectInflatesBack(c.strips, c.level, c.runsOnly, c.label);
 }
 
 TEST(StripDeflate, PrimingFindsRepeatsAcrossTheJoin) {

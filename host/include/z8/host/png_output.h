@@ -39,7 +39,12 @@ struct PngMetadata {
 // How the image data is compressed.
 struct PngCompression {
   bool choosePerRow = true;  // the filter of least sum per row; else Up on every row
-  int deflateLevel = 6;      // zlib's level, 1 to 9; 0: Huffman codes only
+  int deflateLevel = 6;      // zlib's level for 16-bit rows, 1 to 9; 0: Huffman codes only, either depth
+  // 8-bit rows: each strip coded twice, with zlib's run-length strategy and with its search at
+  // this level, the smaller kept. Runs suit photographs' filtered rows (smaller than level 6's
+  // search on the SDR renditions), the search suits drawn gradients; level 6 on 8-bit rows cost
+  // several times as much as both together.
+  int eightBitLevel = 4;
 };
 // A filter per row and zlib's level 6: within a few per cent of level 9's size at a fraction
 // of its time.

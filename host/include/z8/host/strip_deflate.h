@@ -14,14 +14,16 @@ namespace z8::host {
 
 class StripDeflater {
  public:
-  // `level`: zlib's 1 to 9.
-  explicit StripDeflater(int level);
+  // `level`: zlib's 1 to 9. `runsOnly`: zlib's run-length strategy, which looks back one byte
+  // only; on filtered 8-bit picture rows it is several times faster than the search, and
+  // about as small.
+  explicit StripDeflater(int level, bool runsOnly = false);
   ~StripDeflater();
   StripDeflater(const StripDeflater&) = delete;
   StripDeflater& operator=(const StripDeflater&) = delete;
 
   // The most bytes deflate() writes for `inputSize` bytes.
-  static size_t bound(size_t inputSize);
+  static size_t bound(size_t inputSize, bool runsOnly = false);
 
   // Writes `input` as raw deflate to `out` (at least bound(input.size()) bytes) and returns the
   // number of bytes written, or 0 if zlib failed. `before`: the input just before this strip
@@ -34,6 +36,7 @@ class StripDeflater {
  private:
   z_stream stream_{};
   bool ready_ = false;
+  bool runsOnly_ = false;
 };
 
 }  // namespace z8::host
