@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 say() { echo "deb package: $*"; }
+fail() { say "$*"; exit 1; }
+. tools/lib/debian-source.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null
 rm -f build/release/z8_*.deb
@@ -17,8 +19,9 @@ cache=$PWD/build/fresh-debian
 pristine=$cache/minbase.tgz
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 if [ ! -f "$pristine" ]; then
-  # The machine's own Debian mirror, as its apt sources name it.
-  mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources)
+  # The machine's own Debian mirror, as its apt sources name it (either form of entry).
+  mirror=$(mirror_entry | head -n 1 | cut -f 1)
+  [ -n "$mirror" ] || fail "no Debian entry for this release in the apt sources"
   rm -rf "$cache/root"
   mkdir -p "$cache"
   say "making a minimal $codename"
