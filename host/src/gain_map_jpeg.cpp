@@ -323,11 +323,12 @@ Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>*
 }
 
 Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
-                                    const std::vector<uint8_t>* icc, unsigned threads, const JpegMetadata& metadata) {
+                                    const std::vector<uint8_t>* icc, unsigned threads, const JpegMetadata& metadata,
+                                    int gainMapQuality) {
   JpegFile out;
   std::string error;
   std::vector<uint8_t> map;
-  if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, kGainMapQuality,
+  if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, gainMapQuality,
                 {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error, threads))
     return failed("libjpeg (gain map): " + error);
   std::vector<Segment> segments;
@@ -364,6 +365,51 @@ Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMa
   out.primaryBytes = out.bytes.size();
   out.bytes.insert(out.bytes.end(), map.begin(), map.end());
   return out;
+}
+
+std::vector<uint8_t> encodeGreyJpeg(const GreyImage& picture, int quality, unsigned threads) {
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!compress(picture.bytes.data(), picture.width, picture.height, 1, quality, {}, out, error, threads)) out.clear();
+  return out;
+}
+
+namespace {
+
+// Kept apart from its caller so that setjmp sees no automatic variables change.
+bool decodeRows(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row,
+                std::vector<uint8_t>& line) {
+  jpeg_decompress_struct info{};
+  JpegError e{};
+  info.err = jpeg_std_error(&e.manager);
+  e.manager.error_exit = onError;
+  e.manager.output_message = onMessage;
+  if (setjmp(e.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&info);
+  line.resize(info.output_width);
+  while (info.output_scanline < info.output_height) {
+    const uint32_t y = info.output_scanline;
+    JSAMPROW at = line.data();
+    jpeg_read_scanlines(&info, &at, 1);
+    row(y, line.data());
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row) {
+  std::vector<uint8_t> line;
+  return !bytes.empty() && decodeRows(bytes, row, line);
 }
 
 }  // namespace z8::host

@@ -121,6 +121,7 @@ class Run {
       header.colour.iccProfile = header.icc = opt_.p3 ? &displayP3IccProfile() : nullptr;
       header.colour.iccName = "Display P3";
       header.gainMapValues = r.gainMapValues;
+      header.gainMapQuality = r.gainMapQuality;
       header.shows = showsRendition(opt_.p3, isPq(stream), r.measuredPeak, r.white);
       return write(kind, header, r.sdr, &r.gainMap);
     }

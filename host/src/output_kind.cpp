@@ -102,8 +102,8 @@ class UltraHdrJpegWriter final : public WholePictureWriter {
 
  private:
   Outcome<> write() override {
-    Outcome<JpegFile> file =
-        encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc, header_.threads, jpegMetadata());
+    Outcome<JpegFile> file = encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc,
+                                               header_.threads, jpegMetadata(), header_.gainMapQuality);
     if (!file.ok()) return file.failure();
     return placed(writeFileAtomically(header_.path, file.value().bytes));
   }

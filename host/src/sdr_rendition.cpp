@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "z8/host/gain_map_jpeg.h"
 #include "z8/host/stage_clock.h"
 
 namespace z8::host {
@@ -230,53 +231,95 @@ BlockMeans blockMeans(const PixelWords& ratios, uint32_t w, uint32_t h, uint32_t
   return b;
 }
 
-// Whether the scaled-up map is within the tolerance of 99 % of the pixels' ratios.
-bool closeEnough(const BlockMeans& b, const PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
+// Whether the scaled-up map, at(x, y), is within the tolerance of 99 % of the pixels' ratios.
+template <class MapAt>
+bool closeEnough(const MapAt& at, const PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
   std::atomic<uint64_t> far{0};
   inShares(h, threads, [&](uint32_t from, uint32_t to) {
     uint64_t count = 0;
     for (uint32_t y = from; y < to; ++y)
       for (uint32_t x = 0; x < w; ++x)
-        count += std::abs(b.at(x, y) - ratioOfWord(ratios[size_t(y) * w + x])) > kGainMapTolerance;
+        count += std::abs(at(x, y) - ratioOfWord(ratios[size_t(y) * w + x])) > kGainMapTolerance;
     far += count;
   });
   return far.load() * 100 <= uint64_t(w) * h;
 }
 
+// JPEG qualities tried for the map, lowest first. Most of a map's bytes go to the fine texture of
+// its ratio, much of which lies within the tolerance: the first quality whose decoded map still
+// meets it is kept. Few steps, since each costs a coding and a decoding of the map.
+constexpr int kTriedQualities[] = {70, 85, kGainMapQuality};
+
+// Whether the map coded at `quality`, decoded and scaled up as a reader does, meets the tolerance.
+bool decodedCloseEnough(const GreyImage& map, const GainMapValues& values, uint32_t scale, int quality,
+                        const PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
+  float boost[256];
+  for (int code = 0; code < 256; ++code) boost[code] = float(gainMapBoost(uint8_t(code), values));
+  const std::vector<uint8_t> coded = encodeGreyJpeg(map, quality, threads);
+  if (scale == 1) {
+    // Compared row by row as it is decoded: a whole decoded map would be one more picture's bytes.
+    uint64_t far = 0;
+    const bool decoded = decodeGreyJpeg(coded, [&](uint32_t y, const uint8_t* row) {
+      if (y >= h) return;
+      const uint16_t* words = ratios.data() + size_t(y) * w;
+      for (uint32_t x = 0; x < w; ++x) far += std::abs(boost[row[x]] - ratioOfWord(words[x])) > kGainMapTolerance;
+    });
+    return decoded && far * 100 <= uint64_t(w) * h;
+  }
+  BlockMeans b{scale, map.width, map.height, std::vector<float>(map.bytes.size())};
+  const bool decoded = decodeGreyJpeg(coded, [&](uint32_t y, const uint8_t* row) {
+    if (y >= b.height) return;
+    for (uint32_t x = 0; x < b.width; ++x) b.means[size_t(y) * b.width + x] = boost[row[x]];
+  });
+  return decoded && closeEnough([&](uint32_t x, uint32_t y) { return b.at(x, y); }, ratios, w, h, threads);
+}
+
+// At full size each map pixel is its own ratio: coded straight from the stored words rather than
+// through a float per pixel (48 MB at 12 megapixels, past the rendition's memory bound). Words
+// order as their ratios do, so the ends are the smallest and largest word's.
+void fullSizeMap(const PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads, GreyImage& map,
+                 GainMapValues& values) {
+  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  values =
+      gainMapValuesFor(ratios.empty() ? INFINITY : ratioOfWord(*lo), ratios.empty() ? -INFINITY : ratioOfWord(*hi));
+  std::vector<uint8_t> codeOf(65536);
+  for (uint32_t word = 0; word < 65536; ++word) codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), values);
+  map.width = w;
+  map.height = h;
+  map.bytes.resize(ratios.size());
+  inShares(h, threads, [&](uint32_t from, uint32_t to) {
+    for (size_t i = size_t(from) * w; i < size_t(to) * w; ++i) map.bytes[i] = codeOf[ratios[i]];
+  });
+}
+
 void storeGainMap(const PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads, Rendition& r) {
-  BlockMeans chosen{1, w, h, {}};
-  for (uint32_t s : {4u, 2u}) {
-    if (w < 2 * s || h < 2 * s) continue;
-    BlockMeans b = blockMeans(ratios, w, h, s, threads);
-    if (closeEnough(b, ratios, w, h, threads)) {
-      chosen = std::move(b);
-      break;
+  for (uint32_t s : {4u, 2u, 1u}) {
+    GreyImage map;
+    GainMapValues values;
+    if (s == 1) {
+      fullSizeMap(ratios, w, h, threads, map, values);
+    } else {
+      if (w < 2 * s || h < 2 * s) continue;
+      const BlockMeans b = blockMeans(ratios, w, h, s, threads);
+      if (!closeEnough([&](uint32_t x, uint32_t y) { return b.at(x, y); }, ratios, w, h, threads)) continue;
+      const auto [lo, hi] = std::minmax_element(b.means.begin(), b.means.end());
+      values = gainMapValuesFor(*lo, *hi);
+      map.width = b.width;
+      map.height = b.height;
+      map.bytes.resize(b.means.size());
+      for (size_t i = 0; i < b.means.size(); ++i) map.bytes[i] = gainMapCode(b.means[i], values);
+    }
+    for (int q : kTriedQualities) {
+      // The full-size map at the highest quality is what is left: kept without measuring.
+      const bool last = s == 1 && q == kTriedQualities[std::size(kTriedQualities) - 1];
+      if (last || decodedCloseEnough(map, values, s, q, ratios, w, h, threads)) {
+        r.gainMap = std::move(map);
+        r.gainMapValues = values;
+        r.gainMapQuality = q;
+        return;
+      }
     }
   }
-  if (chosen.means.empty()) {
-    // At full size each map pixel is its own ratio: coded straight from the stored words rather
-    // than through a float per pixel (48 MB at 12 megapixels, past the rendition's memory bound).
-    // Words order as their ratios do, so the ends are the smallest and largest word's.
-    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-    r.gainMapValues =
-        gainMapValuesFor(ratios.empty() ? INFINITY : ratioOfWord(*lo), ratios.empty() ? -INFINITY : ratioOfWord(*hi));
-    std::vector<uint8_t> codeOf(65536);
-    for (uint32_t word = 0; word < 65536; ++word)
-      codeOf[word] = gainMapCode(ratioOfWord(uint16_t(word)), r.gainMapValues);
-    r.gainMap.width = w;
-    r.gainMap.height = h;
-    r.gainMap.bytes.resize(ratios.size());
-    inShares(h, threads, [&](uint32_t from, uint32_t to) {
-      for (size_t i = size_t(from) * w; i < size_t(to) * w; ++i) r.gainMap.bytes[i] = codeOf[ratios[i]];
-    });
-    return;
-  }
-  const auto [lo, hi] = std::minmax_element(chosen.means.begin(), chosen.means.end());
-  r.gainMapValues = gainMapValuesFor(chosen.means.empty() ? INFINITY : *lo, chosen.means.empty() ? -INFINITY : *hi);
-  r.gainMap.width = chosen.width;
-  r.gainMap.height = chosen.height;
-  r.gainMap.bytes.resize(chosen.means.size());
-  for (size_t i = 0; i < chosen.means.size(); ++i) r.gainMap.bytes[i] = gainMapCode(chosen.means[i], r.gainMapValues);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The SDR rendition against the library the tests load (z8_hdr_compute where it is built,
 // else its CPU stand-in).
+#include "z8/host/gain_map_jpeg.h"
 #include "z8/host/sdr_rendition.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,19 @@ TEST(SdrRendition, StoresTheGainMapSmallerWhereTheRatioIsSmooth) {
     EXPECT_EQ(r.gainMap.height, row.height) << row.label;
     EXPECT_EQ(r.gainMap.bytes.size(), size_t(row.width) * row.height) << row.label;
     EXPECT_LT(r.gainMapValues.minLog2, r.gainMapValues.maxLog2) << row.label;
+    // The quality is the lowest whose decoded map keeps the ratio: lowered for the smooth ramp's
+    // map, and never so low that the checkerboard's per-pixel ratio is lost.
+    if (row.width < 256) { EXPECT_LT(r.gainMapQuality, kGainMapQuality) << row.label; }
+    std::vector<uint8_t> decoded;
+    ASSERT_TRUE(decodeGreyJpeg(encodeGreyJpeg(r.gainMap, r.gainMapQuality, 1), [&](uint32_t, const uint8_t* line) {
+      decoded.insert(decoded.end(), line, line + r.gainMap.width);
+    })) << row.label;
+    ASSERT_EQ(decoded.size(), r.gainMap.bytes.size()) << row.label;
+    size_t far = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+      far += std::abs(gainMapBoost(decoded[i], r.gainMapValues) - gainMapBoost(r.gainMap.bytes[i], r.gainMapValues)) >
+             kGainMapTolerance;
+    EXPECT_LE(far * 100, decoded.size()) << row.label << ": " << far << " map pixels lost";
   }
 }
 

@@ -6,6 +6,9 @@
 
 namespace z8::host {
 
+// The gain map's JPEG quality where none was measured: the highest the host tries.
+constexpr int kGainMapQuality = 90;
+
 // The values the gain map's XMP carries. Boosts and capacities are log2 values.
 struct GainMapValues {
   double minLog2 = 0;  // GainMapMin: the boost of code 0

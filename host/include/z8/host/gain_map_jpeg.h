@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <string>
@@ -17,7 +18,6 @@
 namespace z8::host {
 
 constexpr int kPrimaryQuality = 95;
-constexpr int kGainMapQuality = 90;
 
 struct JpegFile {
   std::vector<uint8_t> bytes;  // the whole file
@@ -37,9 +37,16 @@ struct JpegMetadata {
 Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads = 1,
                                 const JpegMetadata& metadata = {});
 // The primary carries the metadata, its XMP packet joined with the gain-map directory.
+// The gain map is coded at `gainMapQuality`.
 Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
                                     const std::vector<uint8_t>* icc, unsigned threads = 1,
-                                    const JpegMetadata& metadata = {});
+                                    const JpegMetadata& metadata = {}, int gainMapQuality = kGainMapQuality);
+
+// A grey picture as a JPEG of its own and back, row by row, for measuring what a quality loses.
+// The coded bytes are the gain map's JPEG without its XMP; empty when libjpeg fails.
+std::vector<uint8_t> encodeGreyJpeg(const GreyImage& picture, int quality, unsigned threads);
+// Calls row(y, samples) for each decoded row; false when libjpeg cannot decode the bytes.
+bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row);
 
 // The XMP segments' payloads (signature and packet), exposed for the tests that read them back.
 // The primary's packet is the photo's own

@@ -35,6 +35,7 @@ struct OutputHeader {
   PngColour colour;                             // PNG kinds: cICP, sRGB and iCCP chunks
   const std::vector<uint8_t>* icc = nullptr;    // JPEG kinds: a profile to embed, or none for sRGB
   GainMapValues gainMapValues;                  // Ultra HDR: the gain map's XMP
+  int gainMapQuality = kGainMapQuality;         // Ultra HDR: the gain map's JPEG quality
   std::string shows;                            // what the picture is, for the report line
   unsigned threads = 1;                         // for compressing; the bytes do not depend on it
   PngCompression compression = kPngStandard;    // PNG kinds

@@ -23,8 +23,9 @@ constexpr float kHighestWhite = 10'000.0f;
 // What the library is given where it does not read the value (HLG, the peak pass).
 constexpr float kUnreadWhite = 1'000.0f;
 
-// The gain map is stored at a quarter, half or the full size of the picture per side: the
-// smallest whose scaled-up ratio is within this many stops of 99 % of the pixels' own.
+// The gain map is stored at a quarter, half or the full size of the picture per side, and coded
+// at one of a few JPEG qualities: the smallest size, then the lowest quality, whose decoded and
+// scaled-up ratio is within this many stops of 99 % of the pixels' own.
 inline constexpr float kGainMapTolerance = 0.2f;
 
 struct RenditionRequest {
@@ -51,7 +52,8 @@ struct Rendition {
   RgbImage sdr;       // 8-bit, sRGB-encoded, in the shader's primaries, turned
   GreyImage gainMap;  // when asked: one code per block of 1, 2 or 4 pixels a side, turned like `sdr`
   GainMapValues gainMapValues;
-  float measuredPeak = 0;  // cd/m², 0 for HLG
+  int gainMapQuality = kGainMapQuality;  // the JPEG quality the map's size was measured at
+  float measuredPeak = 0;                // cd/m², 0 for HLG
   float white = kUnreadWhite;
   uint64_t dispatches = 0;
   RenditionTimes times;
