@@ -6,11 +6,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <thread>
 
 #include <jpeglib.h>
+
+#include "z8/base/md5.h"
 
 namespace z8::host {
 namespace {
@@ -237,14 +240,10 @@ size_t findMpfPayload(const std::vector<uint8_t>& jpeg) {
 
 Failure failed(std::string what) { return {ExitStatus::outputFailed, std::move(what) + "."}; }
 
-// The Exif first, as its format asks, then the XMP packet; each only where it fits a segment.
-void metadataSegments(const JpegMetadata& m, std::string_view xmp, std::vector<Segment>& segments) {
-  if (!m.exif.empty() && m.exif.size() <= kSegmentPayloadMax - kExifSignature.size())
-    segments.push_back({JPEG_APP0 + 1, std::string(kExifSignature) +
-                                           std::string(reinterpret_cast<const char*>(m.exif.data()), m.exif.size())});
-  if (!xmp.empty() && xmp.size() <= kSegmentPayloadMax - kXmpNamespace.size())
-    segments.push_back({JPEG_APP0 + 1, std::string(kXmpNamespace) + std::string(xmp)});
-}
+constexpr std::string_view kXmpExtensionSignature("http://ns.adobe.com/xmp/extension/\0", 35);
+constexpr size_t kGuidChars = 32;
+// A piece of the extension after its signature, GUID, full length and offset.
+constexpr size_t kExtensionPieceMax = kSegmentPayloadMax - kXmpExtensionSignature.size() - kGuidChars - 8;
 
 constexpr std::string_view kDirectoryDescription =
     "  <rdf:Description rdf:about=\"\"\n"
@@ -266,18 +265,83 @@ constexpr std::string_view kDirectoryEnd =
     "   </Container:Directory>\n"
     "  </rdf:Description>\n";
 
+std::string directoryDescription(uint64_t gainMapLength) {
+  return std::string(kDirectoryDescription) + std::to_string(gainMapLength) + std::string(kDirectoryEnd);
+}
+
+// The photo's packet with `description` added to it, or `description` alone when the photo has
+// no packet or one whose RDF element cannot be found. The photo's packet binds the rdf prefix
+// where it closes its RDF element by that name: a description that declares its own namespaces
+// can join it there.
+std::string joinXmp(const std::string& description, std::string_view photoXmp) {
+  static constexpr std::string_view kRdfEnd = "</rdf:RDF>";
+  const size_t end = photoXmp.rfind(kRdfEnd);
+  if (end == std::string_view::npos || photoXmp.find("<rdf:RDF") > end) return wrapXmp(description);
+  return std::string(kXmpNamespace) + std::string(photoXmp.substr(0, end)) + description +
+         std::string(photoXmp.substr(end));
+}
+
+// The photo's packet as an extension carries it: its x:xmpmeta element without the packet
+// wrapper, or its RDF element inside one; empty when it has neither.
+std::string extensionOf(std::string_view photoXmp) {
+  static constexpr std::string_view kMetaStart = "<x:xmpmeta", kMetaEnd = "</x:xmpmeta>";
+  static constexpr std::string_view kRdfStart = "<rdf:RDF", kRdfEnd = "</rdf:RDF>";
+  const size_t metaStart = photoXmp.find(kMetaStart), metaEnd = photoXmp.rfind(kMetaEnd);
+  if (metaStart != std::string_view::npos && metaEnd != std::string_view::npos && metaStart < metaEnd)
+    return std::string(photoXmp.substr(metaStart, metaEnd + kMetaEnd.size() - metaStart));
+  const size_t rdfStart = photoXmp.find(kRdfStart), rdfEnd = photoXmp.rfind(kRdfEnd);
+  if (rdfStart == std::string_view::npos || rdfEnd == std::string_view::npos || rdfStart > rdfEnd) return {};
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" +
+         std::string(photoXmp.substr(rdfStart, rdfEnd + kRdfEnd.size() - rdfStart)) + "</x:xmpmeta>";
+}
+
+// The XMP: one packet where it fits a segment. Where it does not, the main packet keeps only
+// `description` and the name (the MD5 of its bytes) of an extension that holds the photo's whole
+// packet, in as many segments as it takes; readers join the two.
+void xmpSegments(std::string_view photoXmp, const std::string& description, std::vector<Segment>& segments) {
+  if (photoXmp.empty() && description.empty()) return;
+  std::string main =
+      description.empty() ? std::string(kXmpNamespace) + std::string(photoXmp) : joinXmp(description, photoXmp);
+  if (main.size() <= kSegmentPayloadMax) {
+    segments.push_back({JPEG_APP0 + 1, std::move(main)});
+    return;
+  }
+  const std::string extension = extensionOf(photoXmp);
+  if (extension.empty() || extension.size() > UINT32_MAX) {
+    // A reader still needs the directory to find the gain map.
+    if (!description.empty()) segments.push_back({JPEG_APP0 + 1, wrapXmp(description)});
+    return;
+  }
+  std::string guid = md5Hex(reinterpret_cast<const uint8_t*>(extension.data()), extension.size());
+  for (char& c : guid) c = char(std::toupper(static_cast<unsigned char>(c)));
+  segments.push_back({JPEG_APP0 + 1, wrapXmp(description +
+                                             "  <rdf:Description rdf:about=\"\"\n"
+                                             "    xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\"\n"
+                                             "    xmpNote:HasExtendedXMP=\"" +
+                                             guid + "\"/>\n")});
+  for (size_t at = 0; at < extension.size(); at += kExtensionPieceMax) {
+    const size_t piece = std::min(kExtensionPieceMax, extension.size() - at);
+    std::string p(kXmpExtensionSignature);
+    p += guid;
+    for (uint32_t v : {uint32_t(extension.size()), uint32_t(at)})
+      for (int shift = 24; shift >= 0; shift -= 8) p += char(uint8_t(v >> shift));
+    p.append(extension, at, piece);
+    segments.push_back({JPEG_APP0 + 1, std::move(p)});
+  }
+}
+
+// The Exif first, as its format asks, where it fits its one segment; then the XMP.
+void metadataSegments(const JpegMetadata& m, const std::string& description, std::vector<Segment>& segments) {
+  if (!m.exif.empty() && m.exif.size() <= kSegmentPayloadMax - kExifSignature.size())
+    segments.push_back({JPEG_APP0 + 1, std::string(kExifSignature) +
+                                           std::string(reinterpret_cast<const char*>(m.exif.data()), m.exif.size())});
+  xmpSegments(m.xmp, description, segments);
+}
+
 }  // namespace
 
 std::string primaryXmp(uint64_t gainMapLength, std::string_view photoXmp) {
-  const std::string directory =
-      std::string(kDirectoryDescription) + std::to_string(gainMapLength) + std::string(kDirectoryEnd);
-  // The photo's packet binds the rdf prefix where it closes its RDF element by that name: the
-  // directory's description, which declares its own namespaces, can join it there.
-  static constexpr std::string_view kRdfEnd = "</rdf:RDF>";
-  const size_t end = photoXmp.rfind(kRdfEnd);
-  if (end == std::string_view::npos || photoXmp.find("<rdf:RDF") > end) return wrapXmp(directory);
-  return std::string(kXmpNamespace) + std::string(photoXmp.substr(0, end)) + directory +
-         std::string(photoXmp.substr(end));
+  return joinXmp(directoryDescription(gainMapLength), photoXmp);
 }
 
 std::string gainMapXmp(const GainMapValues& v) {
@@ -314,7 +378,7 @@ Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>*
   JpegFile out;
   std::string error;
   std::vector<Segment> segments;
-  metadataSegments(metadata, metadata.xmp, segments);
+  metadataSegments(metadata, {}, segments);
   if (!iccSegment(icc, segments, error)) return failed(error);
   if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error, threads))
     return failed("libjpeg: " + error);
@@ -332,12 +396,7 @@ Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMa
                 {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error, threads))
     return failed("libjpeg (gain map): " + error);
   std::vector<Segment> segments;
-  std::string xmp = primaryXmp(map.size(), metadata.xmp);
-  // Where the photo's packet and the directory do not fit one segment together, the directory
-  // alone is kept: a reader needs it to find the gain map.
-  if (xmp.size() > kSegmentPayloadMax) xmp = primaryXmp(map.size());
-  metadataSegments({metadata.exif, {}}, {}, segments);
-  segments.push_back({JPEG_APP0 + 1, std::move(xmp)});
+  metadataSegments(metadata, directoryDescription(map.size()), segments);
   if (!iccSegment(icc, segments, error)) return failed(error);
   // Placeholder, filled in once the primary's size is known.
   segments.push_back(

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 
 #include <jpeglib.h>
 
+#include "z8/base/md5.h"
 #include "z8/host/display_p3_icc.h"
 #include "jpeg_reader.h"
+#include "metadata_fixture.h"
 
 namespace z8::host {
 namespace {
@@ -154,6 +157,86 @@ TEST(GainMapJpeg, StripsCodedOnSeveralThreadsDecodeAsThePictureCodedWhole) {
     Outcome<JpegFile> plain = encodeSdrJpeg(p.sdr, nullptr, 3);
     ASSERT_TRUE(plain.ok()) << label;
     EXPECT_EQ(decodeJpeg(plain.value().bytes).samples, sdr.samples) << label;
+  }
+}
+
+// An XMP packet and its extension, read by their layout: the main packet after its namespace,
+// and each piece after its signature, the 32-character GUID, the full length and the offset.
+struct XmpParts {
+  std::vector<std::string> mains;
+  std::string guid, extension;
+  bool piecesInOrder = true;
+};
+
+XmpParts xmpParts(const std::vector<uint8_t>& jpeg) {
+  static const std::string kMain("http://ns.adobe.com/xap/1.0/\0", 29);
+  static const std::string kExtension("http://ns.adobe.com/xmp/extension/\0", 35);
+  auto be32 = [](const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+           uint8_t(s[at + 3]);
+  };
+  XmpParts parts;
+  uint32_t fullLength = 0;
+  for (const auto& [n, payload] : testing::appSegments(jpeg)) {
+    if (n != 1) continue;
+    if (payload.rfind(kMain, 0) == 0) parts.mains.push_back(payload.substr(kMain.size()));
+    if (payload.rfind(kExtension, 0) != 0 || payload.size() < kExtension.size() + 40) continue;
+    const std::string guid = payload.substr(kExtension.size(), 32);
+    if (parts.extension.empty()) parts.guid = guid, fullLength = be32(payload, kExtension.size() + 32);
+    parts.piecesInOrder = parts.piecesInOrder && guid == parts.guid &&
+                          be32(payload, kExtension.size() + 32) == fullLength &&
+                          be32(payload, kExtension.size() + 36) == parts.extension.size();
+    parts.extension += payload.substr(kExtension.size() + 40);
+  }
+  parts.piecesInOrder = parts.piecesInOrder && parts.extension.size() == fullLength;
+  return parts;
+}
+
+TEST(GainMapJpeg, MovesAPhotoXmpTooLargeForOneSegmentIntoAnExtensionNamedByItsDigest) {
+  Pictures p = smallPictures();
+  const GainMapValues v = gainMapValuesFor(0.0f, 2.0f);
+  const std::string large = testing::longXmpPacket(150'000);
+  // The plain JPEG's packet fits its segment up to 65,504 bytes, after the 29 of its namespace.
+  const std::string fits = testing::longXmpPacket(64'900);
+  const std::string justFits = fits + std::string(65'504 - fits.size(), ' ');
+  struct Row {
+    const char* label;
+    bool ultraHdr;
+    std::string xmp;
+    bool extended;
+  } rows[] = {
+      {"Ultra HDR primary", true, large, true},
+      {"plain JPEG", false, large, true},
+      {"plain JPEG, a packet that just fits", false, justFits, false},
+      {"plain JPEG, one byte more", false, justFits + " ", true},
+  };
+  for (const Row& row : rows) {
+    const JpegMetadata metadata{{}, row.xmp};
+    Outcome<JpegFile> encoded = row.ultraHdr ? encodeGainMapJpeg(p.sdr, p.map, v, nullptr, 2, metadata)
+                                             : encodeSdrJpeg(p.sdr, nullptr, 2, metadata);
+    ASSERT_TRUE(encoded.ok()) << row.label << ": " << encoded.failure().message;
+    const JpegFile& out = encoded.value();
+    const std::vector<uint8_t> primary(out.bytes.begin(), out.bytes.begin() + long(out.primaryBytes));
+    const XmpParts parts = xmpParts(primary);
+    ASSERT_EQ(parts.mains.size(), 1u) << row.label;
+    auto main = testing::xmpAttributes(parts.mains[0]);
+    if (!row.extended) {
+      EXPECT_EQ(parts.mains[0], row.xmp) << row.label;
+      EXPECT_EQ(parts.extension, "") << row.label;
+      continue;
+    }
+    EXPECT_TRUE(parts.piecesInOrder) << row.label;
+    EXPECT_EQ(parts.extension, row.xmp.substr(row.xmp.find("<x:xmpmeta"),
+                                              row.xmp.find("</x:xmpmeta>") + 12 - row.xmp.find("<x:xmpmeta")))
+        << row.label;
+    std::string digest = md5Hex(reinterpret_cast<const uint8_t*>(parts.extension.data()), parts.extension.size());
+    for (char& c : digest) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(parts.guid, digest) << row.label;
+    EXPECT_EQ(main["xmpNote:HasExtendedXMP"], digest) << row.label;
+    if (row.ultraHdr) {
+      EXPECT_EQ(main["hdrgm:Version"], "1.0") << row.label;
+      EXPECT_EQ(main["Item:Length"], std::to_string(out.bytes.size() - out.primaryBytes)) << row.label;
+    }
   }
 }
 

@@ -69,6 +69,29 @@ inline std::string xmpPacket(const std::string& creatorTool = "Z8 Test Firmware 
          "<?xpacket end=\"w\"?>";
 }
 
+// A packet whose description runs to about `bytes` bytes, as an editor's history or a long
+// caption makes one, with the creator tool after it.
+inline std::string longXmpPacket(size_t bytes, const std::string& creatorTool = "Z8 Test Firmware 1.2") {
+  std::string caption;
+  for (int n = 0; caption.size() < bytes; ++n) caption += "Frame " + std::to_string(n) + " of the long caption. ";
+  caption.pop_back();  // readers drop a trailing space
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+         "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+         caption +
+         "</rdf:li></rdf:Alt></dc:description>\n"
+         "   <xmp:CreatorTool>" +
+         creatorTool +
+         "</xmp:CreatorTool>\n"
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n"
+         "<?xpacket end=\"w\"?>";
+}
+
 // Exif and XMP items describing `primary` (cdsc references), ids 900 and 901; either may be
 // left out by passing it empty.
 inline void addMetadataItems(z8::testing::HeifFile& file, uint32_t primary, const std::vector<uint8_t>& exifPayload,

@@ -22,12 +22,12 @@ constexpr uint32_t kMdcvMax = 10'000'000, kMdcvMin = 50;  // 1,000 and 0.005 cd/
 
 // A camera's PQ picture turned a quarter, with Exif and XMP that say so, and a mastering display
 // where asked.
-t::Bytes cameraFile(bool withMdcv) {
+t::Bytes cameraFile(bool withMdcv, const std::string& xmp = xmpPacket()) {
   t::HeifFile f;
   std::vector<t::PropertyRef> props = primaryProperties({9, 16, 9, false}, 1);
   if (withMdcv) props.push_back({t::mdcv(kMdcvGreenBlueRed, kMdcvMax, kMdcvMin)});
   f.items.push_back(z8::testing::pictureItem(1, fixturePicture("hdr_420_limited_single"), props));
-  addMetadataItems(f, 1, exifItemPayload(exifTiff({})), xmpPacket());
+  addMetadataItems(f, 1, exifItemPayload(exifTiff({})), xmp);
   return f.build();
 }
 
@@ -109,6 +109,55 @@ TEST_F(MetadataProcess, ExiftoolReadsTheCamerasFieldsWithANormalOrientationInEve
               "CreatorTool: Z8 Test Firmware 1.2\n")
         << name;
   }
+#endif
+}
+
+// A packet over one JPEG segment (a long caption) reaches exiftool whole from every output: in the
+// JPEGs through the extension the main packet names.
+TEST_F(MetadataProcess, ExiftoolReadsAnXmpPacketTooLargeForOneSegmentWhole) {
+#ifndef Z8_EXIFTOOL
+  GTEST_SKIP() << "exiftool is not installed";
+#else
+  const std::string xmp = longXmpPacket(200'000);
+  const size_t captionStart = xmp.find("x-default\">") + 11;
+  const std::string caption = xmp.substr(captionStart, xmp.find("</rdf:li>") - captionStart);
+  const std::string input = (dir_ / "camera.heic").string();
+  t::writeFile(input, cameraFile(false, xmp));
+  t::HeifFile sdrFile;
+  sdrFile.items.push_back(
+      z8::testing::pictureItem(1, fixturePicture("sdr709_420_limited_single"), primaryProperties({1, 1, 1, false}, 1)));
+  addMetadataItems(sdrFile, 1, {}, xmp);
+  const std::string sdrInput = (dir_ / "sdr-camera.heic").string();
+  t::writeFile(sdrInput, sdrFile.build());
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+    std::string output;
+  } rows[] = {
+      {"HDR PNG", {input}, "hdr.png"},
+      {"Ultra HDR JPEG", {"--gainmap", input}, "hdr.jpg"},
+      {"JPEG of an SDR source", {"--gainmap", sdrInput}, "sdr.jpg"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args = row.args;
+    const std::string out = (dir_ / row.output).string();
+    args.push_back(out);
+    auto r = host(args);
+    ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
+    auto read = t::runProcess({Z8_EXIFTOOL, "-a", "-S", "-XMP-dc:Description", "-XMP-xmp:CreatorTool", out});
+    ASSERT_EQ(read.exitStatus, 0) << row.label << ": " << read.err;
+    // Compared whole, but not printed whole: the caption is 200 kB.
+    EXPECT_TRUE(read.out == "Description: " + caption + "\nCreatorTool: Z8 Test Firmware 1.2\n")
+        << row.label << ": " << read.out.size() << " bytes, from \"" << read.out.substr(0, 60) << "\" to \""
+        << read.out.substr(read.out.size() - std::min<size_t>(read.out.size(), 60)) << "\"";
+    EXPECT_EQ(read.err, "") << row.label;
+  }
+  auto read = t::runProcess({Z8_EXIFTOOL, "-a", "-S", "-XMP-hdrgm:Version", "-XMP-Container:DirectoryItemSemantic",
+                             "-Warning", (dir_ / "hdr.jpg").string()});
+  EXPECT_EQ(read.out,
+            "Version: 1.0\n"
+            "DirectoryItemSemantic: Primary\n"
+            "DirectoryItemSemantic: GainMap\n");
 #endif
 }
 

@@ -24,8 +24,9 @@ struct JpegFile {
   uint64_t primaryBytes = 0;   // of which the primary JPEG (the rest is the gain map)
 };
 
-// What the photo says of itself, carried into the JPEG that shows it: the Exif (APP1) and the
-// XMP (APP1), each left out where it does not fit its one segment.
+// What the photo says of itself, carried into the JPEG that shows it: the Exif (APP1), left out
+// where it does not fit its one segment, and the XMP (APP1), whose packet moves into an extension
+// over further APP1 segments where it does not fit one.
 struct JpegMetadata {
   std::span<const uint8_t> exif;  // a TIFF structure
   std::string_view xmp;           // an XMP packet
@@ -49,9 +50,8 @@ std::vector<uint8_t> encodeGreyJpeg(const GreyImage& picture, int quality, unsig
 bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row);
 
 // The XMP segments' payloads (signature and packet), exposed for the tests that read them back.
-// The primary's packet is the photo's own
-// packet with the directory's description added to it, or the directory alone when the photo
-// has no packet or one whose RDF element cannot be found.
+// The primary's packet is the photo's own packet with the directory's description added to it,
+// or the directory alone when the photo has no packet or one whose RDF element cannot be found.
 std::string primaryXmp(uint64_t gainMapLength, std::string_view photoXmp = {});
 std::string gainMapXmp(const GainMapValues& values);
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "z8/base/md5.h"
+
 namespace z8::testing {
 
 inline constexpr int kHevcNalVps = 32;
@@ -60,7 +62,7 @@ std::vector<std::string> hevcFixtureNames();
 // Throws std::invalid_argument for an unknown name.
 const HevcFixture& hevcFixture(std::string_view name);
 
-// Lower-case hex MD5 of a byte range, to compare decoded planes with planesMd5.
-std::string md5Hex(const uint8_t* data, size_t size);
+// To compare decoded planes with planesMd5.
+using z8::md5Hex;
 
 }  // namespace z8::testing

@@ -1,11 +1,11 @@
-// MD5 (RFC 1321), only to compare decoded planes with the checksums the fixture script recorded.
+// MD5 (RFC 1321).
 #include <array>
 #include <cmath>
 #include <cstring>
 
-#include "z8/testing/hevc_fixtures.h"
+#include "z8/base/md5.h"
 
-namespace z8::testing {
+namespace z8 {
 namespace {
 
 constexpr std::array<uint32_t, 64> kShift = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
@@ -73,4 +73,4 @@ std::string md5Hex(const uint8_t* data, size_t size) {
   return out;
 }
 
-}  // namespace z8::testing
+}  // namespace z8
