@@ -31,6 +31,15 @@ t::Bytes cameraFile(bool withMdcv, const std::string& xmp = xmpPacket()) {
   return f.build();
 }
 
+// An SDR camera file turned by `rotation` quarter turns, with the metadata given.
+t::Bytes sdrCameraFile(int rotation, const std::vector<uint8_t>& exifPayload, const std::string& xmp) {
+  t::HeifFile f;
+  f.items.push_back(z8::testing::pictureItem(1, fixturePicture("sdr709_420_limited_single"),
+                                             primaryProperties({1, 1, 1, false}, rotation)));
+  addMetadataItems(f, 1, exifPayload, xmp);
+  return f.build();
+}
+
 uint32_t be32(const std::vector<uint8_t>& d, size_t at) {
   return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
 }
@@ -62,12 +71,8 @@ TEST_F(MetadataProcess, ExiftoolReadsTheCamerasFieldsWithANormalOrientationInEve
   const std::string input = (dir_ / "camera.heic").string();
   t::writeFile(input, cameraFile(true));
   // An SDR camera file, turned the other way, whose Exif is little-endian.
-  t::HeifFile sdrFile;
-  sdrFile.items.push_back(
-      z8::testing::pictureItem(1, fixturePicture("sdr709_420_limited_single"), primaryProperties({1, 1, 1, false}, 3)));
-  addMetadataItems(sdrFile, 1, exifItemPayload(exifTiff({.littleEndian = true})), xmpPacket());
   const std::string sdrInput = (dir_ / "sdr-camera.heic").string();
-  t::writeFile(sdrInput, sdrFile.build());
+  t::writeFile(sdrInput, sdrCameraFile(3, exifItemPayload(exifTiff({.littleEndian = true})), xmpPacket()));
   struct Row {
     const char* label;
     std::vector<std::string> args;
@@ -123,12 +128,8 @@ TEST_F(MetadataProcess, ExiftoolReadsAnXmpPacketTooLargeForOneSegmentWhole) {
   const std::string caption = xmp.substr(captionStart, xmp.find("</rdf:li>") - captionStart);
   const std::string input = (dir_ / "camera.heic").string();
   t::writeFile(input, cameraFile(false, xmp));
-  t::HeifFile sdrFile;
-  sdrFile.items.push_back(
-      z8::testing::pictureItem(1, fixturePicture("sdr709_420_limited_single"), primaryProperties({1, 1, 1, false}, 1)));
-  addMetadataItems(sdrFile, 1, {}, xmp);
   const std::string sdrInput = (dir_ / "sdr-camera.heic").string();
-  t::writeFile(sdrInput, sdrFile.build());
+  t::writeFile(sdrInput, sdrCameraFile(1, {}, xmp));
   struct Row {
     const char* label;
     std::vector<std::string> args;
