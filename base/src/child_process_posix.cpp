@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 
+#include "deadline.h"
 #include "running_children.h"
 
 extern char** environ;
@@ -63,25 +64,7 @@ struct ChildPipes {
   void closeOurEnds() { closeFd(in.write), closeFd(out.read), closeFd(err.read); }
 };
 
-class Deadline {
- public:
-  using Clock = std::chrono::steady_clock;
-  explicit Deadline(double seconds)
-      : limited_(seconds > 0),
-        at_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))) {}
-  bool limited() const { return limited_; }
-  bool passed() const { return limited_ && Clock::now() >= at_; }
-  // For poll: -1 waits without a timeout.
-  int millisecondsLeft() const {
-    if (!limited_) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
-    return int(std::clamp<long long>(left, 0, 60'000));
-  }
-
- private:
-  bool limited_;
-  Clock::time_point at_;
-};
+using detail::Deadline;
 
 std::optional<std::string> executableProblem(const std::string& program) {
   struct stat st {};
@@ -175,8 +158,8 @@ class RunningChild {
         drain();
         break;
       }
-      int wait =
-          deadline_.limited() ? std::min(deadline_.millisecondsLeft(), kExitCheckMilliseconds) : kExitCheckMilliseconds;
+      int wait = deadline_.limited() ? std::min(int(deadline_.millisecondsLeft(60'000)), kExitCheckMilliseconds)
+                                     : kExitCheckMilliseconds;
       if (!poll(wait)) break;
     }
     pipes_.closeOurEnds();
@@ -235,7 +218,7 @@ class RunningChild {
     closeFd(pipes_.in.write);
     Deadline bound(kDrainMilliseconds / 1000.0);
     while ((pipes_.out.read >= 0 || pipes_.err.read >= 0) && !bound.passed())
-      if (!poll(bound.millisecondsLeft())) break;
+      if (!poll(int(bound.millisecondsLeft(60'000)))) break;
   }
 
   // A child given a grace period was asked to end; it gets that long before it is killed.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "deadline.h"
 #include "running_children_windows.h"
 #include "z8/base/child_process.h"
 #include "z8/base/path_facts.h"
@@ -169,22 +170,7 @@ std::optional<Started> start(const std::wstring& application, std::wstring comma
   return s;
 }
 
-class Deadline {
- public:
-  using Clock = std::chrono::steady_clock;
-  explicit Deadline(double seconds)
-      : limited_(seconds > 0),
-        at_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))) {}
-  DWORD millisecondsLeft() const {
-    if (!limited_) return INFINITE;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
-    return DWORD(std::clamp<long long>(left, 0, 0x7fffffff));
-  }
-
- private:
-  bool limited_;
-  Clock::time_point at_;
-};
+using detail::Deadline;
 
 // The pipes' threads and the job they may end.
 class Exchange {
@@ -309,7 +295,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   const Deadline deadline(output.deadlineSeconds);
   Exchange exchange(child->job.get(), handles, input, output, result);
   exchange.begin();
-  if (::WaitForSingleObject(child->process.get(), deadline.millisecondsLeft()) == WAIT_TIMEOUT) {
+  if (::WaitForSingleObject(child->process.get(), deadline.limited() ? DWORD(deadline.millisecondsLeft(0x7fffffff))
+                                                                     : INFINITE) == WAIT_TIMEOUT) {
     result.timedOut = true;
     exchange.endJob();
     ::WaitForSingleObject(child->process.get(), INFINITE);
