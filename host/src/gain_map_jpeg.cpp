@@ -55,9 +55,17 @@ struct Segment {
 // encoder writes with that restart interval. So the standard Huffman tables serve every strip
 // (an optimised table would differ from strip to strip), and the bytes do not depend on the
 // number of threads.
+//
+// A grey picture is a gain map, which is often small: there the standard tables, the restart
+// markers and the JFIF segment are a good share of its bytes. It has no JFIF segment (a grey
+// JPEG needs none to be read), and up to kOptimisedMapPixels it is coded in one pass with tables
+// made for it (libjpeg gathers the statistics first; the decoded samples are the same). Larger
+// maps keep the strips: one pass over a 12-megapixel map costs about 0.1 s on one thread and a
+// full-size coefficient buffer, for some 7 % of its bytes.
 constexpr uint32_t kBlock = 8;                    // rows and columns of a coding block (no subsampling)
 constexpr uint32_t kStripBlockRows = 8;           // 64 pixel rows
 constexpr uint32_t kMostIntervalBlocks = 65'535;  // the restart interval is a 16-bit count
+constexpr uint64_t kOptimisedMapPixels = 4'000'000;
 
 struct Strips {
   uint32_t rows;  // pixel rows per strip, the last one may have fewer
@@ -80,7 +88,7 @@ struct Coded {
 // One strip as a JPEG of its own. Kept apart from its caller so that setjmp sees no automatic
 // variables change.
 bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
-                   unsigned restartInterval, const std::vector<Segment>* segments, Coded& out) {
+                   unsigned restartInterval, bool optimised, const std::vector<Segment>* segments, Coded& out) {
   jpeg_compress_struct info{};
   JpegError e{};
   info.err = jpeg_std_error(&e.manager);
@@ -102,6 +110,8 @@ bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int c
   info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  info.write_JFIF_header = components == 3;
+  info.optimize_coding = optimised;
   // Full-resolution chroma: the gain map restores luminance from the decoded colours, and
   // halved chroma moves the luminance of saturated edges by more than the map's own steps.
   for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
@@ -137,8 +147,19 @@ size_t codedDataOf(const std::vector<uint8_t>& jpeg, size_t* frameHeight) {
   return 0;
 }
 
+// `optimised`: whether a small grey picture takes the one pass with its own tables.
 bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
-              const std::vector<Segment>& segments, std::vector<uint8_t>& out, std::string& error, unsigned threads) {
+              const std::vector<Segment>& segments, std::vector<uint8_t>& out, std::string& error, unsigned threads,
+              bool optimised = true) {
+  if (optimised && components == 1 && uint64_t(width) * height <= kOptimisedMapPixels) {
+    Coded whole;
+    if (!compressStrip(pixels, width, height, 1, quality, 0, true, &segments, whole)) {
+      error = whole.error;
+      return false;
+    }
+    out = std::move(whole.bytes);
+    return true;
+  }
   const Strips strips = stripsOf(width, height);
   std::vector<Coded> coded(strips.count);
   std::atomic<uint32_t> next = 0;
@@ -146,7 +167,7 @@ bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int compon
     for (uint32_t k = next++; k < strips.count; k = next++) {
       const uint32_t y0 = k * strips.rows, rows = std::min(strips.rows, height - y0);
       compressStrip(pixels + size_t(y0) * width * unsigned(components), width, rows, components, quality,
-                    strips.interval, k == 0 ? &segments : nullptr, coded[k]);
+                    strips.interval, false, k == 0 ? &segments : nullptr, coded[k]);
     }
   };
   std::vector<std::thread> pool;
@@ -345,32 +366,28 @@ std::string primaryXmp(uint64_t gainMapLength, std::string_view photoXmp) {
 }
 
 std::string gainMapXmp(const GainMapValues& v) {
-  return wrapXmp(
-      "  <rdf:Description rdf:about=\"\"\n"
-      "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
-      "    hdrgm:Version=\"1.0\"\n"
-      "    hdrgm:GainMapMin=\"" +
-      number(v.minLog2) +
-      "\"\n"
-      "    hdrgm:GainMapMax=\"" +
-      number(v.maxLog2) +
-      "\"\n"
-      "    hdrgm:Gamma=\"" +
-      number(v.gamma) +
-      "\"\n"
-      "    hdrgm:OffsetSDR=\"" +
-      number(v.offsetSdr) +
-      "\"\n"
-      "    hdrgm:OffsetHDR=\"" +
-      number(v.offsetHdr) +
-      "\"\n"
-      "    hdrgm:HDRCapacityMin=\"" +
-      number(v.capacityMin) +
-      "\"\n"
-      "    hdrgm:HDRCapacityMax=\"" +
-      number(v.capacityMax) +
-      "\"\n"
-      "    hdrgm:BaseRenditionIsHDR=\"False\"/>\n");
+  // One line, no toolkit tag: on a small map every byte of the packet counts against the picture.
+  std::string fields;
+  auto field = [&](std::string_view name, const std::string& value) {
+    fields += " hdrgm:";
+    fields += name;
+    fields += "=\"" + value + "\"";
+  };
+  field("Version", "1.0");
+  field("GainMapMin", number(v.minLog2));
+  field("GainMapMax", number(v.maxLog2));
+  field("Gamma", number(v.gamma));
+  field("OffsetSDR", number(v.offsetSdr));
+  field("OffsetHDR", number(v.offsetHdr));
+  field("HDRCapacityMin", number(v.capacityMin));
+  field("HDRCapacityMax", number(v.capacityMax));
+  field("BaseRenditionIsHDR", "False");
+  return std::string(kXmpNamespace) +
+         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"" +
+         fields + "/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 }
 
 Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads,
@@ -429,7 +446,9 @@ Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMa
 std::vector<uint8_t> encodeGreyJpeg(const GreyImage& picture, int quality, unsigned threads) {
   std::vector<uint8_t> out;
   std::string error;
-  if (!compress(picture.bytes.data(), picture.width, picture.height, 1, quality, {}, out, error, threads)) out.clear();
+  // Only the decoded samples are measured, which the tables do not change: the fast strips do.
+  if (!compress(picture.bytes.data(), picture.width, picture.height, 1, quality, {}, out, error, threads, false))
+    out.clear();
   return out;
 }
 

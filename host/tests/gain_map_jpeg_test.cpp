@@ -152,8 +152,14 @@ TEST(GainMapJpeg, StripsCodedOnSeveralThreadsDecodeAsThePictureCodedWhole) {
     auto map = decodeJpeg({file.begin() + primary, file.end()});
     EXPECT_EQ(sdr.samples, decodeJpeg(codedWhole(p.sdr.bytes.data(), size.w, size.h, 3, kPrimaryQuality)).samples)
         << label;
-    EXPECT_EQ(map.samples, decodeJpeg(codedWhole(p.map.bytes.data(), size.w, size.h, 1, kGainMapQuality)).samples)
+    const std::vector<uint8_t> standard = codedWhole(p.map.bytes.data(), size.w, size.h, 1, kGainMapQuality);
+    EXPECT_EQ(map.samples, decodeJpeg(standard).samples) << label;
+    // The stored map has tables of its own, which take fewer bytes than the standard ones even
+    // with its XMP aside; the coding the chooser measures (in strips, standard tables) decodes
+    // to the very samples a reader gets from it.
+    EXPECT_LT(file.size() - size_t(primary) - xmpOf({file.begin() + primary, file.end()}).size(), standard.size())
         << label;
+    EXPECT_EQ(decodeJpeg(encodeGreyJpeg(p.map, kGainMapQuality, 4)).samples, map.samples) << label;
     Outcome<JpegFile> plain = encodeSdrJpeg(p.sdr, nullptr, 3);
     ASSERT_TRUE(plain.ok()) << label;
     EXPECT_EQ(decodeJpeg(plain.value().bytes).samples, sdr.samples) << label;

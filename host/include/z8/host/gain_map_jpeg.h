@@ -38,13 +38,15 @@ struct JpegMetadata {
 Outcome<JpegFile> encodeSdrJpeg(const RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads = 1,
                                 const JpegMetadata& metadata = {});
 // The primary carries the metadata, its XMP packet joined with the gain-map directory.
-// The gain map is coded at `gainMapQuality`.
+// The gain map is coded at `gainMapQuality`; up to 4 megapixels in one pass with Huffman tables
+// made for it and no JFIF segment.
 Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMap, const GainMapValues& values,
                                     const std::vector<uint8_t>* icc, unsigned threads = 1,
                                     const JpegMetadata& metadata = {}, int gainMapQuality = kGainMapQuality);
 
 // A grey picture as a JPEG of its own and back, row by row, for measuring what a quality loses.
-// The coded bytes are the gain map's JPEG without its XMP; empty when libjpeg fails.
+// The coded samples are the gain map's (in strips with the standard tables, which decode to the
+// same samples); empty when libjpeg fails.
 std::vector<uint8_t> encodeGreyJpeg(const GreyImage& picture, int quality, unsigned threads);
 // Calls row(y, samples) for each decoded row; false when libjpeg cannot decode the bytes.
 bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row);
