@@ -8,6 +8,7 @@
 #include "z8/host/compute_library.h"
 #include "z8/host/display_p3_icc.h"
 #include "z8/host/gain_map.h"
+#include "z8/testing/hevc_fixtures.h"
 #include "atomic_file.h"
 #include "host_test_support.h"
 #include "jpeg_reader.h"
@@ -164,14 +165,25 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
 #ifndef Z8_DJPEG
   GTEST_SKIP() << "djpeg or ffmpeg is not installed";
 #else
+  // A smooth ramp of light, whose ratio is smooth too: its map is stored smaller than the picture.
+  const fs::path ramp = dir_ / "ramp.heic";
+  {
+    t::HeifFile f;
+    f.items.push_back(z8::testing::pictureItem(
+        1, z8::testing::firstCodedPicture(z8::testing::hevcFixture("main10_420_ramp_128x96").annexB),
+        primaryProperties({9, 16, 9, false}, 0)));
+    t::writeFile(ramp.string(), f.build());
+  }
   struct Row {
     const char* label;
     std::string input;
     bool pq, p3;
+    bool smallerMap = false;  // the map must be stored at less than full size
   } rows[] = {
       {"PQ grid", sample("hdr-pq-grid"), true, false},
       {"HLG 4:2:2 turned", sample("hdr-hlg-422-rotated"), false, false},
       {"PQ grid, Display P3", sample("hdr-pq-grid"), true, true},
+      {"PQ smooth ramp", ramp.string(), true, false, true},
   };
   for (const auto& row : rows) {
     fs::path out = dir_ / "out" / "hdr.jpg";
@@ -215,6 +227,7 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
                             0) == 0)
         scale = s, mapW = (signal.width + s - 1) / s, mapH = (signal.height + s - 1) / s;
     ASSERT_NE(scale, 0u) << row.label << ": " << mapRead.out.substr(0, 20);
+    if (row.smallerMap) { EXPECT_GT(scale, 1u) << row.label; }
 
     // The XMP of both pictures reads back to what the image calls for.
     auto primary = xmpAttributes(xmpOf(file));

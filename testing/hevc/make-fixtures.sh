@@ -87,9 +87,11 @@ keep_first_access_unit() {
   exit 1
 }
 
-# name csp depth size frames keep prim transfer matrix range chromaloc
+# name csp depth size frames keep prim transfer matrix range chromaloc [pattern]
 # frames=2 with keep=first gives Main / Main 10 (x265 signals a still-picture or intra profile
 # for a one-frame encode, which for 10-bit 4:2:0 is the range extensions profile).
+# pattern: testsrc2 (the default: bars, gradients, moving shapes) or ramp (smooth light from black
+# to about 1,700 cd/m2 in PQ, grey, for a gain map that may be stored smaller than the picture).
 fixtures=(
   "main10_420_64x64     i420 10 64x64 2 first bt2020 smpte2084    bt2020nc limited 2"
   "rext_422_64x64       i422 10 64x64 2 first bt2020 arib-std-b67 bt2020nc full    0"
@@ -98,6 +100,7 @@ fixtures=(
   "rext_422_64x63       i422 10 64x63 2 first bt2020 arib-std-b67 bt2020nc limited 1"
   "main10_420_62x34     i420 10 62x34 2 first bt2020 smpte2084    bt2020nc full    0"
   "main10_420_64x64_two i420 10 64x64 2 all   bt2020 smpte2084    bt2020nc limited 2"
+  "main10_420_ramp_128x96 i420 10 128x96 2 first bt2020 smpte2084 bt2020nc limited 0 ramp"
 )
 
 {
@@ -109,7 +112,7 @@ fixtures=(
 } >"$manifest"
 
 for line in "${fixtures[@]}"; do
-  read -r name csp depth size frames keep prim trc matrix range loc <<<"$line"
+  read -r name csp depth size frames keep prim trc matrix range loc pattern <<<"$line"
   width=${size%x*}
   height=${size#*x}
   case "$csp" in i420) sub=420 ;; i422) sub=422 ;; esac
@@ -118,8 +121,15 @@ for line in "${fixtures[@]}"; do
   # A synthetic test pattern (bars, gradients, moving shapes), not flat content.
   # It is drawn at even size and cropped after conversion, since testsrc2 draws 4:2:0 and would
   # round an odd height away.
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=${width}x$(( (height + 1) / 2 * 2 )):rate=25" \
-    -vf "format=$raw_fmt,crop=$width:$height:0:0" -frames:v "$frames" -f rawvideo "$work/$name.yuv"
+  case "${pattern:-testsrc2}" in
+    testsrc2) source="testsrc2=size=${width}x$(( (height + 1) / 2 * 2 )):rate=25" filters="format=$raw_fmt" ;;
+    # Luma codes along the diagonal from 64 (black) to 784; neutral chroma.
+    ramp) source="nullsrc=size=${width}x$(( (height + 1) / 2 * 2 )):rate=25"
+      filters="format=$raw_fmt,geq=lum='64+720*(X+Y)/(W+H-2)':cb=512:cr=512" ;;
+    *) echo "$name: unknown pattern $pattern" >&2; exit 1 ;;
+  esac
+  ffmpeg -v error -y -f lavfi -i "$source" \
+    -vf "$filters,crop=$width:$height:0:0" -frames:v "$frames" -f rawvideo "$work/$name.yuv"
   case "$sub" in
     420) chroma_samples=$(( (width + 1) / 2 * ((height + 1) / 2) )) ;;
     422) chroma_samples=$(( (width + 1) / 2 * height )) ;;

@@ -27,7 +27,7 @@ std::vector<uint8_t> spsRbsp(const HevcNalUnit& sps) {
 // recorded hvcC fields agree with what its SPS codes.
 TEST(HevcFixtures, SplitAndRecordedFieldsAgreeWithTheBitstream) {
   auto names = hevcFixtureNames();
-  ASSERT_EQ(names.size(), 7u);
+  ASSERT_EQ(names.size(), 8u);
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     const auto& fx = hevcFixture(name);

@@ -56,7 +56,8 @@ struct HevcFixture {
 
 // Names, in manifest order: main10_420_64x64, rext_422_64x64, main_420_8bit_64x64,
 // rext_420_64x64 (10-bit 4:2:0 in the range extensions profile), rext_422_64x63,
-// main10_420_62x34, main10_420_64x64_two (two pictures).
+// main10_420_62x34, main10_420_64x64_two (two pictures), main10_420_ramp_128x96 (smooth light
+// from black to about 1,700 cd/m2, grey).
 std::vector<std::string> hevcFixtureNames();
 
 // Throws std::invalid_argument for an unknown name.
