@@ -455,8 +455,9 @@ std::vector<uint8_t> encodeGreyJpeg(const GreyImage& picture, int quality, unsig
 namespace {
 
 // Kept apart from its caller so that setjmp sees no automatic variables change.
-bool decodeRows(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row,
-                std::vector<uint8_t>& line) {
+bool decodeRows(std::span<const uint8_t> bytes, bool grey, const std::function<bool(const JpegHeader&)>& check,
+                const std::function<void(uint32_t, const uint8_t*)>& row, std::vector<uint8_t>& line,
+                std::string& error) {
   jpeg_decompress_struct info{};
   JpegError e{};
   info.err = jpeg_std_error(&e.manager);
@@ -464,14 +465,21 @@ bool decodeRows(const std::vector<uint8_t>& bytes, const std::function<void(uint
   e.manager.output_message = onMessage;
   if (setjmp(e.jump)) {
     jpeg_destroy_decompress(&info);
+    error = e.message;
     return false;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_GRAYSCALE;
+  const JpegHeader header{info.image_width, info.image_height, info.num_components,
+                          info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK};
+  if (check && !check(header)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = grey || info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&info);
-  line.resize(info.output_width);
+  line.resize(size_t(info.output_width) * unsigned(info.output_components));
   while (info.output_scanline < info.output_height) {
     const uint32_t y = info.output_scanline;
     JSAMPROW at = line.data();
@@ -485,9 +493,15 @@ bool decodeRows(const std::vector<uint8_t>& bytes, const std::function<void(uint
 
 }  // namespace
 
-bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row) {
+bool decodeJpeg(std::span<const uint8_t> bytes, bool grey, const std::function<bool(const JpegHeader&)>& check,
+                const std::function<void(uint32_t, const uint8_t*)>& row, std::string& error) {
   std::vector<uint8_t> line;
-  return !bytes.empty() && decodeRows(bytes, row, line);
+  return decodeRows(bytes, grey, check, row, line, error);
+}
+
+bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row) {
+  std::string error;
+  return !bytes.empty() && decodeJpeg(bytes, true, nullptr, row, error);
 }
 
 }  // namespace z8::host

@@ -1,16 +1,14 @@
 #include "z8/view/ultra_hdr_jpeg.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "z8/host/display_p3_icc.h"
+#include "z8/host/gain_map_jpeg.h"
 #include "z8/view/light.h"
 
 namespace z8::view {
@@ -161,64 +159,38 @@ bool number(std::string_view xmp, std::string_view name, std::optional<double> f
   return true;
 }
 
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void onError(j_common_ptr info) {
-  JpegError* e = reinterpret_cast<JpegError*>(info->err);
-  e->manager.format_message(info, e->message);
-  std::longjmp(e->jump, 1);
-}
-void onMessage(j_common_ptr) {}
-
 struct Decoded {
   uint32_t width = 0, height = 0;
   int components = 0;
   std::vector<uint8_t> samples;
 };
 
-// `grey` asks for one component (a gain map) where the JPEG has one, else RGB.
+// One component where the JPEG has one (a gain map), else RGB.
 bool decode(std::span<const uint8_t> bytes, Decoded& out, std::string& why) {
-  jpeg_decompress_struct info{};
-  JpegError e{};
-  info.err = jpeg_std_error(&e.manager);
-  e.manager.error_exit = onError;
-  e.manager.output_message = onMessage;
-  if (setjmp(e.jump)) {
-    jpeg_destroy_decompress(&info);
-    why = std::string("libjpeg cannot decode it: ") + e.message;
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-    jpeg_destroy_decompress(&info);
-    why = "it is a CMYK JPEG";
-    return false;
-  }
-  if (uint64_t(info.image_width) * info.image_height > kMaxJpegPixels) {
-    jpeg_destroy_decompress(&info);
-    why = "its " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
-          " pixels are more than the viewer holds (" + std::to_string(kMaxJpegPixels) + ")";
-    return false;
-  }
-  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&info);
-  out.width = info.output_width;
-  out.height = info.output_height;
-  out.components = info.output_components;
-  out.samples.resize(size_t(out.width) * out.height * unsigned(out.components));
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.samples.data() + size_t(info.output_scanline) * out.width * unsigned(out.components);
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+  auto check = [&](const host::JpegHeader& h) {
+    if (h.cmyk) {
+      why = "it is a CMYK JPEG";
+      return false;
+    }
+    if (uint64_t(h.width) * h.height > kMaxJpegPixels) {
+      why = "its " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+            " pixels are more than the viewer holds (" + std::to_string(kMaxJpegPixels) + ")";
+      return false;
+    }
+    out.width = h.width;
+    out.height = h.height;
+    out.components = h.components == 1 ? 1 : 3;
+    out.samples.resize(size_t(out.width) * out.height * unsigned(out.components));
+    return true;
+  };
+  auto row = [&](uint32_t y, const uint8_t* samples) {
+    const size_t stride = size_t(out.width) * unsigned(out.components);
+    std::memcpy(out.samples.data() + size_t(y) * stride, samples, stride);
+  };
+  std::string error;
+  const bool decoded = host::decodeJpeg(bytes, false, check, row, error);
+  if (!decoded && !error.empty()) why = "libjpeg cannot decode it: " + error;
+  return decoded;
 }
 
 Outcome<GainMap> readGainMap(std::span<const uint8_t> bytes) {

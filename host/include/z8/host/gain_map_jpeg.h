@@ -51,6 +51,19 @@ std::vector<uint8_t> encodeGreyJpeg(const GreyImage& picture, int quality, unsig
 // Calls row(y, samples) for each decoded row; false when libjpeg cannot decode the bytes.
 bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row);
 
+// A JPEG as coded, before its rows are decoded.
+struct JpegHeader {
+  uint32_t width = 0, height = 0;
+  int components = 0;
+  bool cmyk = false;  // CMYK or YCCK
+};
+// Any JPEG, row by row: `check` (may be empty) sees the header first and refuses the picture by
+// answering false; then row(y, samples) gets each row, one sample a pixel where `grey` is asked
+// or the JPEG has one component, else RGB. False where refused, or where libjpeg fails: then
+// `error` holds its message.
+bool decodeJpeg(std::span<const uint8_t> bytes, bool grey, const std::function<bool(const JpegHeader&)>& check,
+                const std::function<void(uint32_t, const uint8_t*)>& row, std::string& error);
+
 // The XMP segments' payloads (signature and packet), exposed for the tests that read them back.
 // The primary's packet is the photo's own packet with the directory's description added to it,
 // or the directory alone when the photo has no packet or one whose RDF element cannot be found.
