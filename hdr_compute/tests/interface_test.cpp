@@ -157,173 +157,55 @@ struct ArgumentRow {
 TEST_F(Interface, ArgumentValidation) {
   Z8_NEED_GPU();
   open();
-  auto r = [](const char* label, auto edit) {
-    ArgumentRow a{label};
-    edit(a);
-    return a;
-  };
   const ArgumentRow rows[] = {
-      r("count 0",
-        [](auto& a) {
-          a.count = 0;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("count 1", [](auto& a) { a.count = 1; }),
-      r("count 128", [](auto& a) { a.count = 128; }),
-      r("count 129",
-        [](auto& a) {
-          a.count = 129;
-          a.groups = 2;
-        }),
-      r("count 262144",
-        [](auto& a) {
-          a.count = 262144;
-          a.groups = 2048;
-        }),
-      r("count 262145",
-        [](auto& a) {
-          a.count = 262145;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("count 262144 peak",
-        [](auto& a) {
-          a.count = 262144;
-          a.reducePeak = 1;
-          a.groups = 2048;
-        }),
-      r("count 129 peak",
-        [](auto& a) {
-          a.count = 129;
-          a.reducePeak = 1;
-          a.groups = 2;
-        }),
-      r("HLG conversion", [](auto& a) { a.transferPQ = 0; }),
-      r("transferPQ 2",
-        [](auto& a) {
-          a.transferPQ = 2;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("reducePeak 2",
-        [](auto& a) {
-          a.reducePeak = 2;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("peak of HLG",
-        [](auto& a) {
-          a.reducePeak = 1;
-          a.transferPQ = 0;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("pqPeak 599.99",
-        [](auto& a) {
-          a.pqPeak = 599.99f;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("pqPeak 600", [](auto& a) { a.pqPeak = 600; }),
-      r("pqPeak 10000", [](auto& a) { a.pqPeak = 10000; }),
-      r("pqPeak 10000.01",
-        [](auto& a) {
-          a.pqPeak = 10000.01f;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("pqPeak NaN",
-        [](auto& a) {
-          a.pqPeak = kNaN;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("pqPeak +inf",
-        [](auto& a) {
-          a.pqPeak = kInf;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("pqPeak -inf",
-        [](auto& a) {
-          a.pqPeak = -kInf;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("HLG pqPeak 599.99",
-        [](auto& a) {
-          a.transferPQ = 0;
-          a.pqPeak = 599.99f;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("HLG pqPeak NaN",
-        [](auto& a) {
-          a.transferPQ = 0;
-          a.pqPeak = kNaN;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("HLG pqPeak +inf",
-        [](auto& a) {
-          a.transferPQ = 0;
-          a.pqPeak = kInf;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("HLG pqPeak 10000.01",
-        [](auto& a) {
-          a.transferPQ = 0;
-          a.pqPeak = 10000.01f;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("peak pass pqPeak NaN",
-        [](auto& a) {
-          a.reducePeak = 1;
-          a.pqPeak = kNaN;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("P3 conversion", [](auto& a) { a.p3 = true; }),
-      r("P3 reducePeak 1",
-        [](auto& a) {
-          a.p3 = true;
-          a.reducePeak = 1;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("P3 reducePeak 1 HLG",
-        [](auto& a) {
-          a.p3 = true;
-          a.reducePeak = 1;
-          a.transferPQ = 0;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("null codes",
-        [](auto& a) {
-          a.codes = false;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("null out",
-        [](auto& a) {
-          a.out = false;
-          a.expected = Z8_HDR_REFUSED;
-        }),
-      r("null handle, all else wrong",
-        [](auto& a) {
-          a.handle = false;
-          a.codes = false;
-          a.out = false;
-          a.count = 0;
-          a.transferPQ = 7;
-          a.reducePeak = 9;
-          a.pqPeak = kNaN;
-          a.expected = Z8_HDR_NO_HANDLE;
-        }),
-      r("null timings, all else wrong",
-        [](auto& a) {
-          a.timings = false;
-          a.codes = false;
-          a.out = false;
-          a.count = 0;
-          a.transferPQ = 7;
-          a.reducePeak = 9;
-          a.pqPeak = kNaN;
-          a.expected = Z8_HDR_NO_HANDLE;
-        }),
-      r("P3 null handle",
-        [](auto& a) {
-          a.p3 = true;
-          a.handle = false;
-          a.reducePeak = 1;
-          a.expected = Z8_HDR_NO_HANDLE;
-        }),
+      {.label = "count 0", .count = 0, .expected = Z8_HDR_REFUSED},
+      {.label = "count 1", .count = 1},
+      {.label = "count 128", .count = 128},
+      {.label = "count 129", .count = 129, .groups = 2},
+      {.label = "count 262144", .count = 262144, .groups = 2048},
+      {.label = "count 262145", .count = 262145, .expected = Z8_HDR_REFUSED},
+      {.label = "count 262144 peak", .count = 262144, .reducePeak = 1, .groups = 2048},
+      {.label = "count 129 peak", .count = 129, .reducePeak = 1, .groups = 2},
+      {.label = "HLG conversion", .transferPQ = 0},
+      {.label = "transferPQ 2", .transferPQ = 2, .expected = Z8_HDR_REFUSED},
+      {.label = "reducePeak 2", .reducePeak = 2, .expected = Z8_HDR_REFUSED},
+      {.label = "peak of HLG", .transferPQ = 0, .reducePeak = 1, .expected = Z8_HDR_REFUSED},
+      {.label = "pqPeak 599.99", .pqPeak = 599.99f, .expected = Z8_HDR_REFUSED},
+      {.label = "pqPeak 600", .pqPeak = 600},
+      {.label = "pqPeak 10000", .pqPeak = 10000},
+      {.label = "pqPeak 10000.01", .pqPeak = 10000.01f, .expected = Z8_HDR_REFUSED},
+      {.label = "pqPeak NaN", .pqPeak = kNaN, .expected = Z8_HDR_REFUSED},
+      {.label = "pqPeak +inf", .pqPeak = kInf, .expected = Z8_HDR_REFUSED},
+      {.label = "pqPeak -inf", .pqPeak = -kInf, .expected = Z8_HDR_REFUSED},
+      {.label = "HLG pqPeak 599.99", .transferPQ = 0, .pqPeak = 599.99f, .expected = Z8_HDR_REFUSED},
+      {.label = "HLG pqPeak NaN", .transferPQ = 0, .pqPeak = kNaN, .expected = Z8_HDR_REFUSED},
+      {.label = "HLG pqPeak +inf", .transferPQ = 0, .pqPeak = kInf, .expected = Z8_HDR_REFUSED},
+      {.label = "HLG pqPeak 10000.01", .transferPQ = 0, .pqPeak = 10000.01f, .expected = Z8_HDR_REFUSED},
+      {.label = "peak pass pqPeak NaN", .reducePeak = 1, .pqPeak = kNaN, .expected = Z8_HDR_REFUSED},
+      {.label = "P3 conversion", .p3 = true},
+      {.label = "P3 reducePeak 1", .reducePeak = 1, .p3 = true, .expected = Z8_HDR_REFUSED},
+      {.label = "P3 reducePeak 1 HLG", .transferPQ = 0, .reducePeak = 1, .p3 = true, .expected = Z8_HDR_REFUSED},
+      {.label = "null codes", .codes = false, .expected = Z8_HDR_REFUSED},
+      {.label = "null out", .out = false, .expected = Z8_HDR_REFUSED},
+      {.label = "null handle, all else wrong",
+       .handle = false,
+       .codes = false,
+       .out = false,
+       .count = 0,
+       .transferPQ = 7,
+       .reducePeak = 9,
+       .pqPeak = kNaN,
+       .expected = Z8_HDR_NO_HANDLE},
+      {.label = "null timings, all else wrong",
+       .timings = false,
+       .codes = false,
+       .out = false,
+       .count = 0,
+       .transferPQ = 7,
+       .reducePeak = 9,
+       .pqPeak = kNaN,
+       .expected = Z8_HDR_NO_HANDLE},
+      {.label = "P3 null handle", .handle = false, .reducePeak = 1, .p3 = true, .expected = Z8_HDR_NO_HANDLE},
   };
   const std::vector<Pixel> pixels(262145, Pixel{0.5f, 0.25f, 0.75f});
   std::vector<unsigned char> out(16 * 262145 + 64);
