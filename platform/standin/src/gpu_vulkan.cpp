@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "spirv.h"
+
 namespace z8::standin::vk {
 namespace {
 
@@ -64,21 +66,10 @@ constexpr std::uint32_t kDecorationBufferBlock = 3;
 constexpr std::uint32_t kDecorationBinding = 33;
 constexpr std::uint32_t kDecorationDescriptorSet = 34;
 constexpr std::uint32_t kStorageClassUniform = 2;
-constexpr std::size_t kSpirvHeaderWords = 5;
-
-// Each instruction of a module: its opcode, word count and words; stops at a malformed length.
-template <class Visit>
-void eachInstruction(std::vector<std::uint32_t>& words, Visit visit) {
-  for (std::size_t i = kSpirvHeaderWords; i < words.size();) {
-    const std::uint32_t count = words[i] >> 16;
-    if (count == 0 || count > words.size() - i) return;
-    visit(words[i] & 0xFFFF, count, &words[i]);
-    i += count;
-  }
-}
 
 // True when the block bound at set 0, binding 0 is now a storage buffer (or there is none).
 bool parametersAsStorageBuffer(std::vector<std::uint32_t>& words) {
+  using spirv::eachInstruction;
   std::optional<std::uint32_t> variable;
   std::vector<std::uint32_t> inSetZero, atBindingZero;
   eachInstruction(words, [&](std::uint32_t op, std::uint32_t count, std::uint32_t* w) {

@@ -12,6 +12,7 @@
 #include "device_maker.h"
 #include "entry.h"
 #include "gpu_vulkan.h"
+#include "spirv.h"
 #include "z8/platform/d3d11.h"
 #include "z8/standin/d3d11_stubs.h"
 #include "z8/standin/dxgi_stubs.h"
@@ -446,25 +447,21 @@ class GpuContext final : public ComObject<D3D11DeviceContextStub> {
 
 // The opening words of SPIR-V and the name of its compute entry point, or nothing.
 std::optional<std::pair<std::vector<std::uint32_t>, std::string>> readSpirv(const void* bytecode, SIZE_T length) {
-  constexpr std::uint32_t kMagic = 0x07230203;
   constexpr std::uint32_t kOpEntryPoint = 15;
   constexpr std::uint32_t kGlCompute = 5;
-  if (bytecode == nullptr || length < 20 || length % 4 != 0) return std::nullopt;
+  if (bytecode == nullptr || length < 4 * spirv::kHeaderWords || length % 4 != 0) return std::nullopt;
   std::vector<std::uint32_t> words(length / 4);
   std::memcpy(words.data(), bytecode, length);
-  if (words[0] != kMagic) return std::nullopt;
-  for (std::size_t i = 5; i < words.size();) {
-    const std::uint32_t wordCount = words[i] >> 16;
-    if (wordCount == 0 || wordCount > words.size() - i) return std::nullopt;
-    if ((words[i] & 0xFFFF) == kOpEntryPoint && wordCount >= 4 && words[i + 1] == kGlCompute) {
-      const char* name = reinterpret_cast<const char*>(&words[i + 3]);
-      const std::size_t room = (wordCount - 3) * 4;
-      std::string entry(name, strnlen(name, room));
-      return std::make_pair(std::move(words), std::move(entry));
-    }
-    i += wordCount;
-  }
-  return std::nullopt;
+  if (words[0] != spirv::kMagic) return std::nullopt;
+  std::optional<std::string> entry;
+  // The first compute entry point, met before any malformed length.
+  spirv::eachInstruction(words, [&](std::uint32_t op, std::uint32_t count, const std::uint32_t* w) {
+    if (entry || op != kOpEntryPoint || count < 4 || w[1] != kGlCompute) return;
+    const char* name = reinterpret_cast<const char*>(&w[3]);
+    entry.emplace(name, strnlen(name, (count - 3) * 4));
+  });
+  if (!entry) return std::nullopt;
+  return std::make_pair(std::move(words), std::move(*entry));
 }
 
 VkBufferUsageFlags vulkanUsage(UINT bindFlags) {
