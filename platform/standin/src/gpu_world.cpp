@@ -465,12 +465,10 @@ std::optional<std::pair<std::vector<std::uint32_t>, std::string>> readSpirv(cons
 }
 
 VkBufferUsageFlags vulkanUsage(UINT bindFlags) {
-  VkBufferUsageFlags usage = 0;
   // Constant buffers are bound as storage buffers too (gpu_vulkan.cpp says why).
-  if (bindFlags & D3D11_BIND_CONSTANT_BUFFER) usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
-  if (bindFlags & (D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS)) {
-    usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
-  }
+  constexpr UINT kStorage = D3D11_BIND_CONSTANT_BUFFER | D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS;
+  VkBufferUsageFlags usage = 0;
+  if (bindFlags & kStorage) usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
   return usage;
 }
 
