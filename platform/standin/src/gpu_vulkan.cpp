@@ -280,8 +280,10 @@ std::optional<Buffer> Device::createBuffer(VkDeviceSize size, VkBufferUsageFlags
 }
 
 void Device::destroyBuffer(Buffer& b) {
-  if (b.buffer != VK_NULL_HANDLE) --liveObjects;
-  if (b.buffer != VK_NULL_HANDLE) vkDestroyBuffer(device_, b.buffer, nullptr);
+  if (b.buffer != VK_NULL_HANDLE) {
+    vkDestroyBuffer(device_, b.buffer, nullptr);
+    --liveObjects;
+  }
   if (b.memory != VK_NULL_HANDLE) vkFreeMemory(device_, b.memory, nullptr);
   b = Buffer{};
 }
