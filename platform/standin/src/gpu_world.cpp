@@ -569,7 +569,7 @@ class GpuDevice final : public ComObject<D3D11DeviceStub> {
     }
     auto spirv = readSpirv(bytecode, length);
     if (!spirv || shader == nullptr) return E_INVALIDARG;
-    VkPipeline pipeline = device_->createPipeline(spirv->first, spirv->second);
+    VkPipeline pipeline = device_->createPipeline(std::move(spirv->first), spirv->second);
     if (pipeline == VK_NULL_HANDLE) return E_INVALIDARG;
     *shader = makeObject<GpuShader>(device_, pipeline);
     return S_OK;
