@@ -13,13 +13,6 @@ constexpr double kHlgPeak = 1000.0;
 constexpr double kHlgSystemGamma = 1.2;
 constexpr double kLuma[3] = {0.2627, 0.6780, 0.0593};
 
-double pqToLight(double e) {
-  constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32,
-                   c3 = 2392.0 / 4096 * 32;
-  const double p = std::pow(std::clamp(e, 0.0, 1.0), 1 / m2);
-  return 10000.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
-}
-
 // Scene light in [0, 1] of an HLG signal.
 double hlgToScene(double e) {
   constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
@@ -47,6 +40,13 @@ inline double brightest(const double* table, uint32_t transfer, uint16_t r, uint
 uint32_t units(double candelas) { return uint32_t(std::lround(std::clamp(candelas, 0.0, 10000.0) * 10000)); }
 
 }  // namespace
+
+double pqToLight(double e) {
+  constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32,
+                   c3 = 2392.0 / 4096 * 32;
+  const double p = std::pow(std::clamp(e, 0.0, 1.0), 1 / m2);
+  return 10000.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
+}
 
 void displayLight(const double signal[3], uint32_t transfer, double light[3]) {
   if (transfer == 16) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "z8/host/gain_map_jpeg.h"
+#include "z8/host/light_level.h"
 #include "z8/host/stage_clock.h"
 
 namespace z8::host {
@@ -64,13 +65,8 @@ constexpr uint32_t kCandidateBatch = ComputeLibrary::kMaxBatch / 4;
 
 const std::vector<float>& pqLightTable() {
   static const std::vector<float> table = [] {
-    const double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
-    const double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
     std::vector<float> t(kEstimateSteps + 2);
-    for (int i = 0; i <= kEstimateSteps; ++i) {
-      const double p = std::pow(double(i) / kEstimateSteps, 1 / m2);
-      t[size_t(i)] = float(10'000 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1));
-    }
+    for (int i = 0; i <= kEstimateSteps; ++i) t[size_t(i)] = float(pqToLight(double(i) / kEstimateSteps));
     t[kEstimateSteps + 1] = t[kEstimateSteps];  // so that E = 1 interpolates within the table
     return t;
   }();

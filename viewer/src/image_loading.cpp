@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "z8/host/decoded_file.h"
+#include "z8/host/light_level.h"
 #include "z8/view/light.h"
 #include "z8/view/ultra_hdr_jpeg.h"
 
@@ -67,15 +68,21 @@ LinearPicture hdrLight(const host::RgbImage& rgb, uint32_t transfer) {
   std::vector<float> pqNits;
   if (pq) {
     pqNits.resize(65536);
-    for (size_t c = 0; c < pqNits.size(); ++c) pqNits[c] = float(pqToNits(c / 65535.0));
+    for (size_t c = 0; c < pqNits.size(); ++c) pqNits[c] = float(host::pqToLight(c / 65535.0));
   }
   for (uint32_t y = 0; y < rgb.height; ++y) {
     const uint8_t* row = rgb.row(y);
     for (uint32_t x = 0; x < rgb.width; ++x) {
       uint16_t code[3];
       for (int c = 0; c < 3; ++c) code[c] = uint16_t(row[6 * x + 2 * size_t(c)] << 8 | row[6 * x + 2 * size_t(c) + 1]);
-      Rgb nits = pq ? Rgb{pqNits[code[0]], pqNits[code[1]], pqNits[code[2]]}
-                    : hlgToNits({code[0] / 65535.0, code[1] / 65535.0, code[2] / 65535.0});
+      Rgb nits;
+      if (pq) {
+        nits = {pqNits[code[0]], pqNits[code[1]], pqNits[code[2]]};
+      } else {
+        // HLG as on its reference display, the one the HDR PNG's light levels assume.
+        const double signal[3] = {code[0] / 65535.0, code[1] / 65535.0, code[2] / 65535.0};
+        host::displayLight(signal, 18, nits.data());
+      }
       const Rgb v = bt2020ToBt709(nits);
       float* to = out.rgb.data() + (size_t(y) * rgb.width + x) * 3;
       for (int c = 0; c < 3; ++c) to[c] = float(v[size_t(c)] / kScrgbUnitNits);

@@ -1,22 +1,10 @@
 #include "z8/view/light.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace z8::view {
 namespace {
-
-constexpr double kPqM1 = 2610.0 / 16384;
-constexpr double kPqM2 = 2523.0 / 4096 * 128;
-constexpr double kPqC1 = 3424.0 / 4096;
-constexpr double kPqC2 = 2413.0 / 4096 * 32;
-constexpr double kPqC3 = 2392.0 / 4096 * 32;
-constexpr double kPqPeakNits = 10000;
-
-constexpr double kHlgA = 0.17883277;
-constexpr double kHlgB = 1 - 4 * kHlgA;
-constexpr double kHlgC = 0.55991073;
 
 Rgb apply(const double m[3][3], const Rgb& v) {
   return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
@@ -24,23 +12,6 @@ Rgb apply(const double m[3][3], const Rgb& v) {
 }
 
 }  // namespace
-
-double pqToNits(double signal) {
-  if (!(signal > 0)) return 0;
-  const double p = std::pow(std::min(signal, 1.0), 1 / kPqM2);
-  return kPqPeakNits * std::pow(std::max(p - kPqC1, 0.0) / (kPqC2 - kPqC3 * p), 1 / kPqM1);
-}
-
-Rgb hlgToNits(const Rgb& signal) {
-  Rgb scene{};
-  for (int i = 0; i < 3; ++i) {
-    const double e = std::clamp(signal[i], 0.0, 1.0);
-    scene[i] = e <= 0.5 ? e * e / 3 : (std::exp((e - kHlgC) / kHlgA) + kHlgB) / 12;
-  }
-  const double ys = 0.2627 * scene[0] + 0.6780 * scene[1] + 0.0593 * scene[2];
-  const double gain = ys > 0 ? kHlgDisplayPeakNits * std::pow(ys, kHlgSystemGamma - 1) : 0;
-  return {gain * scene[0], gain * scene[1], gain * scene[2]};
-}
 
 double srgbToLinear(double code) { return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4); }
 

@@ -22,5 +22,7 @@ ContentLightLevel measureLightLevel(const RgbImage& image, uint32_t transfer, un
 
 // The display light of one R'G'B' pixel's components in cd/m², by the same rule.
 void displayLight(const double signal[3], uint32_t transfer, double light[3]);
+// PQ alone: a signal in [0, 1] to cd/m².
+double pqToLight(double signal);
 
 }  // namespace z8::host

@@ -14,17 +14,8 @@ constexpr double kScrgbUnitNits = 80;
 constexpr double kSdrWhiteNits = 203;
 constexpr double kSdrWhiteScrgb = kSdrWhiteNits / kScrgbUnitNits;
 
-// HLG is shown as on BT.2100's reference display.
-constexpr double kHlgDisplayPeakNits = 1000;
-constexpr double kHlgSystemGamma = 1.2;
-
 using Rgb = std::array<double, 3>;
 
-// SMPTE ST 2084: signal in [0, 1] to cd/m2.
-double pqToNits(double signal);
-// BT.2100 HLG: the non-linear R'G'B' (BT.2020) to display light in cd/m2 (inverse OETF, then
-// the OOTF of the reference display).
-Rgb hlgToNits(const Rgb& signal);
 // IEC 61966-2-1 decoding and encoding, codes in [0, 1].
 double srgbToLinear(double code);
 double linearToSrgb(double linear);
