@@ -4,7 +4,6 @@
 #include <map>
 #include <span>
 #include <utility>
-#include <cstring>
 #include <optional>
 #include <set>
 

@@ -76,17 +76,12 @@ inline constexpr int kPreflightWriteError = 3;
 
 // Packets mode's reject line, on standard error: the prefix, the reason token, a line feed.
 inline std::string packetsRejectLineText(std::string_view reason) {
-  return std::string(kPreflightRejectPrefix).append(reason).append("\n");
+  return tokenLineText(kPreflightRejectPrefix, reason);
 }
 
 // The reason token when `text` is exactly one packets-mode reject line.
 inline std::optional<std::string_view> readPacketsRejectLine(std::string_view text) {
-  if (text.size() > kRejectLineMaxBytes || text.size() <= kPreflightRejectPrefix.size() ||
-      text.substr(0, kPreflightRejectPrefix.size()) != kPreflightRejectPrefix || text.back() != '\n')
-    return std::nullopt;
-  std::string_view token = text.substr(kPreflightRejectPrefix.size(), text.size() - kPreflightRejectPrefix.size() - 1);
-  if (!isReasonToken(token)) return std::nullopt;
-  return token;
+  return readTokenLine(kPreflightRejectPrefix, text);
 }
 
 }  // namespace z8::wire

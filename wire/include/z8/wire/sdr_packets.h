@@ -62,9 +62,7 @@ inline std::vector<uint8_t> encodeSdrHeader(const SdrPacketHeader& header) {
 // The line instead of a stream: the prefix, a reason token, a line feed.
 inline constexpr std::string_view kSdrRejectPrefix = "Z8SDRREJ:";
 
-inline std::string sdrRejectLineText(std::string_view reason) {
-  return std::string(kSdrRejectPrefix).append(reason).append("\n");
-}
+inline std::string sdrRejectLineText(std::string_view reason) { return tokenLineText(kSdrRejectPrefix, reason); }
 
 // What z8_sdr_pack's standard output starts with: a stream, or a reject line, which must then be
 // all of it.
@@ -77,9 +75,7 @@ inline SdrRejectRead readSdrReject(std::span<const uint8_t> output) {
   std::string_view text(reinterpret_cast<const char*>(output.data()), output.size());
   SdrRejectRead read;
   read.reject = text.substr(0, kSdrRejectPrefix.size()) == kSdrRejectPrefix;
-  if (!read.reject || text.size() > kRejectLineMaxBytes || text.back() != '\n') return read;
-  std::string_view token = text.substr(kSdrRejectPrefix.size(), text.size() - kSdrRejectPrefix.size() - 1);
-  if (isReasonToken(token)) read.token = token;
+  if (read.reject) read.token = readTokenLine(kSdrRejectPrefix, text).value_or(std::string_view());
   return read;
 }
 
