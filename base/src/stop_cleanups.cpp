@@ -11,6 +11,10 @@ StopState& stopState() {
   return *s;
 }
 
+std::string stopLine(const char* program, const char* signalName, int signal) {
+  return std::string(program) + ": stopped by " + signalName + " (signal " + std::to_string(signal) + ").\n";
+}
+
 }  // namespace detail
 
 bool stopRequested() {

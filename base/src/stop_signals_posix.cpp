@@ -81,8 +81,7 @@ const char* signalName(int signal) {
   awaitChildren(2);
   s.lock.lock();  // held until the end: nothing finishes or starts from here on
   for (auto& entry : s.cleanups) entry.second();
-  const std::string line =
-      std::string(program) + ": stopped by " + signalName(signal) + " (signal " + std::to_string(signal) + ").\n";
+  const std::string line = detail::stopLine(program, signalName(signal), signal);
   ssize_t ignored = ::write(2, line.data(), line.size());
   (void)ignored;
   ::_exit(128 + signal);

@@ -39,8 +39,7 @@ const char* stopProgram = "";
   // Every child's whole tree at once; a worker's files are among the clean-ups of its parent.
   for (HANDLE job : jobs()) ::TerminateJobObject(job, kEndedCode);
   for (auto& entry : s.cleanups) entry.second();
-  const std::string line = std::string(stopProgram) + ": stopped by " + (signal == kSigInt ? "SIGINT" : "SIGHUP") +
-                           " (signal " + std::to_string(signal) + ").\n";
+  const std::string line = detail::stopLine(stopProgram, signal == kSigInt ? "SIGINT" : "SIGHUP", signal);
   (void)::_write(2, line.data(), unsigned(line.size()));
   ::ExitProcess(UINT(128 + signal));
 }

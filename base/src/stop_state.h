@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace z8::detail {
 
@@ -18,5 +19,8 @@ struct StopState {
 
 // Never destroyed: the thread that carries out a stop may use it while the program exits.
 StopState& stopState();
+
+// The one line a stop prints on standard error, in the same words on every platform.
+std::string stopLine(const char* program, const char* signalName, int signal);
 
 }  // namespace z8::detail
