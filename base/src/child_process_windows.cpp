@@ -25,8 +25,7 @@ namespace z8 {
 namespace {
 
 constexpr DWORD kChunk = 256 * 1024;
-// The exit code of a child the runner ended: what TerminateProcess reports to its waiters.
-constexpr UINT kEndedCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+using detail::kEndedCode;
 // What the POSIX runner reports for a child it ended, so both read alike.
 constexpr int kKilledSignal = 9;
 

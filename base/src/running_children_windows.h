@@ -8,6 +8,10 @@
 
 namespace z8::detail {
 
+// The exit code of a child ended by the runner or a stop: what TerminateProcess and
+// TerminateJobObject report to its waiters.
+inline constexpr UINT kEndedCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
 // Starts a child through `start` (which creates it suspended in `job` and answers false with the
 // last error set when it cannot) unless a stop request is being carried out, and registers its
 // job; both under the stop lock, so a stop request either ends the child or prevents it. False

@@ -18,7 +18,7 @@ namespace z8 {
 namespace {
 
 constexpr int kSigHup = 1, kSigInt = 2;
-constexpr UINT kEndedCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+using detail::kEndedCode;
 
 using detail::StopState;
 
