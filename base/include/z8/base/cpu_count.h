@@ -1,4 +1,4 @@
-// How many processors this process may run on. POSIX only.
+// How many processors this process may run on, and slices of them for threads and children.
 #pragma once
 
 #include <vector>

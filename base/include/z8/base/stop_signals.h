@@ -1,7 +1,8 @@
 // What a stop request (SIGTERM, SIGINT or SIGHUP) does to a program that asks for this handling:
 // every child started through runChild is ended with its process group, every clean-up still
 // registered runs (temporary files are removed), one line goes to standard error, and the program
-// exits with 128 plus the signal's number. POSIX only.
+// exits with 128 plus the signal's number. On Windows, Ctrl-C and Ctrl-Break count as SIGINT and
+// closing the console, logging off or shutting down as SIGHUP; a child's job is ended at once.
 #pragma once
 
 #include <functional>
