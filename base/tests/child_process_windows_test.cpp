@@ -24,6 +24,10 @@ std::string helper() {
 
 std::string text(const ChildResult& r) { return std::string(r.out.begin(), r.out.end()); }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 bool processRunning(DWORD pid) {
   HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
   if (!h) return false;
@@ -92,7 +96,7 @@ TEST(ChildProcessWindows, EndsAChildThatRunsPastItsDeadline) {
   output.deadlineSeconds = 0.5;
   const auto start = std::chrono::steady_clock::now();
   ChildResult r = runChild(helper(), {"sleep"}, {}, output);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took = secondsSince(start);
   EXPECT_TRUE(r.timedOut);
   EXPECT_FALSE(r.exited);
   EXPECT_LT(took, 10.0);
@@ -105,7 +109,7 @@ TEST(ChildProcessWindows, EndsWhatTheChildLeftRunning) {
   output.deadlineSeconds = 20;
   const auto start = std::chrono::steady_clock::now();
   ChildResult r = runChild(helper(), {"grandchild"}, {}, output);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took = secondsSince(start);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_FALSE(r.timedOut);
