@@ -163,8 +163,7 @@ lane_compare() {
     (cd "$dir" && "${run[@]}" "$@" <"$input" >"$lane/one.$side.out" 2>"$lane/one.$side.err") || status=$?
     echo "$status" >"$lane/one.$side.status"
   done
-  if ! cmp -s "$lane/one.linux.status" "$lane/one.wine.status" || ! cmp -s "$lane/one.linux.out" "$lane/one.wine.out" \
-      || ! cmp -s "$lane/one.linux.err" "$lane/one.wine.err"; then
+  if ! same "$lane/one.linux" "$lane/one.wine"; then
     echo "wine lane: DIFFERENCE for $label"
     echo "  exit status: Linux $(cat "$lane/one.linux.status"), Wine $(cat "$lane/one.wine.status")"
     cmp -s "$lane/one.linux.out" "$lane/one.wine.out" || show_difference "$lane/one.linux.out" "$lane/one.wine.out" "standard output"

@@ -30,7 +30,7 @@ host_cell() {
 # The same comparison as the table's, plus the PNG: both or neither, and byte for byte.
 host_same() {
   local a=$1 b=$2
-  cmp -s "$a.status" "$b.status" && cmp -s "$a.out" "$b.out" && cmp -s "$a.err" "$b.err" || return 1
+  same "$a" "$b" || return 1
   [ -e "$a.png" ] || { [ ! -e "$b.png" ]; return; }
   cmp -s "$a.png" "$b.png"
 }
@@ -213,7 +213,6 @@ host_stop() {  # label, side, arguments
     { echo "wine lane: z8_host on $side, $label: a program outlived the stop"; exit 1; }
   printf '%-40s status=130: stopped by SIGINT (signal 2), no program left\n' "$side: SIGINT, $label"
 }
-mkdir -p "$host_dir/faults/stop-in"
 # Both sides at once: each looks only for its own program.
 for args in "one file:a.heic a.png" "folder:--jobs 2 . out"; do
   read -r -a stop_args <<<"${args#*:}"
