@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "z8/base/utf8_path.h"
 #include "z8/bytes.h"
 #include "z8/hif/codes.h"
 #include "z8/hif/document.h"
@@ -129,7 +130,7 @@ ImageMetadata readImageMetadataFile(const std::string& path) {
   // Portable on purpose: the file was already found to be a regular one, and whatever happens
   // to it meanwhile costs only its metadata.
   std::error_code e;
-  const std::filesystem::path file(path);
+  const std::filesystem::path file = pathFromUtf8(path);
   const uint64_t size = std::filesystem::is_regular_file(file, e) ? std::filesystem::file_size(file, e) : 0;
   if (e || size == 0 || size > kMetadataFileCap) return {};
   std::vector<uint8_t> bytes(size_t(size), 0);

@@ -110,6 +110,27 @@ mixed_folder() {
 host_folder samples samples_folder
 host_folder mixed mixed_folder
 
+# A camera's file (Exif and XMP) under a name outside ASCII: its metadata is read by the same
+# UTF-8 path as its pixels, so the PNG carries it on both sides, byte for byte.
+camera_dir=$host_dir/camera
+mkdir -p "$camera_dir/fixtures"
+metadata_tests=$linux/host/tests/z8_host_process_tests
+[ -x "$metadata_tests" ] || cmake --build --preset default -j "$jobs" --target z8_host_process_tests >/dev/null
+Z8_FIXTURE_DUMP_DIR=$camera_dir/fixtures "$metadata_tests" --gtest_filter='MetadataProcess.HdrPng*' \
+  >"$camera_dir/fixture-run.log" 2>&1 || { cat "$camera_dir/fixture-run.log"; echo "wine lane: no camera file"; exit 1; }
+camera=$(ls "$camera_dir/fixtures"/*.heic | head -n 1)
+for side in linux wine; do
+  mkdir -p "$camera_dir/$side"
+  cp "$camera" "$camera_dir/$side/Kamera über.heic"
+  host_run "$camera_dir/$side" "$camera_dir/$side.run" "$side" "Kamera über.heic" out.png
+  cp "$camera_dir/$side/out.png" "$camera_dir/$side.run.png" 2>/dev/null || true
+done
+host_same "$camera_dir/linux.run" "$camera_dir/wine.run" ||
+  host_difference "$camera_dir/linux.run" "$camera_dir/wine.run" "a camera file named outside ASCII"
+grep -q eXIf "$camera_dir/linux.run.png" || { echo "wine lane: the camera file's PNG carries no Exif"; exit 1; }
+printf '%-40s status=%s, png=identical, with its Exif\n' "z8_host, camera file named outside ASCII" \
+  "$(cat "$camera_dir/linux.run.status")"
+
 # Command lines that convert nothing: help, version, usage errors.
 for case in "--help" "--version" "" "--bogus a b" "--jobs 999 a b" "--sdr --gainmap a b" "missing.heic out.png"; do
   read -r -a args <<<"$case"

@@ -30,7 +30,8 @@ struct ImageMetadata {
 };
 
 ImageMetadata readImageMetadata(std::span<const uint8_t> file);
-// Reads the file first; a file that cannot be read, or is larger than the cap, has none.
+// Reads the file (`path` in UTF-8) first; a file that cannot be read, or is larger than the cap,
+// has none.
 ImageMetadata readImageMetadataFile(const std::string& path);
 
 // Sets the Orientation entry of a TIFF structure's first directory to 1 in place, where there
