@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "z8/base/utf8_path.h"
 #include "z8/host/decoded_file.h"
 #include "z8/host/light_level.h"
 #include "z8/view/light.h"
@@ -19,13 +20,9 @@ using host::Outcome;
 
 std::string pixels(uint32_t width, uint32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
-std::filesystem::path pathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // The first bytes, enough to tell a JPEG from anything else.
 Outcome<std::vector<uint8_t>> readHead(const std::string& path, size_t bytes) {
-  std::ifstream in(pathOf(path), std::ios::binary);
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
   if (!in) return Failure{ExitStatus::inputUnreadable, "cannot open " + path + "."};
   std::vector<uint8_t> head(bytes);
   in.read(reinterpret_cast<char*>(head.data()), std::streamsize(bytes));
@@ -35,11 +32,11 @@ Outcome<std::vector<uint8_t>> readHead(const std::string& path, size_t bytes) {
 
 Outcome<std::vector<uint8_t>> readWhole(const std::string& path) {
   std::error_code error;
-  const uint64_t size = std::filesystem::file_size(pathOf(path), error);
+  const uint64_t size = std::filesystem::file_size(pathFromUtf8(path), error);
   if (error) return Failure{ExitStatus::inputUnreadable, "cannot read " + path + ": " + error.message() + "."};
   if (size > kMaxFileBytes)
     return Failure{ExitStatus::inputUnreadable, path + " is larger than the 64 MiB the viewer reads."};
-  std::ifstream in(pathOf(path), std::ios::binary);
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
   if (!in || in.gcount() != std::streamsize(size))
