@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include "z8/base/md5.h"
+#include "z8/bytes.h"
 
 namespace z8::host {
 namespace {
@@ -132,19 +133,31 @@ bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int c
   return true;
 }
 
-// Where the coded data of a strip's JPEG begins: just after its start-of-scan segment, found by
-// walking the markers from the start of image; 0 when there is none.
-size_t codedDataOf(const std::vector<uint8_t>& jpeg, size_t* frameHeight) {
+// Walks a JPEG's segments from the start of image, each skipped by its own length, up to its
+// start of scan: the offset of the first segment for which `wanted(marker, at, length)` holds
+// (`at` its 0xFF, `length` its length field), or 0 when none does or a segment does not fit.
+template <class Wanted>
+size_t findSegment(const std::vector<uint8_t>& jpeg, Wanted wanted) {
   size_t at = 2;
   while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
     const uint8_t marker = jpeg[at + 1];
-    const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    const size_t length = loadBe16(&jpeg[at + 2]);
     if (length < 2 || at + 2 + length > jpeg.size()) return 0;
-    if (marker == 0xC0 && frameHeight) *frameHeight = at + 5;  // SOF0: length, precision, height
-    if (marker == 0xDA) return at + 2 + length;
+    if (wanted(marker, at, length)) return at;
+    if (marker == 0xDA) return 0;  // the coded data follows
     at += 2 + length;
   }
   return 0;
+}
+
+// Where the coded data of a strip's JPEG begins: just after its start-of-scan segment; 0 when
+// there is none.
+size_t codedDataOf(const std::vector<uint8_t>& jpeg, size_t* frameHeight) {
+  const size_t scan = findSegment(jpeg, [&](uint8_t marker, size_t at, size_t) {
+    if (marker == 0xC0 && frameHeight) *frameHeight = at + 5;  // SOF0: length, precision, height
+    return marker == 0xDA;
+  });
+  return scan == 0 ? 0 : scan + 2 + loadBe16(&jpeg[scan + 2]);
 }
 
 // `optimised`: whether a small grey picture takes the one pass with its own tables.
@@ -242,21 +255,13 @@ bool iccSegment(const std::vector<uint8_t>* icc, std::vector<Segment>& segments,
 void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
 void put32(uint8_t* p, uint32_t v) { put16(p, v >> 16), put16(p + 2, v & 0xffff); }
 
-// Offset of the MPF segment's payload (just after "MPF\0") in a JPEG: its markers are walked
-// from the start of image, each segment skipped by its own length.
+// Offset of the MPF segment's payload (just after "MPF\0") in a JPEG, or 0.
 size_t findMpfPayload(const std::vector<uint8_t>& jpeg) {
-  size_t at = 2;
-  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-    const uint8_t marker = jpeg[at + 1];
-    const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
-    if (marker == 0xDA || length < 2 || at + 2 + length > jpeg.size()) break;
-    const size_t payload = at + 4;
-    if (marker == 0xE2 && length - 2 >= kMpfPayload &&
-        std::memcmp(jpeg.data() + payload, kMpfSignature.data(), kMpfSignature.size()) == 0)
-      return payload + kMpfSignature.size();
-    at += 2 + length;
-  }
-  return 0;
+  const size_t segment = findSegment(jpeg, [&](uint8_t marker, size_t at, size_t length) {
+    return marker == 0xE2 && length - 2 >= kMpfPayload &&
+           std::memcmp(jpeg.data() + at + 4, kMpfSignature.data(), kMpfSignature.size()) == 0;
+  });
+  return segment == 0 ? 0 : segment + 4 + kMpfSignature.size();
 }
 
 Failure failed(std::string what) { return {ExitStatus::outputFailed, std::move(what) + "."}; }
