@@ -28,7 +28,9 @@ std::string writeAllTo(int fd, std::span<const uint8_t> bytes) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0)
       done += size_t(n);
-    else if (n < 0 && errno != EINTR)
+    else if (n == 0)
+      return "short write";  // no progress: trying again would spin
+    else if (errno != EINTR)
       return std::strerror(errno);
   }
   return {};

@@ -130,17 +130,10 @@ bool writeHeader(FILE* file, const RgbImage& image, const PngColour& colour, con
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t n, PngFailure& failure) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, std::min<size_t>(n, size_t(1) << 30));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      failure.message = w < 0 ? std::strerror(errno) : "short write";
-      return false;
-    }
-    data += w;
-    n -= size_t(w);
-  }
-  return true;
+  std::string problem = writeAllTo(fd, {data, n});
+  if (problem.empty()) return true;
+  failure.message = std::move(problem);
+  return false;
 }
 
 void putBe32(uint8_t* at, uint32_t v) {
