@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "z8/bytes.h"
 #include "z8/host/huffman_deflate.h"
 #include "z8/host/png_filter.h"
 #include "z8/host/strip_deflate.h"
@@ -75,8 +76,7 @@ std::vector<Chunk> metadataChunks(const PngMetadata& m) {
   std::vector<Chunk> chunks;
   if (m.lightLevel) {
     std::vector<uint8_t> clli;
-    for (uint32_t v : {m.lightLevel->maxContentLight, m.lightLevel->maxFrameAverage})
-      for (int b = 3; b >= 0; --b) clli.push_back(uint8_t(v >> (8 * b)));
+    for (uint32_t v : {m.lightLevel->maxContentLight, m.lightLevel->maxFrameAverage}) appendBe32(clli, v);
     chunks.push_back({"cLLI", std::move(clli)});
   }
   if (m.masteringDisplay) chunks.push_back({"mDCV", masteringDisplayChunk(*m.masteringDisplay)});
