@@ -11,6 +11,7 @@
 
 #include "z8/base/cpu_count.h"
 #include "z8/base/stop_signals.h"
+#include "atomic_file.h"
 #include "library_guard.h"
 #include "process_setup.h"
 #include "z8/base/path_facts.h"
@@ -71,11 +72,6 @@ constexpr char kHelp[] =
 // Folders: at most this many workers, whatever --jobs says.
 constexpr unsigned kMostJobs = 256;
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.find_last_of(z8::host::kPathSeparators);
-  return slash == std::string::npos ? "." : (slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
-}
-
 bool isDirectory(const std::string& path) {
   return z8::inspectPath(path, z8::PathAccess::lookOnly).kind == z8::PathKind::directory;
 }
@@ -123,7 +119,7 @@ int z8::host::hostMain(int argc, char** argv) {
     return withStandardOutput(ExitStatus::ok);
   }
   const std::string self = z8::host::ownProgramPath();
-  const std::string home = self.empty() ? "." : directoryOf(self);
+  const std::string home = self.empty() ? "." : z8::host::folderOf(self);
   z8::host::HostOptions options;
   bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false, worker = false;
   const unsigned cpus = z8::usableCpuCount();
