@@ -200,7 +200,7 @@ class Run {
     return Passed{};
   }
 
-  // Shared handling of a child that could not start or ended unexpectedly.
+  // A program's output cap and its deadline for what it is given.
   ChildOutput limits(size_t cap, uint64_t inputBytes, uint64_t pixels = 0) const {
     ChildOutput output;
     output.cap = cap;
@@ -208,6 +208,7 @@ class Run {
     return output;
   }
 
+  // Shared handling of a child that could not start or ended unexpectedly.
   static Outcome<> checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
     if (!r.started)
       return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
@@ -380,6 +381,11 @@ class Run {
   uint64_t inputBytes_ = 0;
 };
 
+// An exception that escaped a run: the one failure reported of it.
+Failure internalFailure(const std::exception& e) {
+  return {ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
+}
+
 }  // namespace
 
 void DecodedFile::dropSamples() {
@@ -392,9 +398,7 @@ Outcome<std::unique_ptr<DecodedFile>> decodeFile(const HostOptions& options, Hos
   auto file = std::make_unique<DecodedFile>();
   try {
     if (Outcome<> decoded = Run(options, log).decodeInto(*file); !decoded.ok()) return decoded.failure();
-  } catch (const std::exception& e) {
-    return Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
-  }
+  } catch (const std::exception& e) { return internalFailure(e); }
   return file;
 }
 
@@ -403,9 +407,7 @@ Outcome<Rendition> renderDecoded(const DecodedFile& file, const HostOptions& opt
   signal.outputBits = 8;
   try {
     return renderWithLibrary(options, file.stream, *file.planes, signal, times);
-  } catch (const std::exception& e) {
-    return Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
-  }
+  } catch (const std::exception& e) { return internalFailure(e); }
 }
 
 HostResult convertFile(const HostOptions& options) {
@@ -415,7 +417,7 @@ HostResult convertFile(const HostOptions& options) {
   } catch (const std::exception& e) {
     // Nothing of a run that ended this way is reported but the failure.
     result = HostResult{};
-    result.outcome = Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
+    result.outcome = internalFailure(e);
   }
   return result;
 }
