@@ -18,8 +18,6 @@ namespace {
 constexpr char kUsage[] =
     "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--fast] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
 
-bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
-
 class HostProcess : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -34,6 +34,11 @@ inline const char* kDecoderPath = Z8_PATH_Z8_HEVC_DECODE;
 inline const char* kDecoderPath = nullptr;
 #endif
 
+inline bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
+
+// One of the bundled samples, by its stem.
+inline std::string sample(const std::string& name) { return std::string(Z8_HOST_SAMPLES) + "/" + name + ".heic"; }
+
 inline fs::path scratch(const std::string& name) {
   fs::path dir = fs::path(Z8_HOST_TEST_TMP) / (name + "_" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -14,8 +14,6 @@
 namespace z8::host::testing {
 namespace {
 
-bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
-
 // Display P3 with a D65 white, as a file stores them: green, blue, red, white (0.00002 units).
 const std::vector<uint16_t> kMdcvGreenBlueRed = {13250, 34500, 7500, 3000, 34000, 16000, 15635, 16450};
 constexpr uint32_t kMdcvMax = 10'000'000, kMdcvMin = 50;  // 1,000 and 0.005 cd/m²

@@ -17,10 +17,6 @@
 namespace z8::host::testing {
 namespace {
 
-bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
-
-std::string sample(const std::string& name) { return std::string(Z8_HOST_SAMPLES) + "/" + name + ".heic"; }
-
 std::vector<uint8_t> fileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -22,10 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string sample(const char* name) { return std::string(Z8_HOST_SAMPLES) + "/" + name + ".heic"; }
-
-bool allProgramsBuilt() { return kPreflightPath && kSdrPackPath && kDecoderPath; }
-
 std::string contents(const fs::path& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
