@@ -9,8 +9,27 @@ constexpr char32_t kSurrogateFirst = 0xD800, kSurrogateLow = 0xDC00, kSurrogateL
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The code point starting at `text[at]`, advancing `at`; nothing for a sequence that is not UTF-8.
-std::optional<char32_t> decodeOne(std::string_view text, size_t& at) {
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t& at) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
   size_t length;
   char32_t value, least;
@@ -37,31 +56,11 @@ std::optional<char32_t> decodeOne(std::string_view text, size_t& at) {
   return value;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::optional<std::u16string> utf16FromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
-    std::optional<char32_t> c = decodeOne(text, at);
+    std::optional<char32_t> c = decodeUtf8(text, at);
     if (!c) return std::nullopt;
     if (*c < 0x10000) {
       out += char16_t(*c);

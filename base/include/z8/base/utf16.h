@@ -12,4 +12,8 @@ namespace z8 {
 std::optional<std::u16string> utf16FromUtf8(std::string_view text);
 std::optional<std::string> utf8FromUtf16(std::u16string_view text);
 
+// The code point of the UTF-8 sequence at `text[at]` (at < text.size()), advancing `at` past it;
+// nothing, and `at` unmoved, where the bytes there are not UTF-8 by the same strict rule.
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t& at);
+
 }  // namespace z8
