@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "z8/bytes.h"
+
 namespace z8::host {
 namespace {
 
@@ -75,9 +77,7 @@ class Writer {
   void pad() {
     while (bytes.size() % 4) bytes.push_back(0);
   }
-  void put32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
-  }
+  void put32(size_t at, uint32_t v) { storeBe32(bytes.data() + at, v); }
 };
 
 // A multi-localised Unicode text with one English record.

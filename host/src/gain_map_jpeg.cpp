@@ -252,9 +252,6 @@ bool iccSegment(const std::vector<uint8_t>* icc, std::vector<Segment>& segments,
   return true;
 }
 
-void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
-void put32(uint8_t* p, uint32_t v) { put16(p, v >> 16), put16(p + 2, v & 0xffff); }
-
 // Offset of the MPF segment's payload (just after "MPF\0") in a JPEG, or 0.
 size_t findMpfPayload(const std::vector<uint8_t>& jpeg) {
   const size_t segment = findSegment(jpeg, [&](uint8_t marker, size_t at, size_t length) {
@@ -349,8 +346,9 @@ void xmpSegments(std::string_view photoXmp, const std::string& description, std:
     const size_t piece = std::min(kExtensionPieceMax, extension.size() - at);
     std::string p(kXmpExtensionSignature);
     p += guid;
-    for (uint32_t v : {uint32_t(extension.size()), uint32_t(at)})
-      for (int shift = 24; shift >= 0; shift -= 8) p += char(uint8_t(v >> shift));
+    uint8_t lengthAndOffset[8];
+    storeBe32(lengthAndOffset, uint32_t(extension.size())), storeBe32(lengthAndOffset + 4, uint32_t(at));
+    p.append(reinterpret_cast<const char*>(lengthAndOffset), sizeof lengthAndOffset);
     p.append(extension, at, piece);
     segments.push_back({JPEG_APP0 + 1, std::move(p)});
   }
@@ -430,19 +428,20 @@ Outcome<JpegFile> encodeGainMapJpeg(const RgbImage& sdr, const GreyImage& gainMa
     return failed("the picture is too large for the multi-picture index");
   // Offsets of the index count from its own byte-order mark; the primary's offset is 0.
   uint8_t* m = out.bytes.data() + tiff;
-  m[0] = 'M', m[1] = 'M', put16(m + 2, 0x002A), put32(m + 4, kMpfIfdOffset);
+  m[0] = 'M', m[1] = 'M', storeBe16(m + 2, 0x002A), storeBe32(m + 4, kMpfIfdOffset);
   uint8_t* ifd = m + kMpfIfdOffset;
-  put16(ifd, 3);
-  put16(ifd + 2, 0xB000), put16(ifd + 4, 7), put32(ifd + 6, 4), std::memcpy(ifd + 10, "0100", 4);
-  put16(ifd + 14, 0xB001), put16(ifd + 16, 4), put32(ifd + 18, 1), put32(ifd + 22, 2);
-  put16(ifd + 26, 0xB002), put16(ifd + 28, 7), put32(ifd + 30, 32), put32(ifd + 34, kMpfEntriesOffset);
-  put32(ifd + 38, 0);  // no further IFD
+  storeBe16(ifd, 3);
+  storeBe16(ifd + 2, 0xB000), storeBe16(ifd + 4, 7), storeBe32(ifd + 6, 4), std::memcpy(ifd + 10, "0100", 4);
+  storeBe16(ifd + 14, 0xB001), storeBe16(ifd + 16, 4), storeBe32(ifd + 18, 1), storeBe32(ifd + 22, 2);
+  storeBe16(ifd + 26, 0xB002), storeBe16(ifd + 28, 7), storeBe32(ifd + 30, 32), storeBe32(ifd + 34, kMpfEntriesOffset);
+  storeBe32(ifd + 38, 0);  // no further IFD
   uint8_t* entry = m + kMpfEntriesOffset;
-  put32(entry, kMpfPrimaryAttribute), put32(entry + 4, uint32_t(out.bytes.size())), put32(entry + 8, 0);
-  put32(entry + 12, 0);
+  storeBe32(entry, kMpfPrimaryAttribute), storeBe32(entry + 4, uint32_t(out.bytes.size())), storeBe32(entry + 8, 0);
+  storeBe32(entry + 12, 0);
   entry += 16;
-  put32(entry, 0), put32(entry + 4, uint32_t(map.size())), put32(entry + 8, uint32_t(out.bytes.size() - tiff));
-  put32(entry + 12, 0);
+  storeBe32(entry, 0), storeBe32(entry + 4, uint32_t(map.size())),
+      storeBe32(entry + 8, uint32_t(out.bytes.size() - tiff));
+  storeBe32(entry + 12, 0);
   out.primaryBytes = out.bytes.size();
   out.bytes.insert(out.bytes.end(), map.begin(), map.end());
   return out;

@@ -136,15 +136,11 @@ bool writeAll(int fd, const uint8_t* data, size_t n, PngFailure& failure) {
   return false;
 }
 
-void putBe32(uint8_t* at, uint32_t v) {
-  at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
-}
-
 // One IDAT chunk: length, type, data (at offset 8, already in place), CRC of type and data.
 size_t closeChunk(uint8_t* chunk, size_t dataSize) {
-  putBe32(chunk, uint32_t(dataSize));
+  storeBe32(chunk, uint32_t(dataSize));
   std::memcpy(chunk + 4, "IDAT", 4);
-  putBe32(chunk + 8 + dataSize, libdeflate_crc32(0, chunk + 4, dataSize + 4));
+  storeBe32(chunk + 8 + dataSize, libdeflate_crc32(0, chunk + 4, dataSize + 4));
   return dataSize + 12;
 }
 
@@ -337,7 +333,7 @@ bool writeImageData(int fd, const RgbImage& image, const PngCompression& compres
   if (!ok) return false;
 
   uint8_t trailer[16];
-  putBe32(trailer + 8, adler);
+  storeBe32(trailer + 8, adler);
   closeChunk(trailer, 4);
   static constexpr uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
   return writeAll(fd, trailer, sizeof trailer, failure) && writeAll(fd, kEnd, sizeof kEnd, failure);

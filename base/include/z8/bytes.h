@@ -31,6 +31,10 @@ inline uint16_t loadBe16(const uint8_t* p) { return static_cast<uint16_t>(loadBe
 inline uint32_t loadBe32(const uint8_t* p) { return static_cast<uint32_t>(loadBe(p, 4)); }
 inline uint64_t loadBe64(const uint8_t* p) { return loadBe(p, 8); }
 
+// Big-endian values written in place; the caller checked the range.
+inline void storeBe16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
+inline void storeBe32(uint8_t* p, uint32_t v) { storeBe16(p, v >> 16), storeBe16(p + 2, v & 0xffff); }
+
 // Four-character code as its 32-bit big-endian value.
 constexpr uint32_t fourcc(const char (&s)[5]) {
   return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
