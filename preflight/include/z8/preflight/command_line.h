@@ -10,11 +10,12 @@
 
 #include "z8/base/whole_input.h"
 #include "z8/preflight/plan.h"
+#include "z8/wire/limits.h"
 
 namespace z8::preflight {
 
 inline constexpr char kUsage[] = "usage: preflight [--headers-only|--packets] <file>|--enum-only\n";
-inline constexpr uint64_t kMaxInputBytes = 67108864;
+using wire::kMaxInputBytes;
 inline constexpr size_t kStdinChunk = kInputChunk;
 
 enum class Mode { usage, plan, headersOnly, packets, enumerate };

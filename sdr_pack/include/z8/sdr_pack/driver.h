@@ -6,11 +6,12 @@
 
 #include "z8/base/byte_io.h"
 #include "z8/base/whole_input.h"
+#include "z8/wire/limits.h"
 #include "z8/wire/sdr_packets.h"
 
 namespace z8::sdr_pack {
 
-inline constexpr uint64_t kMaxInputBytes = 67108864;
+using wire::kMaxInputBytes;
 inline constexpr size_t kReadChunk = kInputChunk;
 
 // Exit statuses of the program.

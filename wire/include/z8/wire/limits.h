@@ -5,6 +5,9 @@
 
 namespace z8::wire {
 
+// The largest input a program or the host reads whole; exactly this many bytes are accepted.
+inline constexpr uint64_t kMaxInputBytes = 67'108'864;
+
 // Tiles of one image, and records of one decode run.
 inline constexpr uint32_t kMaxTiles = 256;
 // What one decode may produce: the decoder's largest picture.
