@@ -49,4 +49,13 @@ std::u16string extendedLengthPath(std::u16string_view fullPath) {
   return path;
 }
 
+std::string windowsPathInFolder(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  const bool driveAlone = path.size() == 2 && path[1] == ':';
+  if (!path.empty() && path.back() != '\\' && !driveAlone) path += '\\';
+  return path.append(name);
+}
+
 }  // namespace z8

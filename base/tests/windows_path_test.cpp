@@ -68,5 +68,24 @@ TEST(WindowsPath, GivesLongPathsTheExtendedForm) {
   }
 }
 
+TEST(WindowsPath, JoinsANameToAFolderWithOneBackslash) {
+  struct Row {
+    const char* folder;
+    const char* joined;
+  };
+  const Row rows[] = {
+      {"D:\\out", "D:\\out\\a.png"},
+      {"D:/o-f\xC3\xBCr", "D:\\o-f\xC3\xBCr\\a.png"},
+      {"D:\\out\\", "D:\\out\\a.png"},
+      {"out/", "out\\a.png"},
+      {"C:", "C:a.png"},
+      {"C:\\", "C:\\a.png"},
+      {"\\\\?\\C:\\deep", "\\\\?\\C:\\deep\\a.png"},
+      {"\\\\srv\\share", "\\\\srv\\share\\a.png"},
+      {"", "a.png"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(windowsPathInFolder(r.folder, "a.png"), r.joined) << "folder: " << r.folder;
+}
+
 }  // namespace
 }  // namespace z8

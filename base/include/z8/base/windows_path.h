@@ -17,4 +17,9 @@ bool isWindowsDeviceName(std::string_view path);
 // paths already in a namespace come back as they are.
 std::u16string extendedLengthPath(std::u16string_view fullPath);
 
+// `name` inside `folder` as Windows writes paths: the folder's slashes turned to backslashes,
+// then one backslash before the name (none after a drive alone, "C:", which names its current
+// folder, nor after a separator).
+std::string windowsPathInFolder(std::string_view folder, std::string_view name);
+
 }  // namespace z8
