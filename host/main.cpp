@@ -11,12 +11,12 @@
 
 #include "z8/base/cpu_count.h"
 #include "z8/base/stop_signals.h"
-#include "atomic_file.h"
-#include "library_guard.h"
+#include "z8/base/atomic_file.h"
+#include "z8/rendition/library_guard.h"
 #include "process_setup.h"
 #include "z8/base/path_facts.h"
-#include "z8/host/compute_library.h"
-#include "z8/host/exit_status.h"
+#include "z8/rendition/compute_library.h"
+#include "z8/base/exit_status.h"
 #include "z8/host/folder_run.h"
 #include "z8/host/host_run.h"
 #include "z8/host/report_text.h"
@@ -82,8 +82,8 @@ bool exists(const std::string& path) {
 
 // Beside z8_host in a build tree; in an installed tree, in the lib folder next to bin.
 std::string defaultComputeLibrary(const std::string& home) {
-  const std::string beside = home + "/" + z8::host::ComputeLibrary::kFileName;
-  const std::string installed = home + "/" + Z8_HOST_BIN_TO_LIB + "/" + z8::host::ComputeLibrary::kFileName;
+  const std::string beside = home + "/" + z8::rendition::ComputeLibrary::kFileName;
+  const std::string installed = home + "/" + Z8_HOST_BIN_TO_LIB + "/" + z8::rendition::ComputeLibrary::kFileName;
   return !exists(beside) && exists(installed) ? installed : beside;
 }
 
@@ -94,16 +94,16 @@ bool parseJobs(const std::string& text, unsigned& jobs) {
 }
 
 // What reached standard output decides: a reader that went away is a failed write.
-int withStandardOutput(z8::host::ExitStatus status) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return z8::host::code(status);
+int withStandardOutput(z8::ExitStatus status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return z8::code(status);
   std::fputs("z8_host: cannot write to standard output.\n", stderr);
-  return z8::host::code(status == z8::host::ExitStatus::ok ? z8::host::ExitStatus::outputFailed : status);
+  return z8::code(status == z8::ExitStatus::ok ? z8::ExitStatus::outputFailed : status);
 }
 
 }  // namespace
 
 int z8::host::hostMain(int argc, char** argv) {
-  using z8::host::ExitStatus;
+  using z8::ExitStatus;
   using z8::host::OutputMode;
   prepareProcess();
   // Before any thread starts: a stop request ends the programs and removes the temporary files.
@@ -119,7 +119,7 @@ int z8::host::hostMain(int argc, char** argv) {
     return withStandardOutput(ExitStatus::ok);
   }
   const std::string self = z8::host::ownProgramPath();
-  const std::string home = self.empty() ? "." : z8::host::folderOf(self);
+  const std::string home = self.empty() ? "." : z8::folderOf(self);
   z8::host::HostOptions options;
   bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false, worker = false;
   const unsigned cpus = z8::usableCpuCount();
@@ -155,7 +155,7 @@ int z8::host::hostMain(int argc, char** argv) {
       options.toolsDir.empty() || options.computeLibrary.empty()) {
     if (!jobsInRange) std::fprintf(stderr, "z8_host: --jobs takes a whole number from 1 to %u.\n", kMostJobs);
     std::fputs(kUsage, stderr);
-    return z8::host::code(ExitStatus::usage);
+    return z8::code(ExitStatus::usage);
   }
   options.mode = sdr ? OutputMode::sdrPng : gainMap ? OutputMode::gainMapJpeg : OutputMode::hdrPng;
   options.input = args[next];
@@ -180,21 +180,21 @@ int z8::host::hostMain(int argc, char** argv) {
     if (options.fastPng) folder.workerFlags.push_back("--fast");
     if (self.empty()) {
       std::fputs("z8_host: cannot find its own program file to start workers.\n", stderr);
-      return z8::host::code(ExitStatus::internalError);
+      return z8::code(ExitStatus::internalError);
     }
-    z8::host::Outcome<z8::host::FolderTally> tally = z8::host::convertFolder(folder, stdout, stderr);
+    z8::Outcome<z8::host::FolderTally> tally = z8::host::convertFolder(folder, stdout, stderr);
     // A stop request under way has ended the workers: it has the last word.
     if (z8::stopRequested()) z8::exitProcess(0);
     if (!tally.ok()) {
       std::fprintf(stderr, "z8_host: %s\n", z8::host::printable(tally.failure().message).c_str());
-      z8::exitProcess(z8::host::code(tally.failure().status));
+      z8::exitProcess(z8::code(tally.failure().status));
     }
     z8::exitProcess(withStandardOutput(tally.value().status()));
   }
 
   // A worker answers its parent even when a call into the compute library ends it.
   if (worker)
-    z8::host::answerLibraryFailuresWith([](int status, const std::string& message) {
+    z8::rendition::answerLibraryFailuresWith([](int status, const std::string& message) {
       z8::wire::WorkerAnswer answer;
       answer.status = status;
       answer.message = message;
@@ -205,7 +205,7 @@ int z8::host::hostMain(int argc, char** argv) {
   if (z8::stopRequested()) z8::exitProcess(0);
   if (worker) {
     z8::wire::WorkerAnswer answer;
-    answer.status = z8::host::code(result.status());
+    answer.status = z8::code(result.status());
     answer.reasons = result.refusals;
     if (!result.outcome.ok()) answer.message = result.outcome.failure().message;
     std::fputs(z8::wire::workerAnswerText(answer).c_str(), stdout);

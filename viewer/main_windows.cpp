@@ -49,7 +49,7 @@ std::string narrow(const std::wstring& text) {
 struct Loading {
   std::mutex lock;
   std::string stage;
-  std::optional<z8::host::Outcome<ShownImage>> result;
+  std::optional<z8::Outcome<ShownImage>> result;
 };
 
 class Viewer {
@@ -95,7 +95,7 @@ class Viewer {
         }
         PostMessageW(frame, kLoadStage, 0, 0);
       };
-      z8::host::Outcome<ShownImage> result = z8::view::loadImage(path, options, stage);
+      z8::Outcome<ShownImage> result = z8::view::loadImage(path, options, stage);
       {
         std::lock_guard<std::mutex> hold(loading->lock);
         loading->result.emplace(std::move(result));
@@ -213,7 +213,7 @@ class Viewer {
   void finishLoading() {
     worker_.join();
     KillTimer(frame_, kProgressTimer);
-    std::optional<z8::host::Outcome<ShownImage>> result;
+    std::optional<z8::Outcome<ShownImage>> result;
     {
       std::lock_guard<std::mutex> hold(loading_->lock);
       result = std::move(loading_->result);

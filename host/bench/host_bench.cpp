@@ -17,8 +17,8 @@
 
 #include "z8/base/child_process.h"
 #include "z8/base/cpu_count.h"
-#include "z8/host/decode_exchange.h"
-#include "z8/host/tile_stream.h"
+#include "z8/road/decode_exchange.h"
+#include "z8/road/tile_stream.h"
 #include "z8/testing/coded_picture.h"
 #include "z8/host/host_run.h"
 #include "z8/testing/heif_builder.h"
@@ -93,13 +93,13 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   // Argument 0: as many threads as z8_host uses (up to 8); otherwise that many.
   options.threads = state.range(0) > 0 ? unsigned(state.range(0)) : std::max(1u, std::min(8u, z8::usableCpuCount()));
   auto stream = z8::runChild(options.toolsDir + "/preflight", {"--packets", options.input}, {}, size_t(1) << 30);
-  z8::host::Outcome<z8::host::TileStream> parsed = z8::host::parseHifStream(stream.out);
+  z8::Outcome<z8::road::TileStream> parsed = z8::road::parseHifStream(stream.out);
   if (!parsed.ok()) {
     state.SkipWithError(parsed.failure().message.c_str());
     return;
   }
-  const std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.value());
-  const size_t replySize = size_t(z8::host::expectedReplySize(parsed.value()));
+  const std::vector<uint8_t> request = z8::road::buildDecodeRequest(parsed.value());
+  const size_t replySize = size_t(z8::road::expectedReplySize(parsed.value()));
 
   std::vector<double> preflight, decode, conversion, png, stages, host, oneDecoder;
   for (auto _ : state) {
@@ -161,12 +161,12 @@ void PeakMemoryOfEachProcess(benchmark::State& state) {
     plan = peakKiB({tools + "/preflight", input});
     packets = peakKiB({tools + "/preflight", "--packets", input});
     auto stream = z8::runChild(tools + "/preflight", {"--packets", input}, {}, size_t(1) << 30);
-    z8::host::Outcome<z8::host::TileStream> parsed = z8::host::parseHifStream(stream.out);
+    z8::Outcome<z8::road::TileStream> parsed = z8::road::parseHifStream(stream.out);
     if (!parsed.ok()) {
       state.SkipWithError(parsed.failure().message.c_str());
       return;
     }
-    std::vector<uint8_t> request = z8::host::buildDecodeRequest(parsed.value());
+    std::vector<uint8_t> request = z8::road::buildDecodeRequest(parsed.value());
     z8::ChildInput in;
     in.bytes = request;
     decoder = peakKiB({tools + "/z8_hevc_decode"}, in);

@@ -20,13 +20,16 @@
 #include "bench_inputs.h"
 #include "z8/base/child_process.h"
 #include "z8/host/host_run.h"
-#include "z8/host/png_filter.h"
-#include "z8/host/png_output.h"
+#include "z8/encode/png_filter.h"
+#include "z8/encode/png_output.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace z8;
 using namespace z8::host;
+using namespace z8::picture;
+using namespace z8::encode;
 
 unsigned benchThreads() { return std::max(1u, std::min(8u, std::thread::hardware_concurrency())); }
 

@@ -7,10 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include "z8/host/colour_conversion.h"
-#include "z8/host/decode_exchange.h"
-#include "z8/host/tile_assembly.h"
-#include "z8/host/tile_stream.h"
+#include "z8/colour/colour_conversion.h"
+#include "z8/road/decode_exchange.h"
+#include "z8/road/tile_assembly.h"
+#include "z8/road/tile_stream.h"
 #include "z8/bytes.h"
 #include "z8/wire/hif_packets.h"
 #include "z8/wire/plan_line.h"
@@ -20,7 +20,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   std::span<const uint8_t> rest(data + 1, size - 1);
-  using namespace z8::host;
+  using namespace z8;
+  using namespace z8::road;
+  using namespace z8::colour;
   switch (data[0]) {
     case 0:
       z8::wire::readPlanModeAnswer(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "atomic_file.h"
+#include "z8/base/atomic_file.h"
 #include "z8/host/output_kind.h"
 #include "z8/base/child_process.h"
 #include "z8/base/utf8_path.h"

@@ -12,16 +12,16 @@
 #include "z8/base/child_process.h"
 #include "rendition_stage.h"
 #include "z8/base/path_facts.h"
-#include "z8/host/colour_conversion.h"
+#include "z8/colour/colour_conversion.h"
 #include "z8/host/decoded_file.h"
-#include "z8/host/decode_exchange.h"
-#include "z8/host/display_p3_icc.h"
-#include "z8/host/image_metadata.h"
-#include "z8/host/light_level.h"
+#include "z8/road/decode_exchange.h"
+#include "z8/colour/display_p3_icc.h"
+#include "z8/encode/image_metadata.h"
+#include "z8/colour/light_level.h"
 #include "z8/host/output_kind.h"
-#include "z8/host/stage_clock.h"
-#include "z8/host/tile_assembly.h"
-#include "z8/host/tile_stream.h"
+#include "z8/base/stage_clock.h"
+#include "z8/road/tile_assembly.h"
+#include "z8/road/tile_stream.h"
 #include "z8/wire/decode_request.h"
 #include "z8/wire/hif_packets.h"
 #include "z8/wire/plan_line.h"
@@ -48,13 +48,13 @@ struct PreflightVerdict {
 // A tile stream and the bytes its tiles point into. Moving it keeps the bytes where they are.
 struct FetchedStream {
   std::vector<uint8_t> bytes;
-  TileStream stream;
+  road::TileStream stream;
 };
 
 // Decoded tiles and the replies their planes point into.
 struct DecodedTiles {
   std::vector<std::vector<uint8_t>> replyBytes;
-  DecodeReply reply;
+  road::DecodeReply reply;
 };
 
 class Run {
@@ -69,7 +69,7 @@ class Run {
     if (!fetched.ok()) return fetched.failure();
     file.streamBytes = std::move(fetched.value().bytes);
     file.stream = std::move(fetched.value().stream);
-    const TileStream& stream = file.stream;
+    const road::TileStream& stream = file.stream;
     if (Outcome<> decodable = checkDecodable(stream); !decodable.ok()) return decodable;
     auto decodeStart = Clock::now();
     Outcome<DecodedTiles> decoded = decode(stream);
@@ -78,20 +78,20 @@ class Run {
     file.replyBytes = std::move(decoded.value().replyBytes);
     file.reply = std::move(decoded.value().reply);
 
-    const DecodedTile& first = file.reply.tiles.front();
+    const road::DecodedTile& first = file.reply.tiles.front();
     for (const auto& t : file.reply.tiles)
       if (t.chromaLocation != first.chromaLocation)
         return failed(ExitStatus::protocolError,
                       "z8_hevc_decode reported tiles of one image with different chroma siting.");
-    ConversionOptions& options = file.signal;
-    options.weights = lumaWeightsFor(stream.matrix);
+    colour::ConversionOptions& options = file.signal;
+    options.weights = colour::lumaWeightsFor(stream.matrix);
     // The container's colour property governs the range: FFmpeg reports limited range for a
     // bitstream that does not signal one, so the decoded record cannot tell the two apart.
     options.fullRange = stream.fullRange == 1;
     options.chromaLocation = first.chromaLocation;
     options.rotation = stream.rotation;
     options.threads = opt_.threads;
-    file.planes = std::make_unique<TiledPlanes>(stream, file.reply.tiles);
+    file.planes = std::make_unique<road::TiledPlanes>(stream, file.reply.tiles);
     return Passed{};
   }
 
@@ -99,10 +99,10 @@ class Run {
     DecodedFile file;
     if (Outcome<> decoded = decodeInto(file); !decoded.ok()) return decoded;
     // Read apart from the programs, with the toolkit's reader: what the outputs carry over.
-    const ImageMetadata metadata = readImageMetadataFile(opt_.input);
+    const encode::ImageMetadata metadata = encode::readImageMetadataFile(opt_.input);
     auto convertStart = Clock::now();
-    const TileStream& stream = file.stream;
-    ConversionOptions options = file.signal;
+    const road::TileStream& stream = file.stream;
+    colour::ConversionOptions options = file.signal;
     const bool hdr = file.hdr();
     const OutputKind kind = outputKindFor(opt_.mode, hdr);
     options.outputBits = outputKind(kind).bitDepth;
@@ -110,24 +110,24 @@ class Run {
     header.path = opt_.output;
     header.threads = opt_.threads;
     header.metadata = &metadata;
-    header.compression = opt_.fastPng ? kPngFast : kPngStandard;
+    header.compression = opt_.fastPng ? encode::kPngFast : encode::kPngStandard;
     if (opt_.mode != OutputMode::hdrPng && hdr) {
-      Outcome<Rendition> rendition = renderWithLibrary(opt_, stream, *file.planes, options, times_);
+      Outcome<rendition::Rendition> rendition = renderWithLibrary(opt_, stream, *file.planes, options, times_);
       if (!rendition.ok()) return rendition.failure();
       // The decoded samples are not needed for writing, which needs room of its own.
       file.dropSamples();
-      const Rendition& r = rendition.value();
+      const rendition::Rendition& r = rendition.value();
       header.colour = {uint8_t(opt_.p3 ? 12 : 1), 13, 0, 1, !opt_.p3};
-      header.colour.iccProfile = header.icc = opt_.p3 ? &displayP3IccProfile() : nullptr;
+      header.colour.iccProfile = header.icc = opt_.p3 ? &colour::displayP3IccProfile() : nullptr;
       header.colour.iccName = "Display P3";
       header.gainMapValues = r.gainMapValues;
       header.gainMapQuality = r.gainMapQuality;
       header.shows = showsRendition(opt_.p3, isPq(stream), r.measuredPeak, r.white);
       return write(kind, header, r.sdr, &r.gainMap);
     }
-    RgbImage rgb = convertToRgb(*file.planes, options);
+    picture::RgbImage rgb = colour::convertToRgb(*file.planes, options);
     file.dropSamples();
-    if (kind == OutputKind::hdrPng) header.lightLevel = measureLightLevel(rgb, stream.transfer, opt_.threads);
+    if (kind == OutputKind::hdrPng) header.lightLevel = colour::measureLightLevel(rgb, stream.transfer, opt_.threads);
     times_.conversion = since(convertStart);
     if (hdr)
       header.colour = {9, uint8_t(stream.transfer), 0, 1, false};
@@ -138,9 +138,10 @@ class Run {
   }
 
  private:
-  static bool isPq(const TileStream& stream) { return stream.transfer == 16; }
+  static bool isPq(const road::TileStream& stream) { return stream.transfer == 16; }
 
-  Outcome<> write(OutputKind kind, OutputHeader& header, const RgbImage& picture, const GreyImage* gainMap) {
+  Outcome<> write(OutputKind kind, OutputHeader& header, const picture::RgbImage& picture,
+                  const picture::GreyImage* gainMap) {
     header.width = picture.width;
     header.height = picture.height;
     auto start = Clock::now();
@@ -194,8 +195,8 @@ class Run {
     return fetched;
   }
 
-  Outcome<> checkDecodable(const TileStream& stream) const {
-    if (std::string why = decodeObstacle(stream); !why.empty())
+  Outcome<> checkDecodable(const road::TileStream& stream) const {
+    if (std::string why = road::decodeObstacle(stream); !why.empty())
       return failed(ExitStatus::notDecodable, opt_.input + " cannot be converted: " + why + ".");
     return Passed{};
   }
@@ -274,10 +275,10 @@ class Run {
                     "preflight --packets failed with exit status " + std::to_string(r.exitStatus) + said + ".");
     }
     FetchedStream fetched{std::move(r.out), {}};
-    Outcome<TileStream> parsed = parseHifStream(fetched.bytes);
+    Outcome<road::TileStream> parsed = road::parseHifStream(fetched.bytes);
     if (!parsed.ok()) return parsed.failure();
     fetched.stream = std::move(parsed.value());
-    const TileStream& s = fetched.stream;
+    const road::TileStream& s = fetched.stream;
     bool same = s.primary == plan.primary && s.width == plan.width && s.height == plan.height && s.cols == plan.cols &&
                 s.rows == plan.rows && s.tiles.size() == plan.tiles && s.tileWidth == plan.tileWidth &&
                 s.tileHeight == plan.tileHeight && s.chromaFormat == plan.chromaIdc && s.profile == plan.hevcProfile &&
@@ -309,10 +310,10 @@ class Run {
                                              token + ").");
     }
     FetchedStream fetched{std::move(r.out), {}};
-    Outcome<TileStream> parsed = parseSdrStream(fetched.bytes);
+    Outcome<road::TileStream> parsed = road::parseSdrStream(fetched.bytes);
     if (!parsed.ok()) return parsed.failure();
     fetched.stream = std::move(parsed.value());
-    const TileStream& s = fetched.stream;
+    const road::TileStream& s = fetched.stream;
     report_.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
                       std::to_string(s.bitDepth) + "-bit " + (s.chromaFormat == 1 ? "4:2:0" : "4:2:2") +
                       " SDR image, " + std::to_string(s.tiles.size()) + " tile(s), transfer " +
@@ -323,20 +324,20 @@ class Run {
 
   // The tiles in contiguous shares, one z8_hevc_decode process each, all running at once:
   // each program decodes on one thread, so the host spreads the tiles instead.
-  Outcome<DecodedTiles> decode(const TileStream& stream) {
+  Outcome<DecodedTiles> decode(const road::TileStream& stream) {
     const std::string path = tool(kDecoder);
     const size_t tiles = stream.tiles.size();
     const size_t shares = std::clamp<size_t>(opt_.threads, 1, tiles);
-    std::vector<TileStream> parts(shares, stream);
+    std::vector<road::TileStream> parts(shares, stream);
     std::vector<ChildResult> results(shares);
     std::vector<std::exception_ptr> thrown(shares);
     auto run = [&](size_t k) {
       try {
-        TileStream& part = parts[k];
+        road::TileStream& part = parts[k];
         part.tiles.assign(stream.tiles.begin() + std::ptrdiff_t(k * tiles / shares),
                           stream.tiles.begin() + std::ptrdiff_t((k + 1) * tiles / shares));
-        std::vector<uint8_t> request = buildDecodeRequest(part);
-        const uint64_t expected = expectedReplySize(part);
+        std::vector<uint8_t> request = road::buildDecodeRequest(part);
+        const uint64_t expected = road::expectedReplySize(part);
         ChildInput in;
         in.bytes = request;
         const uint64_t pixels = uint64_t(part.tiles.size()) * part.tileWidth * part.tileHeight;
@@ -354,7 +355,7 @@ class Run {
 
     DecodedTiles decoded;
     std::vector<std::vector<uint8_t>>& replyBytes = decoded.replyBytes;
-    DecodeReply& reply = decoded.reply;
+    road::DecodeReply& reply = decoded.reply;
     replyBytes.resize(shares);
     reply.tiles.reserve(tiles);
     size_t firstRecord = 0;
@@ -366,7 +367,7 @@ class Run {
                                                      std::to_string(r.exitStatus) + " (" +
                                                      std::string(wire::decoderStatusMeaning(r.exitStatus)) + ").");
       replyBytes[k] = std::move(r.out);
-      Outcome<DecodeReply> part = parseDecodeReply(replyBytes[k], parts[k], firstRecord);
+      Outcome<road::DecodeReply> part = road::parseDecodeReply(replyBytes[k], parts[k], firstRecord);
       if (!part.ok()) return part.failure();
       reply.tiles.insert(reply.tiles.end(), part.value().tiles.begin(), part.value().tiles.end());
       firstRecord += parts[k].tiles.size();
@@ -402,8 +403,8 @@ Outcome<std::unique_ptr<DecodedFile>> decodeFile(const HostOptions& options, Hos
   return file;
 }
 
-Outcome<Rendition> renderDecoded(const DecodedFile& file, const HostOptions& options, StageTimes& times) {
-  ConversionOptions signal = file.signal;
+Outcome<rendition::Rendition> renderDecoded(const DecodedFile& file, const HostOptions& options, StageTimes& times) {
+  colour::ConversionOptions signal = file.signal;
   signal.outputBits = 8;
   try {
     return renderWithLibrary(options, file.stream, *file.planes, signal, times);

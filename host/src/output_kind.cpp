@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "atomic_file.h"
-#include "z8/host/gain_map_jpeg.h"
+#include "z8/base/atomic_file.h"
+#include "z8/encode/gain_map_jpeg.h"
 
 namespace z8::host {
 namespace {
@@ -55,7 +55,7 @@ class WholePictureWriter : public OutputWriter {
   // The report line's words between the size and the closing parenthesis.
   virtual std::string format() const = 0;
 
-  JpegMetadata jpegMetadata() const {
+  encode::JpegMetadata jpegMetadata() const {
     if (!header_.metadata) return {};
     return {header_.metadata->exif, header_.metadata->xmp};
   }
@@ -67,8 +67,8 @@ class WholePictureWriter : public OutputWriter {
 
   const OutputKindEntry& entry_;
   OutputHeader header_;
-  const RgbImage* picture_ = nullptr;
-  const GreyImage* gainMap_ = nullptr;
+  const picture::RgbImage* picture_ = nullptr;
+  const picture::GreyImage* gainMap_ = nullptr;
   uint32_t next_ = 0;
 };
 
@@ -78,18 +78,19 @@ class PngWriter final : public WholePictureWriter {
 
  private:
   Outcome<> write() override {
-    PngMetadata metadata;
-    if (const ImageMetadata* m = header_.metadata) {
+    encode::PngMetadata metadata;
+    if (const encode::ImageMetadata* m = header_.metadata) {
       metadata.exif = m->exif;
       metadata.xmp = m->xmp;
       // The mastering display describes the HDR signal, not a rendition of it.
       if (entry_.kind == OutputKind::hdrPng) metadata.masteringDisplay = m->masteringDisplay;
     }
     metadata.lightLevel = header_.lightLevel;
-    return writePngAtomically(header_.path, *picture_, header_.colour, header_.threads, header_.compression, metadata);
+    return encode::writePngAtomically(header_.path, *picture_, header_.colour, header_.threads, header_.compression,
+                                      metadata);
   }
   std::string format() const override {
-    const PngColour& c = header_.colour;
+    const encode::PngColour& c = header_.colour;
     return std::to_string(entry_.bitDepth) + "-bit RGB, cICP " + std::to_string(c.primaries) + "/" +
            std::to_string(c.transfer) + "/" + std::to_string(c.matrix) + "/" + std::to_string(c.fullRange) + ", " +
            header_.shows;
@@ -102,8 +103,8 @@ class UltraHdrJpegWriter final : public WholePictureWriter {
 
  private:
   Outcome<> write() override {
-    Outcome<JpegFile> file = encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc,
-                                               header_.threads, jpegMetadata(), header_.gainMapQuality);
+    Outcome<encode::JpegFile> file = encode::encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc,
+                                                               header_.threads, jpegMetadata(), header_.gainMapQuality);
     if (!file.ok()) return file.failure();
     return placed(writeFileAtomically(header_.path, file.value().bytes));
   }
@@ -119,7 +120,7 @@ class PlainJpegWriter final : public WholePictureWriter {
 
  private:
   Outcome<> write() override {
-    Outcome<JpegFile> file = encodeSdrJpeg(*picture_, header_.icc, header_.threads, jpegMetadata());
+    Outcome<encode::JpegFile> file = encode::encodeSdrJpeg(*picture_, header_.icc, header_.threads, jpegMetadata());
     if (!file.ok()) return file.failure();
     return placed(writeFileAtomically(header_.path, file.value().bytes));
   }
@@ -171,8 +172,8 @@ std::string showsRendition(bool p3, bool pq, float measuredPeak, float white) {
   return shows;
 }
 
-Outcome<std::string> writeOutput(OutputKind kind, const OutputHeader& header, const RgbImage& picture,
-                                 const GreyImage* gainMap) {
+Outcome<std::string> writeOutput(OutputKind kind, const OutputHeader& header, const picture::RgbImage& picture,
+                                 const picture::GreyImage* gainMap) {
   std::unique_ptr<OutputWriter> writer = outputKind(kind).makeWriter();
   if (Outcome<> opened = writer->open(header); !opened.ok()) return opened.failure();
   if (Outcome<> given = writer->rows({&picture, gainMap, 0, header.height}); !given.ok()) return given.failure();

@@ -4,14 +4,9 @@
 
 #include <string>
 
-namespace z8::host {
+#include "z8/base/path_facts.h"
 
-// The folder separators of the platform's paths.
-#ifdef _WIN32
-inline constexpr char kPathSeparators[] = "/\\";
-#else
-inline constexpr char kPathSeparators[] = "/";
-#endif
+namespace z8::host {
 
 // The program's own file, as a UTF-8 path; empty when it cannot be found.
 std::string ownProgramPath();

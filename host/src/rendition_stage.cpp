@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "z8/host/compute_library.h"
+#include "z8/rendition/compute_library.h"
 
 namespace z8::host {
 
@@ -18,15 +18,16 @@ constexpr unsigned kMostHandles = 3;
 
 // Loads the library once per handle (the system loads the file once) and opens every handle
 // at the same time, since opening compiles the shaders.
-Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> openHandles(const std::string& path, double callSeconds,
-                                                                  unsigned count, bool p3) {
-  std::vector<std::unique_ptr<ComputeLibrary>> handles;
+Outcome<std::vector<std::unique_ptr<rendition::ComputeLibrary>>> openHandles(const std::string& path,
+                                                                             double callSeconds, unsigned count,
+                                                                             bool p3) {
+  std::vector<std::unique_ptr<rendition::ComputeLibrary>> handles;
   for (unsigned i = 0; i < count; ++i) {
-    Outcome<std::unique_ptr<ComputeLibrary>> library = ComputeLibrary::load(path, callSeconds);
+    Outcome<std::unique_ptr<rendition::ComputeLibrary>> library = rendition::ComputeLibrary::load(path, callSeconds);
     if (!library.ok()) return library.failure();
     handles.push_back(std::move(library.value()));
   }
-  std::vector<std::optional<Outcome<ComputeDeviceInfo>>> opened(count);
+  std::vector<std::optional<Outcome<rendition::ComputeDeviceInfo>>> opened(count);
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < count; ++i) pool.emplace_back([&, i] { opened[i] = handles[i]->open(); });
   opened[0] = handles[0]->open();
@@ -43,27 +44,28 @@ Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> openHandles(const std::str
 
 }  // namespace
 
-Outcome<Rendition> renderWithLibrary(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
-                                     const ConversionOptions& signal, StageTimes& times) {
+Outcome<rendition::Rendition> renderWithLibrary(const HostOptions& options, const road::TileStream& stream,
+                                                const picture::PlaneSource& image,
+                                                const colour::ConversionOptions& signal, StageTimes& times) {
   // A small picture opens one device only: a handle without a unit of its own would cost its
   // device's opening and memory for nothing.
   const unsigned count =
-      std::max(1u, std::min({options.threads, kMostHandles, renditionBatches(image.width, image.height)}));
-  Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> handles =
+      std::max(1u, std::min({options.threads, kMostHandles, rendition::renditionBatches(image.width, image.height)}));
+  Outcome<std::vector<std::unique_ptr<rendition::ComputeLibrary>>> handles =
       openHandles(options.computeLibrary, options.deadline.baseSeconds, count, options.p3);
   if (!handles.ok()) return handles.failure();
-  std::vector<ComputeLibrary*> compute;
+  std::vector<rendition::ComputeLibrary*> compute;
   for (auto& h : handles.value()) compute.push_back(h.get());
 
-  RenditionRequest request;
+  rendition::RenditionRequest request;
   request.pq = stream.transfer == 16;
   request.p3 = options.p3;
   request.gainMap = options.mode == OutputMode::gainMapJpeg;
   request.rotation = stream.rotation;
   request.threads = options.threads;
-  Outcome<Rendition> rendition = renderSdr(image, signal, compute, request);
+  Outcome<rendition::Rendition> rendition = rendition::renderSdr(image, signal, compute, request);
   if (!rendition.ok()) return rendition;
-  Rendition& r = rendition.value();
+  rendition::Rendition& r = rendition.value();
   times.toFloats = r.times.toFloats;
   times.peakPass = r.times.peakPass;
   times.conversionPass = r.times.conversionPass;

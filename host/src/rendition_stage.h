@@ -2,17 +2,18 @@
 // image (and its gain map for the Ultra HDR JPEG).
 #pragma once
 
-#include "z8/host/colour_conversion.h"
+#include "z8/colour/colour_conversion.h"
 #include "z8/host/host_options.h"
-#include "z8/host/image.h"
-#include "z8/host/outcome.h"
-#include "z8/host/sdr_rendition.h"
-#include "z8/host/tile_stream.h"
+#include "z8/picture/image.h"
+#include "z8/base/outcome.h"
+#include "z8/rendition/sdr_rendition.h"
+#include "z8/road/tile_stream.h"
 
 namespace z8::host {
 
 // Adds the rendition's stages to `times`.
-Outcome<Rendition> renderWithLibrary(const HostOptions& options, const TileStream& stream, const PlaneSource& image,
-                                     const ConversionOptions& signal, StageTimes& times);
+Outcome<rendition::Rendition> renderWithLibrary(const HostOptions& options, const road::TileStream& stream,
+                                                const picture::PlaneSource& image,
+                                                const colour::ConversionOptions& signal, StageTimes& times);
 
 }  // namespace z8::host

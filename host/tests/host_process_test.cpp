@@ -12,7 +12,7 @@
 #include "host_test_support.h"
 #include "png_reader.h"
 
-namespace z8::host::testing {
+namespace z8::testing {
 namespace {
 
 constexpr char kUsage[] =
@@ -196,7 +196,7 @@ TEST_F(HostProcess, EndsAProgramThatRunsPastItsDeadline) {
   auto start = std::chrono::steady_clock::now();
   z8::host::HostResult r = z8::host::convertFile(options);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
-  EXPECT_EQ(r.status(), z8::host::ExitStatus::programTimedOut);
+  EXPECT_EQ(r.status(), z8::ExitStatus::programTimedOut);
   EXPECT_EQ(r.outcome.failure().message,
             "preflight did not finish in the time z8_host allows for its input and was ended "
             "(z8_host --help gives the deadlines).");
@@ -494,4 +494,4 @@ TEST_F(HostProcess, FindsTheProgramsNextToItselfByDefault) {
 }
 
 }  // namespace
-}  // namespace z8::host::testing
+}  // namespace z8::testing

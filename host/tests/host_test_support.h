@@ -13,7 +13,7 @@
 #include "z8/testing/heif_builder.h"
 #include "z8/testing/process.h"
 
-namespace z8::host::testing {
+namespace z8::testing {
 
 namespace fs = std::filesystem;
 namespace t = z8::testing;
@@ -112,4 +112,4 @@ inline t::ProcessResult runHost(const std::vector<std::string>& args) {
   return t::runProcess(argv);
 }
 
-}  // namespace z8::host::testing
+}  // namespace z8::testing

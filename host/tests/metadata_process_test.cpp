@@ -11,7 +11,7 @@
 #include "metadata_fixture.h"
 #include "png_reader.h"
 
-namespace z8::host::testing {
+namespace z8::testing {
 namespace {
 
 // Display P3 with a D65 white, as a file stores them: green, blue, red, white (0.00002 units).
@@ -220,4 +220,4 @@ TEST_F(MetadataProcess, HdrPngStatesItsLightLevelsAndTheMasteringDisplayBeforeTh
 }
 
 }  // namespace
-}  // namespace z8::host::testing
+}  // namespace z8::testing

@@ -9,7 +9,7 @@
 
 #include "jpeg_reader.h"
 #include "png_reader.h"
-#include "z8/host/display_p3_icc.h"
+#include "z8/colour/display_p3_icc.h"
 
 namespace z8::host {
 namespace {
@@ -24,8 +24,8 @@ fs::path scratchDir() {
   return dir;
 }
 
-RgbImage picture(uint32_t w, uint32_t h, unsigned bits) {
-  RgbImage img;
+picture::RgbImage picture(uint32_t w, uint32_t h, unsigned bits) {
+  picture::RgbImage img;
   img.allocate(w, h, bits);
   for (uint32_t y = 0; y < h; ++y)
     for (size_t i = 0; i < img.rowBytes(); ++i) img.row(y)[i] = uint8_t(40 * y + 7 * i);
@@ -39,14 +39,14 @@ std::vector<uint8_t> bytesOf(const fs::path& p) {
 
 TEST(OutputKind, EachKindWritesItsFileAndItsReportLine) {
   const fs::path dir = scratchDir();
-  RgbImage wide = picture(5, 3, 16), narrow = picture(5, 3, 8);
-  GreyImage map{5, 3, {}};
+  picture::RgbImage wide = picture(5, 3, 16), narrow = picture(5, 3, 8);
+  picture::GreyImage map{5, 3, {}};
   map.bytes.assign(15, 128);
-  GainMapValues values = gainMapValuesFor(-0.5f, 2.25f);
+  colour::GainMapValues values = colour::gainMapValuesFor(-0.5f, 2.25f);
   struct Row {
     OutputKind kind;
-    const RgbImage* image;
-    PngColour colour;
+    const picture::RgbImage* image;
+    encode::PngColour colour;
     bool p3;
     std::string shows, line;
   } rows[] = {
@@ -76,7 +76,7 @@ TEST(OutputKind, EachKindWritesItsFileAndItsReportLine) {
     header.path = (dir / (std::string("out") + entry.extension)).string();
     header.width = 5, header.height = 3;
     header.colour = row.colour;
-    header.colour.iccProfile = header.icc = row.p3 ? &displayP3IccProfile() : nullptr;
+    header.colour.iccProfile = header.icc = row.p3 ? &colour::displayP3IccProfile() : nullptr;
     header.colour.iccName = "Display P3";
     header.gainMapValues = values;
     header.shows = row.shows;
@@ -101,7 +101,7 @@ TEST(OutputKind, EachKindWritesItsFileAndItsReportLine) {
 // with nothing written otherwise.
 TEST(OutputKind, AWriterRefusesRowsOutOfOrderOrMissing) {
   const fs::path dir = scratchDir();
-  RgbImage img = picture(4, 4, 16);
+  picture::RgbImage img = picture(4, 4, 16);
   OutputHeader header;
   header.path = (dir / "out.png").string();
   header.width = 4, header.height = 4;

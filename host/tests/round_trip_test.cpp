@@ -9,7 +9,7 @@
 #include "z8/testing/known_picture.h"
 #include "png_reader.h"
 
-namespace z8::host::testing {
+namespace z8::testing {
 namespace {
 
 struct Case {
@@ -151,4 +151,4 @@ TEST(RoundTrip, TheContainerRangeGovernsOverTheBitstreamSignal) {
 }
 
 }  // namespace
-}  // namespace z8::host::testing
+}  // namespace z8::testing

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "z8/host/compute_library.h"
-#include "z8/host/display_p3_icc.h"
-#include "z8/host/gain_map.h"
+#include "z8/rendition/compute_library.h"
+#include "z8/colour/display_p3_icc.h"
+#include "z8/colour/gain_map.h"
 #include "z8/testing/hevc_fixtures.h"
-#include "atomic_file.h"
+#include "z8/base/atomic_file.h"
 #include "host_test_support.h"
 #include "jpeg_reader.h"
 #include "png_reader.h"
 
-namespace z8::host::testing {
+namespace z8::testing {
 namespace {
 
 std::vector<uint8_t> fileBytes(const fs::path& p) {
@@ -47,31 +47,31 @@ struct LibraryRendition {
 };
 
 LibraryRendition libraryRendition(const Signal& s, bool pq, bool p3) {
-  auto loaded = ComputeLibrary::load(Z8_COMPUTE_LIBRARY);
+  auto loaded = rendition::ComputeLibrary::load(Z8_COMPUTE_LIBRARY);
   EXPECT_TRUE(loaded.ok()) << loaded.failure().message;
   LibraryRendition r;
   if (!loaded.ok()) return r;
-  ComputeLibrary* lib = loaded.value().get();
+  rendition::ComputeLibrary* lib = loaded.value().get();
   EXPECT_TRUE(lib->open().ok());
   const size_t pixels = size_t(s.width) * s.height;
-  ComputeTimings t;
+  rendition::ComputeTimings t;
   if (pq) {
     float peak = 0;
-    for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
-      uint32_t n = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
+    for (size_t at = 0; at < pixels; at += rendition::ComputeLibrary::kMaxBatch) {
+      uint32_t n = uint32_t(std::min<size_t>(rendition::ComputeLibrary::kMaxBatch, pixels - at));
       float p = 0;
       EXPECT_EQ(lib->dispatch({.pq = true, .reducePeak = true, .pqPeak = 1000.0f}, s.rgb.data() + 3 * at, n, &p, t),
-                DispatchCode::ok);
+                rendition::DispatchCode::ok);
       peak = std::max(peak, p);
     }
     r.white = std::clamp(peak, 600.0f, 10000.0f);
   }
   r.out.resize(4 * pixels);
-  for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
-    uint32_t n = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
+  for (size_t at = 0; at < pixels; at += rendition::ComputeLibrary::kMaxBatch) {
+    uint32_t n = uint32_t(std::min<size_t>(rendition::ComputeLibrary::kMaxBatch, pixels - at));
     EXPECT_EQ(
         lib->dispatch({.p3 = p3, .pq = pq, .pqPeak = r.white}, s.rgb.data() + 3 * at, n, r.out.data() + 4 * at, t),
-        DispatchCode::ok);
+        rendition::DispatchCode::ok);
   }
   return r;
 }
@@ -149,7 +149,7 @@ TEST_F(SdrProcess, WritesThePixelsOfTheLibraryWithTheirColourSignalled) {
     EXPECT_EQ(*png.cicp, (std::vector<uint8_t>{uint8_t(row.p3 ? 12 : 1), 13, 0, 1})) << row.label;
     EXPECT_EQ(png.srgb, !row.p3) << row.label;
     EXPECT_EQ(png.iccName, row.p3 ? "Display P3" : "") << row.label;
-    EXPECT_EQ(png.icc, row.p3 ? displayP3IccProfile() : std::vector<uint8_t>{}) << row.label;
+    EXPECT_EQ(png.icc, row.p3 ? colour::displayP3IccProfile() : std::vector<uint8_t>{}) << row.label;
     std::vector<uint8_t> got(png.samples.begin(), png.samples.end());
     EXPECT_LE(largestCodeDifference(got, libraryRendition(signal, row.pq, row.p3)), 1) << row.label;
     EXPECT_NE(r.out.find("SDR rendition in " + std::string(row.p3 ? "Display P3" : "BT.709")), std::string::npos)
@@ -235,7 +235,7 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     LibraryRendition lib = libraryRendition(signal, row.pq, row.p3);
     float lo = INFINITY, hi = -INFINITY;
     for (size_t i = 3; i < lib.out.size(); i += 4) lo = std::min(lo, lib.out[i]), hi = std::max(hi, lib.out[i]);
-    GainMapValues v;
+    colour::GainMapValues v;
     v.minLog2 = std::stod(meta["hdrgm:GainMapMin"]);
     v.maxLog2 = std::stod(meta["hdrgm:GainMapMax"]);
     v.gamma = std::stod(meta["hdrgm:Gamma"]);
@@ -409,7 +409,8 @@ TEST_F(SdrProcess, TakesABareComputeLibraryNameAsAFileInTheCurrentFolder) {
 
 TEST_F(SdrProcess, FindsTheComputeLibraryNextToItselfByDefault) {
   fs::path own = fs::path(Z8_HOST_PATH).parent_path();
-  if (!fs::exists(own / ComputeLibrary::kFileName)) GTEST_SKIP() << "z8_hdr_compute is not linked next to z8_host";
+  if (!fs::exists(own / rendition::ComputeLibrary::kFileName))
+    GTEST_SKIP() << "z8_hdr_compute is not linked next to z8_host";
   fs::path out = dir_ / "out" / "sdr.png";
   auto r = runHost({"--tools", tools_.string(), "--sdr", sample("hdr-pq-grid"), out.string()});
   EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -507,4 +508,4 @@ TEST_F(SdrProcess, KeepsGoingWhenAWorkersProgramOrTheWorkerIsKilled) {
 }
 
 }  // namespace
-}  // namespace z8::host::testing
+}  // namespace z8::testing

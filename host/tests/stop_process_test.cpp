@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace z8::host::testing {
+namespace z8::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -151,4 +151,4 @@ TEST(StopProcess, EndsEveryChildRemovesEveryTemporaryFileAndSaysSo) {
 }
 
 }  // namespace
-}  // namespace z8::host::testing
+}  // namespace z8::testing

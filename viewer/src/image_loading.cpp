@@ -7,16 +7,12 @@
 
 #include "z8/base/utf8_path.h"
 #include "z8/host/decoded_file.h"
-#include "z8/host/light_level.h"
+#include "z8/colour/light_level.h"
 #include "z8/view/light.h"
 #include "z8/view/ultra_hdr_jpeg.h"
 
 namespace z8::view {
 namespace {
-
-using host::ExitStatus;
-using host::Failure;
-using host::Outcome;
 
 std::string pixels(uint32_t width, uint32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -59,13 +55,13 @@ Outcome<ShownImage> loadJpeg(const std::string& path) {
 }
 
 // 16-bit R'G'B' codes (big-endian, as PNG stores them) of an HDR signal to linear scRGB.
-LinearPicture hdrLight(const host::RgbImage& rgb, uint32_t transfer) {
+LinearPicture hdrLight(const picture::RgbImage& rgb, uint32_t transfer) {
   LinearPicture out{rgb.width, rgb.height, std::vector<float>(size_t(rgb.width) * rgb.height * 3)};
   const bool pq = transfer == 16;
   std::vector<float> pqNits;
   if (pq) {
     pqNits.resize(65536);
-    for (size_t c = 0; c < pqNits.size(); ++c) pqNits[c] = float(host::pqToLight(c / 65535.0));
+    for (size_t c = 0; c < pqNits.size(); ++c) pqNits[c] = float(colour::pqToLight(c / 65535.0));
   }
   for (uint32_t y = 0; y < rgb.height; ++y) {
     const uint8_t* row = rgb.row(y);
@@ -78,7 +74,7 @@ LinearPicture hdrLight(const host::RgbImage& rgb, uint32_t transfer) {
       } else {
         // HLG as on its reference display, the one the HDR PNG's light levels assume.
         const double signal[3] = {code[0] / 65535.0, code[1] / 65535.0, code[2] / 65535.0};
-        host::displayLight(signal, 18, nits.data());
+        colour::displayLight(signal, 18, nits.data());
       }
       const Rgb v = bt2020ToBt709(nits);
       float* to = out.rgb.data() + (size_t(y) * rgb.width + x) * 3;
@@ -98,7 +94,7 @@ LinearPicture sdrLight(const SdrPicture& sdr, uint32_t transfer) {
   return out;
 }
 
-SdrPicture sdrPictureOf(const host::RgbImage& rgb) {
+SdrPicture sdrPictureOf(const picture::RgbImage& rgb) {
   SdrPicture p{rgb.width, rgb.height, std::vector<uint8_t>(size_t(rgb.width) * rgb.height * 3)};
   for (uint32_t y = 0; y < rgb.height; ++y)
     std::copy_n(rgb.row(y), rgb.rowBytes(), p.rgb.begin() + std::ptrdiff_t(y * rgb.rowBytes()));
@@ -127,22 +123,22 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
   if (!decoded.ok()) return decoded.failure();
   host::DecodedFile& file = *decoded.value();
   const uint32_t transfer = file.stream.transfer;
-  host::ConversionOptions signal = file.signal;
+  colour::ConversionOptions signal = file.signal;
   ShownImage shown;
   if (file.hdr()) {
     signal.outputBits = 16;
-    const host::RgbImage rgb = host::convertToRgb(*file.planes, signal);
+    const picture::RgbImage rgb = colour::convertToRgb(*file.planes, signal);
     shown.hdr = hdrLight(rgb, transfer);
     shown.what = "HDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);
     if (progress) progress("making the SDR rendition");
-    Outcome<host::Rendition> rendition = host::renderDecoded(file, road, log.times);
+    Outcome<rendition::Rendition> rendition = host::renderDecoded(file, road, log.times);
     if (rendition.ok())
       shown.sdr = sdrPictureOf(rendition.value().sdr);
     else
       shown.sdrMissing = "no SDR rendition: " + rendition.failure().message;
   } else {
     signal.outputBits = 8;
-    const host::RgbImage rgb = host::convertToRgb(*file.planes, signal);
+    const picture::RgbImage rgb = colour::convertToRgb(*file.planes, signal);
     shown.sdr = sdrPictureOf(rgb);
     shown.hdr = sdrLight(*shown.sdr, transfer);
     shown.what = "SDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);

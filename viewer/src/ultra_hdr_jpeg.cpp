@@ -7,16 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "z8/host/display_p3_icc.h"
-#include "z8/host/gain_map_jpeg.h"
+#include "z8/colour/display_p3_icc.h"
+#include "z8/encode/gain_map_jpeg.h"
 #include "z8/view/light.h"
 
 namespace z8::view {
 namespace {
-
-using host::ExitStatus;
-using host::Failure;
-using host::Outcome;
 
 constexpr std::string_view kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr std::string_view kIccSignature("ICC_PROFILE\0", 12);
@@ -167,7 +163,7 @@ struct Decoded {
 
 // One component where the JPEG has one (a gain map), else RGB.
 bool decode(std::span<const uint8_t> bytes, Decoded& out, std::string& why) {
-  auto check = [&](const host::JpegHeader& h) {
+  auto check = [&](const encode::JpegHeader& h) {
     if (h.cmyk) {
       why = "it is a CMYK JPEG";
       return false;
@@ -188,7 +184,7 @@ bool decode(std::span<const uint8_t> bytes, Decoded& out, std::string& why) {
     std::memcpy(out.samples.data() + size_t(y) * stride, samples, stride);
   };
   std::string error;
-  const bool decoded = host::decodeJpeg(bytes, false, check, row, error);
+  const bool decoded = encode::decodeJpeg(bytes, false, check, row, error);
   if (!decoded && !error.empty()) why = "libjpeg cannot decode it: " + error;
   return decoded;
 }
@@ -197,7 +193,7 @@ Outcome<GainMap> readGainMap(std::span<const uint8_t> bytes) {
   const Segments s = walk(bytes);
   std::string why;
   GainMap map;
-  host::GainMapValues& v = map.values;
+  colour::GainMapValues& v = map.values;
   if (!s.complete || s.xmp.empty()) return refused("its gain map has no XMP");
   if (attribute(s.xmp, "hdrgm:Version") != "1.0") return refused("its gain map is not of gain-map version 1.0");
   if (attribute(s.xmp, "hdrgm:BaseRenditionIsHDR") == "True")
@@ -248,7 +244,7 @@ Outcome<JpegImage> readJpeg(std::span<const uint8_t> bytes) {
   if (!s.complete) return refused("its JPEG segments end before the picture");
   JpegImage image;
   if (s.iccSeen) {
-    if (s.icc != host::displayP3IccProfile())
+    if (s.icc != colour::displayP3IccProfile())
       return refused("it carries a colour profile the viewer does not read (only sRGB and the toolkit's Display P3)");
     image.displayP3 = true;
   }
@@ -288,13 +284,13 @@ LinearPicture hdrOf(const JpegImage& image) {
   for (int c = 0; c < 256; ++c) linear[size_t(c)] = srgbToLinear(c / 255.0);
   std::array<double, 256> boost{};
   if (image.gainMap)
-    for (int c = 0; c < 256; ++c) boost[size_t(c)] = std::exp2(host::gainMapBoost(uint8_t(c), image.gainMap->values));
+    for (int c = 0; c < 256; ++c) boost[size_t(c)] = std::exp2(colour::gainMapBoost(uint8_t(c), image.gainMap->values));
   for (uint32_t y = 0; y < p.height; ++y)
     for (uint32_t x = 0; x < p.width; ++x) {
       const size_t i = (size_t(y) * p.width + x) * 3;
       Rgb v{linear[p.rgb[i]], linear[p.rgb[i + 1]], linear[p.rgb[i + 2]]};
       if (const auto& map = image.gainMap) {
-        const host::GainMapValues& g = map->values;
+        const colour::GainMapValues& g = map->values;
         for (int c = 0; c < 3; ++c) {
           const double code = codeAt(*map, x, y, p.width, p.height, c);
           // Whole codes take the table; a sampled code between two takes its own power.

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "z8/host/display_p3_icc.h"
-#include "z8/host/gain_map_jpeg.h"
+#include "z8/colour/display_p3_icc.h"
+#include "z8/encode/gain_map_jpeg.h"
 #include "z8/view/light.h"
 
 namespace z8::view {
@@ -16,25 +16,25 @@ namespace {
 struct Made {
   std::vector<uint8_t> bytes;
   uint64_t primaryBytes = 0;
-  host::GainMapValues values;
+  colour::GainMapValues values;
 };
 
 // `mapScale` 2 stores the map at half size per side.
 Made makeUltraHdr(bool p3 = false, double gamma = 1, uint32_t mapScale = 1) {
-  host::RgbImage sdr;
+  picture::RgbImage sdr;
   sdr.allocate(16, 8, 8);
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 16; ++x)
       for (int c = 0; c < 3; ++c) sdr.row(y)[3 * x + uint32_t(c)] = uint8_t(x * 16 + 8);
-  host::GreyImage map{16 / mapScale, 8 / mapScale, {}};
+  picture::GreyImage map{16 / mapScale, 8 / mapScale, {}};
   map.bytes.resize(map.width * map.height);
   for (uint32_t y = 0; y < map.height; ++y)
     for (uint32_t x = 0; x < map.width; ++x) map.bytes[y * map.width + x] = uint8_t(x * 17 * mapScale);
   Made m;
-  m.values = host::gainMapValuesFor(-0.5f, 3.0f);
+  m.values = colour::gainMapValuesFor(-0.5f, 3.0f);
   m.values.gamma = gamma;
-  host::Outcome<host::JpegFile> file =
-      host::encodeGainMapJpeg(sdr, map, m.values, p3 ? &host::displayP3IccProfile() : nullptr);
+  Outcome<encode::JpegFile> file =
+      encode::encodeGainMapJpeg(sdr, map, m.values, p3 ? &colour::displayP3IccProfile() : nullptr);
   EXPECT_TRUE(file.ok());
   m.bytes = file.value().bytes;
   m.primaryBytes = file.value().primaryBytes;
@@ -56,7 +56,7 @@ void replace(std::vector<uint8_t>& bytes, const std::string& from, const std::st
 TEST(UltraHdrJpeg, ReadsThePrimaryAndItsGainMapWithTheirValues) {
   for (bool p3 : {false, true}) {
     const Made m = makeUltraHdr(p3, 2);
-    host::Outcome<JpegImage> read = readJpeg(m.bytes);
+    Outcome<JpegImage> read = readJpeg(m.bytes);
     ASSERT_TRUE(read.ok()) << read.failure().message;
     const JpegImage& j = read.value();
     EXPECT_EQ(j.displayP3, p3);
@@ -74,11 +74,11 @@ TEST(UltraHdrJpeg, ReadsThePrimaryAndItsGainMapWithTheirValues) {
 
 TEST(UltraHdrJpeg, FullWeightLightIsTheFormatsEquationAtSdrWhite) {
   const Made m = makeUltraHdr();
-  host::Outcome<JpegImage> read = readJpeg(m.bytes);
+  Outcome<JpegImage> read = readJpeg(m.bytes);
   ASSERT_TRUE(read.ok());
   const JpegImage& j = read.value();
   const LinearPicture hdr = hdrOf(j);
-  const host::GainMapValues& v = j.gainMap->values;
+  const colour::GainMapValues& v = j.gainMap->values;
   for (uint32_t x : {0u, 7u, 15u}) {
     const size_t i = (3 * 16 + x) * 3;
     const double sdr = srgb(j.primary.rgb[i]);
@@ -145,21 +145,21 @@ TEST(UltraHdrJpeg, RefusesWhatItCannotReadWithTheReason) {
                      "it carries a colour profile the viewer does not read (only sRGB and the toolkit's Display P3)"});
   }
   for (const Case& c : cases) {
-    host::Outcome<JpegImage> read = readJpeg(c.bytes);
+    Outcome<JpegImage> read = readJpeg(c.bytes);
     ASSERT_FALSE(read.ok()) << c.label;
-    EXPECT_EQ(read.failure().status, host::ExitStatus::refused) << c.label;
+    EXPECT_EQ(read.failure().status, ExitStatus::refused) << c.label;
     if (*c.why) { EXPECT_EQ(read.failure().message, c.why) << c.label; }
   }
 }
 
 TEST(UltraHdrJpeg, AHalfSizeGainMapIsScaledUpBetweenItsPixelCentres) {
   const Made m = makeUltraHdr(false, 1, 2);
-  host::Outcome<JpegImage> read = readJpeg(m.bytes);
+  Outcome<JpegImage> read = readJpeg(m.bytes);
   ASSERT_TRUE(read.ok());
   const JpegImage& j = read.value();
   ASSERT_EQ(j.gainMap->width, 8u);
   const LinearPicture hdr = hdrOf(j);
-  const host::GainMapValues& v = j.gainMap->values;
+  const colour::GainMapValues& v = j.gainMap->values;
   auto at = [&](uint32_t column, uint32_t row) { return double(j.gainMap->codes[row * 8 + column]); };
   // Picture row 3 lies at map row 1.25; picture column x at map column x / 2 - 0.25, held at the edges.
   struct Case {

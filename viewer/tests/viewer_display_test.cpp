@@ -117,7 +117,7 @@ Reference referenceOfHeif(const std::string& file, const fs::path& dir) {
   const fs::path png = dir / (fs::path(file).stem().string() + ".png");
   const auto run = z8::testing::runProcess({Z8_HOST_PATH, sample(file), png.string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  const auto p = z8::host::testing::readPng(png.string());
+  const auto p = z8::testing::readPng(png.string());
   EXPECT_TRUE(p.cicp.has_value());
   const uint32_t primaries = (*p.cicp)[0], transfer = (*p.cicp)[1];
   const double top = p.bitDepth == 16 ? 65535 : 255;
@@ -149,17 +149,17 @@ Reference referenceOfHeif(const std::string& file, const fs::path& dir) {
 Reference referenceOfJpeg(const fs::path& jpeg) {
   std::ifstream in(jpeg, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto index = z8::host::testing::mpfOf(bytes);
+  const auto index = z8::testing::mpfOf(bytes);
   EXPECT_EQ(index.entries.size(), 2u);
   const std::vector<uint8_t> mapBytes(
       bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset),
       bytes.begin() + std::ptrdiff_t(index.base + index.entries[1].offset + index.entries[1].size));
-  std::map<std::string, std::string> xmp = z8::host::testing::xmpAttributes(z8::host::testing::xmpOf(mapBytes));
+  std::map<std::string, std::string> xmp = z8::testing::xmpAttributes(z8::testing::xmpOf(mapBytes));
   const double lo = std::stod(xmp["hdrgm:GainMapMin"]), hi = std::stod(xmp["hdrgm:GainMapMax"]);
   const double gamma = std::stod(xmp["hdrgm:Gamma"]);
   const double offSdr = std::stod(xmp["hdrgm:OffsetSDR"]), offHdr = std::stod(xmp["hdrgm:OffsetHDR"]);
-  const auto primary = z8::host::testing::decodeJpeg(bytes);
-  const auto map = z8::host::testing::decodeJpeg(mapBytes);
+  const auto primary = z8::testing::decodeJpeg(bytes);
+  const auto map = z8::testing::decodeJpeg(mapBytes);
   // A smaller map is scaled up to the primary: bilinear between the centres of its pixels.
   auto code = [&](uint32_t x, uint32_t y) {
     const double u = std::clamp((x + 0.5) * map.width / primary.width - 0.5, 0.0, map.width - 1.0);
@@ -207,7 +207,7 @@ class ViewerWorld : public pane_test::PaneWorld {
   }
 
   static std::shared_ptr<const ShownImage> load(const std::string& path, const LoadOptions& options = loadOptions()) {
-    host::Outcome<ShownImage> image = loadImage(path, options);
+    Outcome<ShownImage> image = loadImage(path, options);
     EXPECT_TRUE(image.ok()) << (image.ok() ? "" : image.failure().message);
     if (!image.ok()) return nullptr;
     return std::make_shared<const ShownImage>(std::move(image.value()));
@@ -418,17 +418,17 @@ TEST_F(ViewerWorld, FilesItCannotShowGiveTheirReason) {
   std::ofstream(text) << "not a picture\n";
   struct Case {
     std::string path;
-    host::ExitStatus status;
+    ExitStatus status;
     const char* starts;
   } cases[] = {
-      {sample("sdr-bt709-8bit.heic"), host::ExitStatus::notDecodable, "cannot be converted: it is an 8-bit image"},
-      {sample("sdr-p3-refused.heic"), host::ExitStatus::refused,
+      {sample("sdr-bt709-8bit.heic"), ExitStatus::notDecodable, "cannot be converted: it is an 8-bit image"},
+      {sample("sdr-p3-refused.heic"), ExitStatus::refused,
        "cannot be converted: preflight refused it as an HDR image (PRIMARY_NOT_EXPLICIT_HDR)"},
-      {(dir_ / "missing.heic").string(), host::ExitStatus::inputUnreadable, "cannot open"},
-      {text.string(), host::ExitStatus::refused, "cannot be converted: preflight refused it as an HDR image (PARSE)"},
+      {(dir_ / "missing.heic").string(), ExitStatus::inputUnreadable, "cannot open"},
+      {text.string(), ExitStatus::refused, "cannot be converted: preflight refused it as an HDR image (PARSE)"},
   };
   for (const Case& c : cases) {
-    host::Outcome<ShownImage> image = loadImage(c.path, loadOptions());
+    Outcome<ShownImage> image = loadImage(c.path, loadOptions());
     ASSERT_FALSE(image.ok()) << c.path;
     EXPECT_EQ(image.failure().status, c.status) << c.path;
     EXPECT_NE(image.failure().message.find(c.starts), std::string::npos) << image.failure().message;

@@ -8,6 +8,13 @@
 
 namespace z8 {
 
+// The folder separators of the platform's paths.
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "/\\";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#endif
+
 enum class PathKind { missing, regular, directory, other };
 
 // A file's identity: device and inode on POSIX, volume serial and file index on Windows.

@@ -6,25 +6,25 @@
 #include <memory>
 #include <vector>
 
-#include "z8/host/colour_conversion.h"
-#include "z8/host/decode_exchange.h"
+#include "z8/colour/colour_conversion.h"
+#include "z8/road/decode_exchange.h"
 #include "z8/host/host_run.h"
-#include "z8/host/sdr_rendition.h"
-#include "z8/host/tile_assembly.h"
-#include "z8/host/tile_stream.h"
+#include "z8/rendition/sdr_rendition.h"
+#include "z8/road/tile_assembly.h"
+#include "z8/road/tile_stream.h"
 
 namespace z8::host {
 
 // Held by pointer: the planes read the decoder's replies in place.
 struct DecodedFile {
   std::vector<uint8_t> streamBytes;  // the packet stream `stream` points into
-  TileStream stream;
+  road::TileStream stream;
   std::vector<std::vector<uint8_t>> replyBytes;
-  DecodeReply reply;
-  std::unique_ptr<TiledPlanes> planes;  // the decoded samples as one picture, before rotation
-  ConversionOptions signal;             // matrix, range, chroma siting and rotation of `planes`
+  road::DecodeReply reply;
+  std::unique_ptr<road::TiledPlanes> planes;  // the decoded samples as one picture, before rotation
+  colour::ConversionOptions signal;           // matrix, range, chroma siting and rotation of `planes`
 
-  bool hdr() const { return stream.kind == StreamKind::hdr; }
+  bool hdr() const { return stream.kind == road::StreamKind::hdr; }
   // Frees the samples; `stream` stays readable.
   void dropSamples();
 };
@@ -35,6 +35,6 @@ Outcome<std::unique_ptr<DecodedFile>> decodeFile(const HostOptions& options, Hos
 
 // The SDR rendition of a decoded HDR file through z8_hdr_compute (`options.computeLibrary`,
 // `options.p3`, `options.threads`; a gain map when `options.mode` asks for one).
-Outcome<Rendition> renderDecoded(const DecodedFile& file, const HostOptions& options, StageTimes& times);
+Outcome<rendition::Rendition> renderDecoded(const DecodedFile& file, const HostOptions& options, StageTimes& times);
 
 }  // namespace z8::host

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "z8/host/exit_status.h"
+#include "z8/base/exit_status.h"
 #include "z8/host/host_options.h"
-#include "z8/host/outcome.h"
+#include "z8/base/outcome.h"
 
 namespace z8::host {
 

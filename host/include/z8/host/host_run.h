@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "z8/host/host_options.h"
-#include "z8/host/outcome.h"
+#include "z8/base/outcome.h"
 
 namespace z8::host {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "z8/host/gain_map.h"
+#include "z8/colour/gain_map.h"
 #include "z8/host/host_options.h"
-#include "z8/host/image.h"
-#include "z8/host/image_metadata.h"
-#include "z8/host/light_level.h"
-#include "z8/host/outcome.h"
-#include "z8/host/png_output.h"
-#include "z8/host/sdr_rendition.h"
+#include "z8/picture/image.h"
+#include "z8/encode/image_metadata.h"
+#include "z8/colour/light_level.h"
+#include "z8/base/outcome.h"
+#include "z8/encode/png_output.h"
+#include "z8/rendition/sdr_rendition.h"
 
 namespace z8::host {
 
@@ -32,22 +32,22 @@ enum class OutputKind {
 struct OutputHeader {
   std::string path;
   uint32_t width = 0, height = 0;
-  PngColour colour;                             // PNG kinds: cICP, sRGB and iCCP chunks
-  const std::vector<uint8_t>* icc = nullptr;    // JPEG kinds: a profile to embed, or none for sRGB
-  GainMapValues gainMapValues;                  // Ultra HDR: the gain map's XMP
-  int gainMapQuality = kGainMapQuality;         // Ultra HDR: the gain map's JPEG quality
-  std::string shows;                            // what the picture is, for the report line
-  unsigned threads = 1;                         // for compressing; the bytes do not depend on it
-  PngCompression compression = kPngStandard;    // PNG kinds
-  const ImageMetadata* metadata = nullptr;      // the source's Exif and XMP (and HDR PNG: its mdcv)
-  std::optional<ContentLightLevel> lightLevel;  // HDR PNG: cLLI
+  encode::PngColour colour;                                   // PNG kinds: cICP, sRGB and iCCP chunks
+  const std::vector<uint8_t>* icc = nullptr;                  // JPEG kinds: a profile to embed, or none for sRGB
+  colour::GainMapValues gainMapValues;                        // Ultra HDR: the gain map's XMP
+  int gainMapQuality = colour::kGainMapQuality;               // Ultra HDR: the gain map's JPEG quality
+  std::string shows;                                          // what the picture is, for the report line
+  unsigned threads = 1;                                       // for compressing; the bytes do not depend on it
+  encode::PngCompression compression = encode::kPngStandard;  // PNG kinds
+  const encode::ImageMetadata* metadata = nullptr;            // the source's Exif and XMP (and HDR PNG: its mdcv)
+  std::optional<colour::ContentLightLevel> lightLevel;        // HDR PNG: cLLI
 };
 
 // The rows a writer is given: the picture's, and the gain map's for Ultra HDR, each as large as
 // the header says. They stay valid until the writer is finished.
 struct OutputRows {
-  const RgbImage* picture = nullptr;
-  const GreyImage* gainMap = nullptr;
+  const picture::RgbImage* picture = nullptr;
+  const picture::GreyImage* gainMap = nullptr;
   uint32_t first = 0, count = 0;
 };
 
@@ -83,7 +83,7 @@ std::string showsSdrSource(uint32_t transfer, OutputKind kind);
 std::string showsRendition(bool p3, bool pq, float measuredPeak, float white);
 
 // Opens a writer for `kind`, gives it the whole picture and finishes it.
-Outcome<std::string> writeOutput(OutputKind kind, const OutputHeader& header, const RgbImage& picture,
-                                 const GreyImage* gainMap = nullptr);
+Outcome<std::string> writeOutput(OutputKind kind, const OutputHeader& header, const picture::RgbImage& picture,
+                                 const picture::GreyImage* gainMap = nullptr);
 
 }  // namespace z8::host

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "z8/host/outcome.h"
+#include "z8/base/outcome.h"
 #include "z8/view/picture.h"
 
 namespace z8::view {
@@ -24,6 +24,6 @@ struct LoadOptions {
 using Progress = std::function<void(const std::string& stage)>;
 
 // A failure's message is a whole sentence for the status line.
-host::Outcome<ShownImage> loadImage(const std::string& path, const LoadOptions& options, const Progress& progress = {});
+Outcome<ShownImage> loadImage(const std::string& path, const LoadOptions& options, const Progress& progress = {});
 
 }  // namespace z8::view

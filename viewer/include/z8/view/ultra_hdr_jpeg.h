@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "z8/host/gain_map.h"
-#include "z8/host/outcome.h"
+#include "z8/colour/gain_map.h"
+#include "z8/base/outcome.h"
 #include "z8/view/picture.h"
 
 namespace z8::view {
@@ -22,7 +22,7 @@ struct GainMap {
   uint32_t width = 0, height = 0;
   int components = 1;  // 1, or 3 for a map per colour
   std::vector<uint8_t> codes;
-  host::GainMapValues values;
+  colour::GainMapValues values;
 };
 
 struct JpegImage {
@@ -34,7 +34,7 @@ struct JpegImage {
 bool looksLikeJpeg(std::span<const uint8_t> bytes);
 
 // Fails (status refused) with a sentence naming what the viewer cannot read.
-host::Outcome<JpegImage> readJpeg(std::span<const uint8_t> bytes);
+Outcome<JpegImage> readJpeg(std::span<const uint8_t> bytes);
 
 // The picture in linear scRGB: the primary with its gain map applied at full weight, SDR white
 // at kSdrWhiteScrgb.

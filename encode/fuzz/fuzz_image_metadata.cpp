@@ -1,0 +1,27 @@
+// The readers of what a HEIF file carries besides its pixels, on bytes from outside. First byte:
+// 0 a whole file (mastering display, Exif and XMP items), 1 an Exif TIFF structure, 2 an XMP
+// packet.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "z8/encode/image_metadata.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::span<const uint8_t> rest(data + 1, size - 1);
+  using namespace z8::encode;
+  switch (data[0]) {
+    case 0: readImageMetadata(rest); break;
+    case 1: {
+      std::vector<uint8_t> tiff(rest.begin(), rest.end());
+      normaliseExifOrientation(tiff);
+      break;
+    }
+    case 2: normaliseXmpOrientation(std::string(rest.begin(), rest.end())); break;
+    default: break;
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+// What a HEIF file tells about its primary image beyond the pixels, read with the toolkit's own
+// reader so that the outputs carry it: the mastering display (`mdcv`), the Exif item and the XMP
+// packet (a `mime` item of type application/rdf+xml), each linked to the primary by `cdsc`.
+// The file comes from outside: every size and offset is bounded, and what cannot be read is
+// left out instead of failing the conversion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "z8/hif/properties.h"
+
+namespace z8::encode {
+
+// The largest file read (as preflight reads), and the largest Exif and XMP kept.
+inline constexpr uint64_t kMetadataFileCap = 67108864;
+inline constexpr uint64_t kExifCap = 1 << 20;
+inline constexpr uint64_t kXmpCap = 1 << 20;
+
+struct ImageMetadata {
+  std::optional<hif::MasteringDisplay> masteringDisplay;
+  // The Exif's TIFF structure from its byte-order mark, its orientation set to 1 (normal): the
+  // outputs' pixels are already turned and mirrored.
+  std::vector<uint8_t> exif;
+  // The XMP packet as the file has it, with any tiff:Orientation set to 1 for the same reason.
+  std::string xmp;
+};
+
+ImageMetadata readImageMetadata(std::span<const uint8_t> file);
+// Reads the file (`path` in UTF-8) first; a file that cannot be read, or is larger than the cap,
+// has none.
+ImageMetadata readImageMetadataFile(const std::string& path);
+
+// Sets the Orientation entry of a TIFF structure's first directory to 1 in place, where there
+// is one; false when the structure is not one (no byte-order mark, directory out of bounds).
+bool normaliseExifOrientation(std::vector<uint8_t>& tiff);
+
+// Sets every tiff:Orientation of an XMP packet, as attribute or as element, to 1.
+std::string normaliseXmpOrientation(std::string xmp);
+
+}  // namespace z8::encode

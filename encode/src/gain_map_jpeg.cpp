@@ -1,0 +1,511 @@
+#include "z8/encode/gain_map_jpeg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include <jpeglib.h>
+
+#include "z8/base/md5.h"
+#include "z8/bytes.h"
+
+namespace z8::encode {
+namespace {
+
+constexpr std::string_view kXmpNamespace("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr std::string_view kIccSignature("ICC_PROFILE\0", 12);
+constexpr std::string_view kMpfSignature("MPF\0", 4);
+constexpr std::string_view kExifSignature("Exif\0\0", 6);
+// One APP segment holds at most 65,533 bytes after its length field.
+constexpr size_t kSegmentPayloadMax = 65'533;
+
+// MPF: the TIFF-style header, one IFD of three entries, then two 16-byte picture entries.
+constexpr size_t kMpfIfdOffset = 8;
+constexpr size_t kMpfEntriesOffset = kMpfIfdOffset + 2 + 3 * 12 + 4;
+constexpr size_t kMpfPayload = kMpfSignature.size() + kMpfEntriesOffset + 2 * 16;
+constexpr uint32_t kMpfPrimaryAttribute = 0x20030000;  // representative, baseline primary picture
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void onError(j_common_ptr info) {
+  auto* e = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+void onMessage(j_common_ptr) {}
+
+struct Segment {
+  int marker;
+  std::string payload;
+};
+
+// The picture is coded in strips of whole coding-block rows, on several threads, each strip one
+// restart interval: the strips' coded data joined with restart markers is the very file one
+// encoder writes with that restart interval. So the standard Huffman tables serve every strip
+// (an optimised table would differ from strip to strip), and the bytes do not depend on the
+// number of threads.
+//
+// A grey picture is a gain map, which is often small: there the standard tables, the restart
+// markers and the JFIF segment are a good share of its bytes. It has no JFIF segment (a grey
+// JPEG needs none to be read), and up to kOptimisedMapPixels it is coded in one pass with tables
+// made for it (libjpeg gathers the statistics first; the decoded samples are the same). Larger
+// maps keep the strips: one pass over a 12-megapixel map costs about 0.1 s on one thread and a
+// full-size coefficient buffer, for some 7 % of its bytes.
+constexpr uint32_t kBlock = 8;                    // rows and columns of a coding block (no subsampling)
+constexpr uint32_t kStripBlockRows = 8;           // 64 pixel rows
+constexpr uint32_t kMostIntervalBlocks = 65'535;  // the restart interval is a 16-bit count
+constexpr uint64_t kOptimisedMapPixels = 4'000'000;
+
+struct Strips {
+  uint32_t rows;  // pixel rows per strip, the last one may have fewer
+  uint32_t count;
+  uint32_t interval;  // coding blocks per strip
+};
+
+Strips stripsOf(uint32_t width, uint32_t height) {
+  const uint32_t blocksPerRow = (width + kBlock - 1) / kBlock;
+  const uint32_t blockRows = std::max(1u, std::min(kStripBlockRows, kMostIntervalBlocks / blocksPerRow));
+  const uint32_t rows = blockRows * kBlock;
+  return {rows, (height + rows - 1) / rows, blockRows * blocksPerRow};
+}
+
+struct Coded {
+  std::vector<uint8_t> bytes;
+  std::string error;
+};
+
+// One strip as a JPEG of its own. Kept apart from its caller so that setjmp sees no automatic
+// variables change.
+bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
+                   unsigned restartInterval, bool optimised, const std::vector<Segment>* segments, Coded& out) {
+  jpeg_compress_struct info{};
+  JpegError e{};
+  info.err = jpeg_std_error(&e.manager);
+  e.manager.error_exit = onError;
+  e.manager.output_message = onMessage;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(e.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    out.error = e.message;
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = components;
+  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  info.write_JFIF_header = components == 3;
+  info.optimize_coding = optimised;
+  // Full-resolution chroma: the gain map restores luminance from the decoded colours, and
+  // halved chroma moves the luminance of saturated edges by more than the map's own steps.
+  for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  info.restart_interval = restartInterval;
+  jpeg_start_compress(&info, TRUE);
+  if (segments)
+    for (const Segment& s : *segments)
+      jpeg_write_marker(&info, s.marker, reinterpret_cast<const JOCTET*>(s.payload.data()), unsigned(s.payload.size()));
+  const size_t stride = size_t(width) * unsigned(components);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(info.next_scanline) * stride);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  out.bytes.assign(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return true;
+}
+
+// Walks a JPEG's segments from the start of image, each skipped by its own length, up to its
+// start of scan: the offset of the first segment for which `wanted(marker, at, length)` holds
+// (`at` its 0xFF, `length` its length field), or 0 when none does or a segment does not fit.
+template <class Wanted>
+size_t findSegment(const std::vector<uint8_t>& jpeg, Wanted wanted) {
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const uint8_t marker = jpeg[at + 1];
+    const size_t length = loadBe16(&jpeg[at + 2]);
+    if (length < 2 || at + 2 + length > jpeg.size()) return 0;
+    if (wanted(marker, at, length)) return at;
+    if (marker == 0xDA) return 0;  // the coded data follows
+    at += 2 + length;
+  }
+  return 0;
+}
+
+// Where the coded data of a strip's JPEG begins: just after its start-of-scan segment; 0 when
+// there is none.
+size_t codedDataOf(const std::vector<uint8_t>& jpeg, size_t* frameHeight) {
+  const size_t scan = findSegment(jpeg, [&](uint8_t marker, size_t at, size_t) {
+    if (marker == 0xC0 && frameHeight) *frameHeight = at + 5;  // SOF0: length, precision, height
+    return marker == 0xDA;
+  });
+  return scan == 0 ? 0 : scan + 2 + loadBe16(&jpeg[scan + 2]);
+}
+
+// `optimised`: whether a small grey picture takes the one pass with its own tables.
+bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
+              const std::vector<Segment>& segments, std::vector<uint8_t>& out, std::string& error, unsigned threads,
+              bool optimised = true) {
+  if (optimised && components == 1 && uint64_t(width) * height <= kOptimisedMapPixels) {
+    Coded whole;
+    if (!compressStrip(pixels, width, height, 1, quality, 0, true, &segments, whole)) {
+      error = whole.error;
+      return false;
+    }
+    out = std::move(whole.bytes);
+    return true;
+  }
+  const Strips strips = stripsOf(width, height);
+  std::vector<Coded> coded(strips.count);
+  std::atomic<uint32_t> next = 0;
+  auto work = [&] {
+    for (uint32_t k = next++; k < strips.count; k = next++) {
+      const uint32_t y0 = k * strips.rows, rows = std::min(strips.rows, height - y0);
+      compressStrip(pixels + size_t(y0) * width * unsigned(components), width, rows, components, quality,
+                    strips.interval, false, k == 0 ? &segments : nullptr, coded[k]);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < std::min<unsigned>(threads, strips.count); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  size_t total = 0;
+  for (const Coded& c : coded) {
+    if (!c.error.empty()) {
+      error = c.error;
+      return false;
+    }
+    total += c.bytes.size();
+  }
+  // The first strip's file, its frame made as tall as the picture, then each further strip's
+  // coded data behind the next restart marker (RST0 to RST7 in turn), then the end of image.
+  size_t heightField = 0;
+  std::vector<uint8_t>& first = coded[0].bytes;
+  if (codedDataOf(first, &heightField) == 0 || heightField == 0 || first.size() < 2) {
+    error = "cannot find the frame and scan of a strip";
+    return false;
+  }
+  first[heightField] = uint8_t(height >> 8), first[heightField + 1] = uint8_t(height);
+  out.clear();
+  out.reserve(total);
+  out.insert(out.end(), first.begin(), first.end() - 2);
+  for (uint32_t k = 1; k < strips.count; ++k) {
+    const std::vector<uint8_t>& c = coded[k].bytes;
+    const size_t data = codedDataOf(c, nullptr);
+    if (data == 0 || c.size() < data + 2) {
+      error = "cannot find the scan of a strip";
+      return false;
+    }
+    out.push_back(0xFF), out.push_back(uint8_t(0xD0 + (k - 1) % 8));
+    out.insert(out.end(), c.begin() + long(data), c.end() - 2);
+    std::vector<uint8_t>().swap(coded[k].bytes);
+  }
+  out.push_back(0xFF), out.push_back(0xD9);
+  return true;
+}
+
+std::string number(double v) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, float(v));
+  return std::string(text, r.ptr);
+}
+
+std::string wrapXmp(const std::string& description) {
+  return std::string(kXmpNamespace) +
+         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"z8_host\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+         description +
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n"
+         "<?xpacket end=\"w\"?>";
+}
+
+bool iccSegment(const std::vector<uint8_t>* icc, std::vector<Segment>& segments, std::string& error) {
+  if (!icc) return true;
+  if (icc->size() > kSegmentPayloadMax - kIccSignature.size() - 2) {
+    error = "the ICC profile does not fit one segment";
+    return false;
+  }
+  std::string p(kIccSignature);
+  p += char(1), p += char(1);  // part 1 of 1
+  p.append(reinterpret_cast<const char*>(icc->data()), icc->size());
+  segments.push_back({JPEG_APP0 + 2, std::move(p)});
+  return true;
+}
+
+// Offset of the MPF segment's payload (just after "MPF\0") in a JPEG, or 0.
+size_t findMpfPayload(const std::vector<uint8_t>& jpeg) {
+  const size_t segment = findSegment(jpeg, [&](uint8_t marker, size_t at, size_t length) {
+    return marker == 0xE2 && length - 2 >= kMpfPayload &&
+           std::memcmp(jpeg.data() + at + 4, kMpfSignature.data(), kMpfSignature.size()) == 0;
+  });
+  return segment == 0 ? 0 : segment + 4 + kMpfSignature.size();
+}
+
+Failure failed(std::string what) { return {ExitStatus::outputFailed, std::move(what) + "."}; }
+
+constexpr std::string_view kXmpExtensionSignature("http://ns.adobe.com/xmp/extension/\0", 35);
+constexpr size_t kGuidChars = 32;
+// A piece of the extension after its signature, GUID, full length and offset.
+constexpr size_t kExtensionPieceMax = kSegmentPayloadMax - kXmpExtensionSignature.size() - kGuidChars - 8;
+
+constexpr std::string_view kDirectoryDescription =
+    "  <rdf:Description rdf:about=\"\"\n"
+    "    xmlns:Container=\"http://ns.google.com/photos/1.0/container/\"\n"
+    "    xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"\n"
+    "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
+    "    hdrgm:Version=\"1.0\">\n"
+    "   <Container:Directory>\n"
+    "    <rdf:Seq>\n"
+    "     <rdf:li rdf:parseType=\"Resource\">\n"
+    "      <Container:Item Item:Semantic=\"Primary\" Item:Mime=\"image/jpeg\"/>\n"
+    "     </rdf:li>\n"
+    "     <rdf:li rdf:parseType=\"Resource\">\n"
+    "      <Container:Item Item:Semantic=\"GainMap\" Item:Mime=\"image/jpeg\" Item:Length=\"";
+constexpr std::string_view kDirectoryEnd =
+    "\"/>\n"
+    "     </rdf:li>\n"
+    "    </rdf:Seq>\n"
+    "   </Container:Directory>\n"
+    "  </rdf:Description>\n";
+
+std::string directoryDescription(uint64_t gainMapLength) {
+  return std::string(kDirectoryDescription) + std::to_string(gainMapLength) + std::string(kDirectoryEnd);
+}
+
+// The photo's packet with `description` added to it, or `description` alone when the photo has
+// no packet or one whose RDF element cannot be found. The photo's packet binds the rdf prefix
+// where it closes its RDF element by that name: a description that declares its own namespaces
+// can join it there.
+std::string joinXmp(const std::string& description, std::string_view photoXmp) {
+  static constexpr std::string_view kRdfEnd = "</rdf:RDF>";
+  const size_t end = photoXmp.rfind(kRdfEnd);
+  if (end == std::string_view::npos || photoXmp.find("<rdf:RDF") > end) return wrapXmp(description);
+  return std::string(kXmpNamespace) + std::string(photoXmp.substr(0, end)) + description +
+         std::string(photoXmp.substr(end));
+}
+
+// The photo's packet as an extension carries it: its x:xmpmeta element without the packet
+// wrapper, or its RDF element inside one; empty when it has neither.
+std::string extensionOf(std::string_view photoXmp) {
+  static constexpr std::string_view kMetaStart = "<x:xmpmeta", kMetaEnd = "</x:xmpmeta>";
+  static constexpr std::string_view kRdfStart = "<rdf:RDF", kRdfEnd = "</rdf:RDF>";
+  const size_t metaStart = photoXmp.find(kMetaStart), metaEnd = photoXmp.rfind(kMetaEnd);
+  if (metaStart != std::string_view::npos && metaEnd != std::string_view::npos && metaStart < metaEnd)
+    return std::string(photoXmp.substr(metaStart, metaEnd + kMetaEnd.size() - metaStart));
+  const size_t rdfStart = photoXmp.find(kRdfStart), rdfEnd = photoXmp.rfind(kRdfEnd);
+  if (rdfStart == std::string_view::npos || rdfEnd == std::string_view::npos || rdfStart > rdfEnd) return {};
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" +
+         std::string(photoXmp.substr(rdfStart, rdfEnd + kRdfEnd.size() - rdfStart)) + "</x:xmpmeta>";
+}
+
+// The XMP: one packet where it fits a segment. Where it does not, the main packet keeps only
+// `description` and the name (the MD5 of its bytes) of an extension that holds the photo's whole
+// packet, in as many segments as it takes; readers join the two.
+void xmpSegments(std::string_view photoXmp, const std::string& description, std::vector<Segment>& segments) {
+  if (photoXmp.empty() && description.empty()) return;
+  std::string main =
+      description.empty() ? std::string(kXmpNamespace) + std::string(photoXmp) : joinXmp(description, photoXmp);
+  if (main.size() <= kSegmentPayloadMax) {
+    segments.push_back({JPEG_APP0 + 1, std::move(main)});
+    return;
+  }
+  const std::string extension = extensionOf(photoXmp);
+  if (extension.empty() || extension.size() > UINT32_MAX) {
+    // A reader still needs the directory to find the gain map.
+    if (!description.empty()) segments.push_back({JPEG_APP0 + 1, wrapXmp(description)});
+    return;
+  }
+  std::string guid = md5Hex(reinterpret_cast<const uint8_t*>(extension.data()), extension.size());
+  for (char& c : guid) c = char(std::toupper(static_cast<unsigned char>(c)));
+  segments.push_back({JPEG_APP0 + 1, wrapXmp(description +
+                                             "  <rdf:Description rdf:about=\"\"\n"
+                                             "    xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\"\n"
+                                             "    xmpNote:HasExtendedXMP=\"" +
+                                             guid + "\"/>\n")});
+  for (size_t at = 0; at < extension.size(); at += kExtensionPieceMax) {
+    const size_t piece = std::min(kExtensionPieceMax, extension.size() - at);
+    std::string p(kXmpExtensionSignature);
+    p += guid;
+    uint8_t lengthAndOffset[8];
+    storeBe32(lengthAndOffset, uint32_t(extension.size())), storeBe32(lengthAndOffset + 4, uint32_t(at));
+    p.append(reinterpret_cast<const char*>(lengthAndOffset), sizeof lengthAndOffset);
+    p.append(extension, at, piece);
+    segments.push_back({JPEG_APP0 + 1, std::move(p)});
+  }
+}
+
+// The Exif first, as its format asks, where it fits its one segment; then the XMP.
+void metadataSegments(const JpegMetadata& m, const std::string& description, std::vector<Segment>& segments) {
+  if (!m.exif.empty() && m.exif.size() <= kSegmentPayloadMax - kExifSignature.size())
+    segments.push_back({JPEG_APP0 + 1, std::string(kExifSignature) +
+                                           std::string(reinterpret_cast<const char*>(m.exif.data()), m.exif.size())});
+  xmpSegments(m.xmp, description, segments);
+}
+
+}  // namespace
+
+std::string primaryXmp(uint64_t gainMapLength, std::string_view photoXmp) {
+  return joinXmp(directoryDescription(gainMapLength), photoXmp);
+}
+
+std::string gainMapXmp(const colour::GainMapValues& v) {
+  // One line, no toolkit tag: on a small map every byte of the packet counts against the picture.
+  std::string fields;
+  auto field = [&](std::string_view name, const std::string& value) {
+    fields += " hdrgm:";
+    fields += name;
+    fields += "=\"" + value + "\"";
+  };
+  field("Version", "1.0");
+  field("GainMapMin", number(v.minLog2));
+  field("GainMapMax", number(v.maxLog2));
+  field("Gamma", number(v.gamma));
+  field("OffsetSDR", number(v.offsetSdr));
+  field("OffsetHDR", number(v.offsetHdr));
+  field("HDRCapacityMin", number(v.capacityMin));
+  field("HDRCapacityMax", number(v.capacityMax));
+  field("BaseRenditionIsHDR", "False");
+  return std::string(kXmpNamespace) +
+         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"" +
+         fields + "/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+Outcome<JpegFile> encodeSdrJpeg(const picture::RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads,
+                                const JpegMetadata& metadata) {
+  JpegFile out;
+  std::string error;
+  std::vector<Segment> segments;
+  metadataSegments(metadata, {}, segments);
+  if (!iccSegment(icc, segments, error)) return failed(error);
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error, threads))
+    return failed("libjpeg: " + error);
+  out.primaryBytes = out.bytes.size();
+  return out;
+}
+
+Outcome<JpegFile> encodeGainMapJpeg(const picture::RgbImage& sdr, const picture::GreyImage& gainMap,
+                                    const colour::GainMapValues& values, const std::vector<uint8_t>* icc,
+                                    unsigned threads, const JpegMetadata& metadata, int gainMapQuality) {
+  JpegFile out;
+  std::string error;
+  std::vector<uint8_t> map;
+  if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, gainMapQuality,
+                {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error, threads))
+    return failed("libjpeg (gain map): " + error);
+  std::vector<Segment> segments;
+  metadataSegments(metadata, directoryDescription(map.size()), segments);
+  if (!iccSegment(icc, segments, error)) return failed(error);
+  // Placeholder, filled in once the primary's size is known.
+  segments.push_back(
+      {JPEG_APP0 + 2, std::string(kMpfSignature) + std::string(kMpfPayload - kMpfSignature.size(), '\0')});
+  if (!compress(sdr.bytes.data(), sdr.width, sdr.height, 3, kPrimaryQuality, segments, out.bytes, error, threads))
+    return failed("libjpeg: " + error);
+  const size_t tiff = findMpfPayload(out.bytes);
+  if (tiff == 0 || out.bytes.size() > UINT32_MAX || map.size() > UINT32_MAX - out.bytes.size())
+    return failed("the picture is too large for the multi-picture index");
+  // Offsets of the index count from its own byte-order mark; the primary's offset is 0.
+  uint8_t* m = out.bytes.data() + tiff;
+  m[0] = 'M', m[1] = 'M', storeBe16(m + 2, 0x002A), storeBe32(m + 4, kMpfIfdOffset);
+  uint8_t* ifd = m + kMpfIfdOffset;
+  storeBe16(ifd, 3);
+  storeBe16(ifd + 2, 0xB000), storeBe16(ifd + 4, 7), storeBe32(ifd + 6, 4), std::memcpy(ifd + 10, "0100", 4);
+  storeBe16(ifd + 14, 0xB001), storeBe16(ifd + 16, 4), storeBe32(ifd + 18, 1), storeBe32(ifd + 22, 2);
+  storeBe16(ifd + 26, 0xB002), storeBe16(ifd + 28, 7), storeBe32(ifd + 30, 32), storeBe32(ifd + 34, kMpfEntriesOffset);
+  storeBe32(ifd + 38, 0);  // no further IFD
+  uint8_t* entry = m + kMpfEntriesOffset;
+  storeBe32(entry, kMpfPrimaryAttribute), storeBe32(entry + 4, uint32_t(out.bytes.size())), storeBe32(entry + 8, 0);
+  storeBe32(entry + 12, 0);
+  entry += 16;
+  storeBe32(entry, 0), storeBe32(entry + 4, uint32_t(map.size())),
+      storeBe32(entry + 8, uint32_t(out.bytes.size() - tiff));
+  storeBe32(entry + 12, 0);
+  out.primaryBytes = out.bytes.size();
+  out.bytes.insert(out.bytes.end(), map.begin(), map.end());
+  return out;
+}
+
+std::vector<uint8_t> encodeGreyJpeg(const picture::GreyImage& picture, int quality, unsigned threads) {
+  std::vector<uint8_t> out;
+  std::string error;
+  // Only the decoded samples are measured, which the tables do not change: the fast strips do.
+  if (!compress(picture.bytes.data(), picture.width, picture.height, 1, quality, {}, out, error, threads, false))
+    out.clear();
+  return out;
+}
+
+namespace {
+
+// Kept apart from its caller so that setjmp sees no automatic variables change.
+bool decodeRows(std::span<const uint8_t> bytes, bool grey, const std::function<bool(const JpegHeader&)>& check,
+                const std::function<void(uint32_t, const uint8_t*)>& row, std::vector<uint8_t>& line,
+                std::string& error) {
+  jpeg_decompress_struct info{};
+  JpegError e{};
+  info.err = jpeg_std_error(&e.manager);
+  e.manager.error_exit = onError;
+  e.manager.output_message = onMessage;
+  if (setjmp(e.jump)) {
+    jpeg_destroy_decompress(&info);
+    error = e.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  const JpegHeader header{info.image_width, info.image_height, info.num_components,
+                          info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK};
+  if (check && !check(header)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = grey || info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&info);
+  line.resize(size_t(info.output_width) * unsigned(info.output_components));
+  while (info.output_scanline < info.output_height) {
+    const uint32_t y = info.output_scanline;
+    JSAMPROW at = line.data();
+    jpeg_read_scanlines(&info, &at, 1);
+    row(y, line.data());
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool decodeJpeg(std::span<const uint8_t> bytes, bool grey, const std::function<bool(const JpegHeader&)>& check,
+                const std::function<void(uint32_t, const uint8_t*)>& row, std::string& error) {
+  std::vector<uint8_t> line;
+  return decodeRows(bytes, grey, check, row, line, error);
+}
+
+bool decodeGreyJpeg(const std::vector<uint8_t>& bytes, const std::function<void(uint32_t, const uint8_t*)>& row) {
+  std::string error;
+  return !bytes.empty() && decodeJpeg(bytes, true, nullptr, row, error);
+}
+
+}  // namespace z8::encode

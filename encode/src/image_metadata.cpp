@@ -1,0 +1,144 @@
+#include "z8/encode/image_metadata.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "z8/base/utf8_path.h"
+#include "z8/bytes.h"
+#include "z8/hif/codes.h"
+#include "z8/hif/document.h"
+#include "z8/hif/payload.h"
+
+namespace z8::encode {
+namespace {
+
+constexpr std::string_view kXmpContentType = "application/rdf+xml";
+constexpr uint16_t kOrientationTag = 0x0112;
+constexpr uint16_t kShortType = 3;
+
+// The items that describe `primary` (cdsc references from them to it), in iinf order.
+std::vector<uint32_t> describing(const hif::Document& doc, uint32_t primary, uint32_t itemType) {
+  std::vector<uint32_t> ids;
+  for (const hif::ItemInfo& info : doc.items) {
+    if (info.itemType != itemType) continue;
+    for (const hif::ItemReference& ref : doc.references)
+      if (ref.type == hif::code::kCdsc && ref.fromItemId == info.itemId &&
+          std::find(ref.toItemIds.begin(), ref.toItemIds.end(), primary) != ref.toItemIds.end()) {
+        ids.push_back(info.itemId);
+        break;
+      }
+  }
+  return ids;
+}
+
+bool isXmpItem(const hif::Document& doc, hif::ByteSpan file, uint32_t id) {
+  for (const hif::ItemInfo& info : doc.items)
+    if (info.itemId == id)
+      return fitsIn(file.length, info.contentTypeOffset, info.contentTypeLength) &&
+             std::string_view(reinterpret_cast<const char*>(file.data + info.contentTypeOffset),
+                              info.contentTypeLength) == kXmpContentType;
+  return false;
+}
+
+// An Exif item's payload: a 32-bit offset to the TIFF header after itself, then the data.
+std::vector<uint8_t> tiffOfExifItem(const std::vector<uint8_t>& payload) {
+  if (payload.size() < 4) return {};
+  const uint64_t start = checkedAdd(4, loadBe32(payload.data())).value_or(UINT64_MAX);
+  if (!fitsIn(payload.size(), start, 8)) return {};
+  std::vector<uint8_t> tiff(payload.begin() + std::ptrdiff_t(start), payload.end());
+  if (!normaliseExifOrientation(tiff)) return {};
+  return tiff;
+}
+
+// TIFF fields in the structure's own byte order.
+struct TiffOrder {
+  bool little;
+  uint32_t get(const uint8_t* p, unsigned width) const {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v |= uint32_t(p[little ? i : width - 1 - i]) << (8 * i);
+    return v;
+  }
+  void put16(uint8_t* p, uint16_t v) const {
+    p[little ? 0 : 1] = uint8_t(v);
+    p[little ? 1 : 0] = uint8_t(v >> 8);
+  }
+};
+
+}  // namespace
+
+bool normaliseExifOrientation(std::vector<uint8_t>& tiff) {
+  if (tiff.size() < 8) return false;
+  TiffOrder order{tiff[0] == 'I'};
+  if (!((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')) || order.get(&tiff[2], 2) != 42)
+    return false;
+  const uint64_t directory = order.get(&tiff[4], 4);
+  if (!fitsIn(tiff.size(), directory, 2)) return false;
+  const uint32_t entries = order.get(&tiff[directory], 2);
+  if (!fitsIn(tiff.size(), directory + 2, uint64_t(entries) * 12)) return false;
+  for (uint32_t i = 0; i < entries; ++i) {
+    uint8_t* entry = &tiff[directory + 2 + size_t(i) * 12];
+    // A short with a count of 1 sits in the entry's value field itself.
+    if (order.get(entry, 2) == kOrientationTag && order.get(entry + 2, 2) == kShortType && order.get(entry + 4, 4) == 1)
+      order.put16(entry + 8, 1);
+  }
+  return true;
+}
+
+std::string normaliseXmpOrientation(std::string xmp) {
+  static constexpr std::string_view kName = "tiff:Orientation";
+  for (size_t at = xmp.find(kName); at != std::string::npos; at = xmp.find(kName, at + 1)) {
+    size_t value = at + kName.size();
+    // As an attribute, tiff:Orientation="6"; as an element, <tiff:Orientation>6</...>.
+    if (xmp.compare(value, 2, "=\"") == 0 || xmp.compare(value, 2, "='") == 0)
+      value += 2;
+    else if (at > 0 && xmp[at - 1] == '<' && xmp.compare(value, 1, ">") == 0)
+      value += 1;
+    else
+      continue;
+    size_t digits = value;
+    while (digits < xmp.size() && xmp[digits] >= '0' && xmp[digits] <= '9') ++digits;
+    if (digits > value) xmp.replace(value, digits - value, "1");
+  }
+  return xmp;
+}
+
+ImageMetadata readImageMetadata(std::span<const uint8_t> bytes) {
+  ImageMetadata m;
+  hif::Document doc;
+  if (bytes.size() > kMetadataFileCap || !hif::parseDocument(bytes.data(), bytes.size(), hif::ParseMode::lenient, doc))
+    return m;
+  const hif::ByteSpan file{bytes.data(), bytes.size()};
+  const uint32_t primary = doc.primaryItemId;
+  hif::PropertyLookup mdcv = hif::findSingleProperty(doc, file, primary, hif::code::kMdcv);
+  if (mdcv.status == hif::PropertyLookup::Status::present)
+    m.masteringDisplay = hif::parseMdcv({mdcv.data, mdcv.length});
+  std::vector<uint8_t> payload;
+  for (uint32_t id : describing(doc, primary, hif::code::kExif))
+    if (hif::extractItemPayload(doc, file, id, payload, kExifCap + 4) && !(m.exif = tiffOfExifItem(payload)).empty())
+      break;
+  for (uint32_t id : describing(doc, primary, hif::code::kMime))
+    if (isXmpItem(doc, file, id) && hif::extractItemPayload(doc, file, id, payload, kXmpCap) && !payload.empty()) {
+      m.xmp = normaliseXmpOrientation(std::string(payload.begin(), payload.end()));
+      break;
+    }
+  return m;
+}
+
+ImageMetadata readImageMetadataFile(const std::string& path) {
+  // Portable on purpose: the file was already found to be a regular one, and whatever happens
+  // to it meanwhile costs only its metadata.
+  std::error_code e;
+  const std::filesystem::path file = pathFromUtf8(path);
+  const uint64_t size = std::filesystem::is_regular_file(file, e) ? std::filesystem::file_size(file, e) : 0;
+  if (e || size == 0 || size > kMetadataFileCap) return {};
+  std::vector<uint8_t> bytes(size_t(size), 0);
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())) ||
+      in.gcount() != std::streamsize(size))
+    return {};
+  return readImageMetadata(bytes);
+}
+
+}  // namespace z8::encode

@@ -1,0 +1,375 @@
+#include "z8/encode/png_output.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "z8/base/atomic_file.h"
+#include "z8/bytes.h"
+#include "z8/encode/huffman_deflate.h"
+#include "z8/encode/png_filter.h"
+#include "z8/encode/strip_deflate.h"
+
+namespace z8::encode {
+namespace {
+
+struct PngFailure {
+  std::string message;
+};
+
+void onError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->message = message ? message : "libpng error";
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+// Kept apart from the caller's frame so that setjmp sees no automatic variables change.
+// Writes the signature and every chunk before the image data.
+// mDCV lists red, green and blue; a file's mdcv lists its primaries in HEVC's order, which
+// only convention makes green, blue, red. So each is placed by its chromaticity: red has the
+// largest x, green the largest y of the other two.
+std::vector<uint8_t> masteringDisplayChunk(const hif::MasteringDisplay& m) {
+  int red = 0;
+  for (int i = 1; i < 3; ++i)
+    if (m.primaries[i].x > m.primaries[red].x) red = i;
+  int green = red == 0 ? 1 : 0, blue = 3 - red - green;
+  if (m.primaries[blue].y > m.primaries[green].y) std::swap(green, blue);
+  std::vector<uint8_t> out;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int b = bytes - 1; b >= 0; --b) out.push_back(uint8_t(v >> (8 * b)));
+  };
+  for (int i : {red, green, blue}) put(m.primaries[i].x, 2), put(m.primaries[i].y, 2);
+  put(m.whitePoint.x, 2), put(m.whitePoint.y, 2);
+  put(m.maxLuminance, 4), put(m.minLuminance, 4);
+  return out;
+}
+
+struct Chunk {
+  const char* type;
+  std::vector<uint8_t> data;
+};
+
+// The chunks libpng 1.6.39 does not know, written by hand before the image data. Made before
+// libpng is called, whose errors jump past the objects of the frames they leave.
+std::vector<Chunk> metadataChunks(const PngMetadata& m) {
+  std::vector<Chunk> chunks;
+  if (m.lightLevel) {
+    std::vector<uint8_t> clli;
+    for (uint32_t v : {m.lightLevel->maxContentLight, m.lightLevel->maxFrameAverage}) appendBe32(clli, v);
+    chunks.push_back({"cLLI", std::move(clli)});
+  }
+  if (m.masteringDisplay) chunks.push_back({"mDCV", masteringDisplayChunk(*m.masteringDisplay)});
+  if (!m.exif.empty()) chunks.push_back({"eXIf", std::vector<uint8_t>(m.exif.begin(), m.exif.end())});
+  if (!m.xmp.empty()) {
+    // Keyword, then no compression, no language tag and no translated keyword.
+    static constexpr char kKeyword[] = "XML:com.adobe.xmp";
+    std::vector<uint8_t> itxt(kKeyword, kKeyword + sizeof kKeyword);
+    itxt.insert(itxt.end(), {0, 0, 0, 0});
+    itxt.insert(itxt.end(), m.xmp.begin(), m.xmp.end());
+    chunks.push_back({"iTXt", std::move(itxt)});
+  }
+  return chunks;
+}
+
+bool writeHeader(FILE* file, const picture::RgbImage& image, const PngColour& colour, const std::vector<Chunk>& extra,
+                 PngFailure& failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onError, onWarning);
+  if (!png) {
+    failure.message = "cannot create the PNG writer";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    failure.message = "cannot create the PNG writer";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  // libpng refuses sides over 1,000,000 by default; PNG itself allows 2^31 - 1.
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_set_IHDR(png, info, image.width, image.height, int(image.bitDepth), PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (colour.srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (colour.iccProfile)
+    png_set_iCCP(png, info, colour.iccName, PNG_COMPRESSION_TYPE_BASE, colour.iccProfile->data(),
+                 png_uint_32(colour.iccProfile->size()));
+  png_write_info(png, info);
+  // libpng 1.6.39 has no cICP support; the chunk must come before IDAT, so write it by hand
+  // between the header chunks and the image data.
+  png_byte cicp[4] = {colour.primaries, colour.transfer, colour.matrix, colour.fullRange};
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("cICP"), cicp, sizeof cicp);
+  for (const Chunk& c : extra)
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>(c.type), c.data.data(), c.data.size());
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t n, PngFailure& failure) {
+  std::string problem = writeAllTo(fd, {data, n});
+  if (problem.empty()) return true;
+  failure.message = std::move(problem);
+  return false;
+}
+
+// One IDAT chunk: length, type, data (at offset 8, already in place), CRC of type and data.
+size_t closeChunk(uint8_t* chunk, size_t dataSize) {
+  storeBe32(chunk, uint32_t(dataSize));
+  std::memcpy(chunk + 4, "IDAT", 4);
+  storeBe32(chunk + 8 + dataSize, libdeflate_crc32(0, chunk + 4, dataSize + 4));
+  return dataSize + 12;
+}
+
+// About 1 MiB of filtered rows per strip: enough strips to share among threads, and each
+// strip's deflate blocks long enough to cost nothing extra. Strip bounds depend on the
+// picture alone, so the file is the same whatever the number of threads.
+constexpr size_t kStripBytes = size_t(1) << 20;
+// Strips whose bytes carry at least this much entropy are not worth zlib's search. Measured on
+// the benchmark's pictures: the 16-bit grid, noise in every low byte, has strips of 6.7 to 6.9
+// bits a byte, where zlib gains 1.2 % over Huffman codes at three times the time; the scene's
+// strips have at most 3.9, the SDR renditions' at most 4.1.
+constexpr double kRandomBitsPerByte = 6.5;
+// zlib primes each strip with the last 32 KiB of filtered rows before it.
+constexpr size_t kWindowBytes = 32 * 1024;
+
+struct Strip {
+  std::unique_ptr<uint8_t[]> chunk;  // a whole IDAT chunk
+  size_t chunkSize = 0;
+  uint32_t adler = 0;  // of the strip's filtered rows
+  size_t filteredSize = 0;
+  bool ready = false;
+};
+
+// One worker's tools: the row filter, the coder, and room for the filtered rows of a strip
+// with the rows before it that prime the coder.
+struct StripCoder {
+  StripCoder(const picture::RgbImage& image, const PngCompression& compression, uint32_t rowsPerStrip)
+      : image(image),
+        compression(compression),
+        filteredRow(image.rowBytes() + 1),
+        primingRows(compression.deflateLevel > 0 ? uint32_t((kWindowBytes + filteredRow - 1) / filteredRow) : 0),
+        filter(image.rowBytes(), 3 * image.bitDepth / 8),
+        filtered(new uint8_t[size_t(rowsPerStrip + primingRows) * filteredRow]) {
+    if (compression.deflateLevel > 0) {
+      deflater.emplace(searchLevel(image, compression));
+      if (image.bitDepth == 8) {
+        runs.emplace(searchLevel(image, compression), true);
+        searched.reset(new uint8_t[StripDeflater::bound(size_t(rowsPerStrip) * filteredRow)]);
+      }
+    }
+  }
+
+  static int searchLevel(const picture::RgbImage& image, const PngCompression& compression) {
+    return image.bitDepth == 8 ? compression.eightBitLevel : compression.deflateLevel;
+  }
+
+  // Filters rows [first, first + count) and the priming rows before them; answers the strip's
+  // filtered bytes and those before it.
+  std::pair<std::span<const uint8_t>, std::span<const uint8_t>> filterRows(uint32_t first, uint32_t count) {
+    const uint32_t from = first - std::min(first, primingRows);
+    for (uint32_t y = from; y < first + count; ++y)
+      filter.filter(image.row(y), y ? image.row(y - 1) : nullptr, compression.choosePerRow,
+                    filtered.get() + size_t(y - from) * filteredRow);
+    const size_t before = size_t(first - from) * filteredRow;
+    return {{filtered.get() + before, size_t(count) * filteredRow}, {filtered.get(), before}};
+  }
+
+  // Deflates the strip into `out`; 0 if the coder failed.
+  size_t deflate(std::span<const uint8_t> strip, std::span<const uint8_t> before, bool last, uint8_t* out) {
+    if (!deflater || nearlyRandom(strip)) return huffmanDeflate(strip, last, out);
+    if (!runs) return deflater->deflate(strip, before, last, out);
+    const size_t inRuns = runs->deflate(strip, before, last, out);
+    const size_t searchedSize = deflater->deflate(strip, before, last, searched.get());
+    if (inRuns == 0 || searchedSize == 0) return 0;
+    if (searchedSize < inRuns) std::memcpy(out, searched.get(), searchedSize);
+    return std::min(inRuns, searchedSize);
+  }
+
+  // Rows whose bytes are close to random (noise in the low bytes of 16-bit samples, say) leave
+  // back-references nothing to find: zlib then spends its time for about 1 %. Such a strip is
+  // coded with Huffman codes only, which the byte counts' entropy foretells; either way the
+  // pieces join, and the choice depends on the rows alone.
+  static bool nearlyRandom(std::span<const uint8_t> strip) {
+    uint64_t counts[256] = {};
+    for (uint8_t b : strip) ++counts[b];
+    double bits = 0;
+    const double n = double(strip.size());
+    for (uint64_t c : counts)
+      if (c) bits -= double(c) * std::log2(double(c) / n);
+    return bits >= kRandomBitsPerByte * n;
+  }
+
+  static size_t bound(const picture::RgbImage& image, const PngCompression& compression, size_t bytes) {
+    return compression.deflateLevel > 0
+               ? std::max(StripDeflater::bound(bytes, image.bitDepth == 8), huffmanDeflateBound(bytes))
+               : huffmanDeflateBound(bytes);
+  }
+
+  const picture::RgbImage& image;
+  const PngCompression& compression;
+  const size_t filteredRow;
+  const uint32_t primingRows;
+  PngRowFilter filter;
+  std::unique_ptr<uint8_t[]> filtered;
+  std::optional<StripDeflater> deflater;
+  std::optional<StripDeflater> runs;    // 8-bit rows only
+  std::unique_ptr<uint8_t[]> searched;  // the search's try while the runs' waits in place
+};
+
+// The image data as one zlib stream over IDAT chunks: each strip of rows is filtered and
+// deflated on its own, the strips joined in order; the main thread writes each chunk as soon
+// as it and those before it are done.
+bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression& compression, unsigned threads,
+                    PngFailure& failure) {
+  const size_t filteredRow = image.rowBytes() + 1;
+  const uint32_t rowsPerStrip = uint32_t(std::clamp<size_t>(kStripBytes / filteredRow, 1, image.height));
+  const uint32_t strips = (image.height + rowsPerStrip - 1) / rowsPerStrip;
+  std::vector<Strip> done(strips);
+  std::mutex mutex;
+  std::condition_variable readyOne;
+  std::atomic<uint32_t> nextStrip{0};
+  std::atomic<bool> stop{false};
+  std::string workerError;
+  // Written chunks' buffers go back to the workers, which would otherwise fault in fresh
+  // pages for every strip.
+  std::vector<std::unique_ptr<uint8_t[]>> spare;
+  const size_t chunkCapacity = 14 + StripCoder::bound(image, compression, size_t(rowsPerStrip) * filteredRow);
+
+  auto work = [&] {
+    auto failed = [&](const char* why) {
+      std::lock_guard lock(mutex);
+      if (workerError.empty()) workerError = why;
+      stop = true;
+      readyOne.notify_all();
+    };
+    try {
+      StripCoder coder(image, compression, rowsPerStrip);
+      for (uint32_t s; !stop && (s = nextStrip++) < strips;) {
+        const uint32_t first = s * rowsPerStrip, count = std::min(rowsPerStrip, image.height - first);
+        const auto [input, before] = coder.filterRows(first, count);
+        Strip strip;
+        strip.filteredSize = input.size();
+        const size_t head = s == 0 ? 2 : 0;
+        {
+          std::lock_guard lock(mutex);
+          if (!spare.empty()) strip.chunk = std::move(spare.back()), spare.pop_back();
+        }
+        if (!strip.chunk) strip.chunk.reset(new uint8_t[chunkCapacity]);
+        if (head) StripDeflater::header(StripCoder::searchLevel(image, compression), strip.chunk.get() + 8);
+        const size_t size = coder.deflate(input, before, s + 1 == strips, strip.chunk.get() + 8 + head);
+        if (size == 0) return failed("zlib failed to compress the image data");
+        strip.chunkSize = closeChunk(strip.chunk.get(), head + size);
+        strip.adler = libdeflate_adler32(1, input.data(), input.size());
+        strip.ready = true;
+        std::lock_guard lock(mutex);
+        done[s] = std::move(strip);
+        readyOne.notify_all();
+      }
+    } catch (const std::bad_alloc&) { failed("out of memory"); }
+  };
+
+  const unsigned helpers = std::max(1u, std::min(threads, strips));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < helpers; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) { break; }
+  }
+  // Without a thread of its own the work is done here first, then written.
+  if (pool.empty()) work();
+  bool ok = true;
+  uint32_t adler = 1;
+#ifdef SYNC_FILE_RANGE_WRITE
+  off_t written = ::lseek(fd, 0, SEEK_CUR);
+#endif
+  for (uint32_t s = 0; s < strips && ok; ++s) {
+    Strip strip;
+    {
+      std::unique_lock lock(mutex);
+      readyOne.wait(lock, [&] { return done[s].ready || stop; });
+      if (!done[s].ready) {
+        failure.message = workerError;
+        ok = false;
+        break;
+      }
+      strip = std::move(done[s]);
+    }
+    adler = uint32_t(adler32_combine(adler, strip.adler, z_off_t(strip.filteredSize)));
+    ok = writeAll(fd, strip.chunk.get(), strip.chunkSize, failure);
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the disk writing now, so that the closing fsync has little left to wait for.
+    (void)::sync_file_range(fd, written, off_t(strip.chunkSize), SYNC_FILE_RANGE_WRITE);
+    written += off_t(strip.chunkSize);
+#endif
+    std::lock_guard lock(mutex);
+    spare.push_back(std::move(strip.chunk));
+  }
+  stop = !ok;
+  for (auto& t : pool) t.join();
+  if (!ok) return false;
+
+  uint8_t trailer[16];
+  storeBe32(trailer + 8, adler);
+  closeChunk(trailer, 4);
+  static constexpr uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+  return writeAll(fd, trailer, sizeof trailer, failure) && writeAll(fd, kEnd, sizeof kEnd, failure);
+}
+
+bool encode(FILE* file, const picture::RgbImage& image, const PngColour& colour, const PngCompression& compression,
+            const PngMetadata& metadata, unsigned threads, PngFailure& failure) {
+  if (!writeHeader(file, image, colour, metadataChunks(metadata), failure)) return false;
+  if (std::fflush(file) != 0) {
+    failure.message = std::strerror(errno);
+    return false;
+  }
+  return writeImageData(::fileno(file), image, compression, threads, failure);
+}
+
+}  // namespace
+
+Outcome<> writePngAtomically(const std::string& path, const picture::RgbImage& image, const PngColour& colour,
+                             unsigned threads, const PngCompression& compression, const PngMetadata& metadata) {
+  std::string error = writeAtomically(path, "the PNG", [&](int fd) -> std::string {
+    // libpng writes the header through stdio; a stream of its own keeps the descriptor ours.
+    int own = ::dup(fd);
+    FILE* file = own < 0 ? nullptr : ::fdopen(own, "wb");
+    if (!file) {
+      std::string e = std::strerror(errno);
+      if (own >= 0) ::close(own);
+      return e;
+    }
+    PngFailure failure;
+    bool ok = encode(file, image, colour, compression, metadata, threads, failure);
+    if (ok && std::fflush(file) != 0) ok = false, failure.message = std::strerror(errno);
+    if (std::fclose(file) != 0 && ok) ok = false, failure.message = std::strerror(errno);
+    return ok ? std::string() : failure.message;
+  });
+  if (!error.empty()) return Failure{ExitStatus::outputFailed, error + "."};
+  return Passed{};
+}
+
+}  // namespace z8::encode

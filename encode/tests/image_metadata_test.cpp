@@ -1,0 +1,118 @@
+#include "z8/encode/image_metadata.h"
+
+#include <gtest/gtest.h>
+
+#include "metadata_fixture.h"
+
+namespace z8::encode {
+namespace {
+
+namespace t = z8::testing;
+using testing::ExifFields;
+
+t::Bytes fileWith(const std::vector<uint8_t>& exifPayload, const std::string& xmp,
+                  std::vector<t::PropertyRef> primaryProperties = {}) {
+  t::HeifFile f;
+  f.items.push_back(t::hevcItem(1, 64, 48, std::move(primaryProperties)));
+  testing::addMetadataItems(f, 1, exifPayload, xmp);
+  return f.build();
+}
+
+TEST(ImageMetadata, ReadsTheExifAndXmpOfThePrimaryWithTheOrientationMadeNormal) {
+  for (bool little : {false, true}) {
+    ExifFields fields;
+    fields.littleEndian = little;
+    const t::Bytes file = fileWith(testing::exifItemPayload(testing::exifTiff(fields)), testing::xmpPacket());
+    const ImageMetadata m = readImageMetadata(file);
+    ExifFields normal = fields;
+    normal.orientation = 1;
+    EXPECT_EQ(m.exif, testing::exifTiff(normal)) << "little-endian " << little;
+    EXPECT_EQ(m.xmp, testing::xmpPacket("Z8 Test Firmware 1.2", 1));
+    EXPECT_FALSE(m.masteringDisplay);
+  }
+}
+
+TEST(ImageMetadata, ReadsThePrimarysMasteringDisplay) {
+  const t::Bytes file =
+      fileWith({}, "", {{t::mdcv({8500, 39850, 6550, 2300, 35400, 14600, 15635, 16450}, 40'000'000, 5)}});
+  const ImageMetadata m = readImageMetadata(file);
+  ASSERT_TRUE(m.masteringDisplay);
+  EXPECT_EQ(m.masteringDisplay->primaries[0].x, 8500);
+  EXPECT_EQ(m.masteringDisplay->primaries[2].y, 14600);
+  EXPECT_EQ(m.masteringDisplay->maxLuminance, 40'000'000u);
+  EXPECT_EQ(m.masteringDisplay->minLuminance, 5u);
+  EXPECT_TRUE(m.exif.empty());
+  EXPECT_TRUE(m.xmp.empty());
+}
+
+// Bytes from outside: what does not hold together is left out, and nothing is read out of bounds
+// (the sanitizer build runs this too).
+TEST(ImageMetadata, LeavesOutWhatIsMalformedOrNotThePrimarys) {
+  const std::vector<uint8_t> tiff = testing::exifTiff({});
+  auto withTiff = [&](size_t at, std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> changed = tiff;
+    std::copy(bytes.begin(), bytes.end(), changed.begin() + std::ptrdiff_t(at));
+    return testing::exifItemPayload(changed);
+  };
+  auto exifOnly = [&](const std::vector<uint8_t>& payload) { return fileWith(payload, ""); };
+  auto referencedFrom = [&](uint32_t to, const std::string& type, const std::string& contentType) {
+    t::HeifFile f;
+    f.items.push_back(t::hevcItem(1, 64, 48));
+    f.items.push_back(t::hevcItem(2, 64, 48));
+    t::Item item;
+    item.id = 900;
+    item.type = type;
+    item.contentType = contentType;
+    const std::string xmp = testing::xmpPacket();
+    item.payload = type == "Exif" ? testing::exifItemPayload(tiff) : std::vector<uint8_t>(xmp.begin(), xmp.end());
+    f.items.push_back(item);
+    f.references.push_back({"cdsc", 900, {to}});
+    return f.build();
+  };
+  std::vector<uint8_t> huge = testing::exifItemPayload(tiff);
+  huge.resize(kExifCap + 5, 0);
+  struct Row {
+    const char* label;
+    t::Bytes file;
+  } rows[] = {
+      {"TIFF offset past the payload", exifOnly({0xFF, 0xFF, 0xFF, 0xF0, 'E', 'x'})},
+      {"TIFF offset that wraps", exifOnly({0xFF, 0xFF, 0xFF, 0xFF, 'M', 'M', 0, 42, 0, 0, 0, 8})},
+      {"payload shorter than its offset field", exifOnly({0, 0})},
+      {"no byte-order mark", withTiff(0, {'X', 'X'})},
+      {"not 42 after the mark", withTiff(2, {0, 43})},
+      {"first directory past the end", withTiff(4, {0x7F, 0xFF, 0xFF, 0xFF})},
+      {"more entries than bytes", withTiff(8, {0xFF, 0xFF})},
+      {"Exif larger than kept", exifOnly(huge)},
+      {"Exif describing another item", referencedFrom(2, "Exif", "")},
+      {"XMP describing another item", referencedFrom(2, "mime", "application/rdf+xml")},
+      {"mime item of another type", referencedFrom(1, "mime", "text/plain")},
+      {"not a HEIF file", t::Bytes(100, 0x41)},
+  };
+  for (const auto& row : rows) {
+    const ImageMetadata m = readImageMetadata(row.file);
+    EXPECT_TRUE(m.exif.empty()) << row.label;
+    EXPECT_TRUE(m.xmp.empty()) << row.label;
+  }
+  // The primary's own XMP is still read when its Exif is malformed.
+  EXPECT_FALSE(readImageMetadata(fileWith(withTiff(0, {'X', 'X'}), testing::xmpPacket())).xmp.empty());
+}
+
+TEST(ImageMetadata, SetsEveryXmpOrientationToNormal) {
+  struct Row {
+    const char* label;
+    std::string in, out;
+  } rows[] = {
+      {"attribute", "a tiff:Orientation=\"8\" b", "a tiff:Orientation=\"1\" b"},
+      {"attribute in single quotes", "tiff:Orientation='3'", "tiff:Orientation='1'"},
+      {"element", "<tiff:Orientation>6</tiff:Orientation>", "<tiff:Orientation>1</tiff:Orientation>"},
+      {"two of them", "tiff:Orientation=\"5\"<tiff:Orientation>7</tiff:Orientation>",
+       "tiff:Orientation=\"1\"<tiff:Orientation>1</tiff:Orientation>"},
+      {"none", "<x:xmpmeta/>", "<x:xmpmeta/>"},
+      {"a name without a value", "tiff:Orientation", "tiff:Orientation"},
+      {"a value that is not a number", "tiff:Orientation=\"up\"", "tiff:Orientation=\"up\""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(normaliseXmpOrientation(row.in), row.out) << row.label;
+}
+
+}  // namespace
+}  // namespace z8::encode

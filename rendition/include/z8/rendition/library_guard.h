@@ -1,0 +1,19 @@
+// Calls into a loaded library, bounded as a child process is: a call that crashes (a fatal signal
+// while it runs, on any thread) or does not return in its time ends z8_host with the status
+// `libraryFailed` and one line naming the library and the call, instead of killing it without a
+// word or hanging it. POSIX. Calls may run at once on different threads, one per handle.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace z8::rendition {
+
+// What z8_host writes on standard output besides the line on standard error when a call fails so,
+// given the status and the message: a folder worker's answer to its parent. Set once, at the start.
+void answerLibraryFailuresWith(std::function<std::string(int status, const std::string& message)> answer);
+
+// `library` and `call` name the two in the message; both must be string literals.
+void guardedCall(const char* library, const char* call, double seconds, const std::function<void()>& body);
+
+}  // namespace z8::rendition

@@ -1,0 +1,468 @@
+#include "z8/rendition/sdr_rendition.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "z8/encode/gain_map_jpeg.h"
+#include "z8/colour/light_level.h"
+#include "z8/base/stage_clock.h"
+
+namespace z8::rendition {
+namespace {
+
+using Floats = std::vector<float, picture::UninitialisedAllocator<float>>;
+
+std::string describe(DispatchCode code, bool p3) {
+  std::string entry = p3 ? "z8_hdr_dispatch_p3" : "z8_hdr_dispatch";
+  switch (code) {
+    case DispatchCode::noHandle: return entry + " returned 1 (no handle)";
+    case DispatchCode::refused: return entry + " returned 2 (refused the call)";
+    case DispatchCode::gpuFailed: return entry + " returned 3 (the GPU did not finish)";
+    default: return entry + " returned " + std::to_string(int32_t(code));
+  }
+}
+
+// What the library's formulas can give, with room for float rounding: a peak within PQ's range of
+// light, SDR values within [0, 1] and a ratio that is a number. Anything else comes from a broken
+// library, not from a picture, and must not be written or printed as one.
+constexpr float kMostPeak = 10'000.0f * (1.0f + 1.0f / 1024);
+constexpr float kSdrSlack = 1.0f / 1024;
+
+std::string number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(v));
+  return text;
+}
+
+// The first value of a conversion pass's results that no pixel can give, if any.
+std::optional<float> firstImpossible(const float* results, uint32_t count) {
+  for (const float* e = results; e < results + 4 * size_t(count); e += 4) {
+    for (int c = 0; c < 3; ++c)
+      if (!(e[c] >= -kSdrSlack && e[c] <= 1.0f + kSdrSlack)) return e[c];
+    if (std::isnan(e[3])) return e[3];
+  }
+  return std::nullopt;
+}
+
+Failure failed(const std::string& call) { return {ExitStatus::computeFailed, "z8_hdr_compute: " + call + "."}; }
+
+// The peak pass needs only the pixels that can hold the image's brightest light. The host
+// estimates each pixel's PQ luminance from a table of the decoding (4,096 steps, linear between
+// them: within 0.03 % of it wherever the light is above 0.001 cd/m2) and gives the library only
+// the pixels within 1 % (and 0.01 cd/m2) of the brightest estimate seen so far; the library
+// measures those exactly, so the peak is the one its pass over every pixel gives. A picture of
+// one flat light sends every pixel, as a pass over all of them would.
+constexpr int kEstimateSteps = 4096;
+constexpr float kEstimateMargin = 0.01f, kEstimateFloor = 0.01f;
+constexpr uint32_t kCandidateBatch = ComputeLibrary::kMaxBatch / 4;
+
+const std::vector<float>& pqLightTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kEstimateSteps + 2);
+    for (int i = 0; i <= kEstimateSteps; ++i) t[size_t(i)] = float(colour::pqToLight(double(i) / kEstimateSteps));
+    t[kEstimateSteps + 1] = t[kEstimateSteps];  // so that E = 1 interpolates within the table
+    return t;
+  }();
+  return table;
+}
+
+float estimatedLuminance(const std::vector<float>& table, const float* e) {
+  constexpr float k2020[3] = {0.2627f, 0.6780f, 0.0593f};
+  float y = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float at = std::clamp(e[c], 0.0f, 1.0f) * kEstimateSteps;  // NaN clamps to 0 here
+    const auto i = size_t(at);
+    y += k2020[c] * (table[i] + (table[i + 1] - table[i]) * (at - float(i)));
+  }
+  return std::isnan(e[0] + e[1] + e[2]) ? INFINITY : y;  // a pixel that is no number is always sent
+}
+
+// A unit of work: whole source rows of at most one batch of pixels (one row when a row alone is
+// larger). Each handle's thread takes the next unit, converts its rows to floats and dispatches
+// them, so that one handle's float conversion, upload and wait overlap the others' shaders.
+class Units {
+ public:
+  Units(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
+        std::span<ComputeLibrary* const> compute)
+      : image_(image),
+        rowsPerUnit_(rowsPerBatch(image.width, image.height)),
+        units_(renditionBatches(image.width, image.height)) {
+    const size_t handles = std::max<size_t>(1, std::min<size_t>(compute.size(), units_));
+    for (size_t i = 0; i < handles; ++i)
+      workers_.push_back(std::make_unique<Worker>(image, signal, *compute[i], rowsPerUnit_));
+  }
+
+  size_t handles() const { return workers_.size(); }
+
+  // Runs `use(handle, y0, y1, floats)` for every unit, the handles' threads at once, until all
+  // are done or one answers false (its message then in `error`). The seconds spent converting
+  // to floats are added to `floatSeconds`, as a share of the wall time.
+  template <class Use>
+  bool each(double& floatSeconds, std::string& error, Use use) {
+    std::atomic<uint32_t> next = 0;
+    std::atomic<bool> stop = false;
+    std::mutex guard;
+    auto work = [&](size_t index) {
+      Worker& w = *workers_[index];
+      for (uint32_t unit = next++; unit < units_ && !stop; unit = next++) {
+        const uint32_t y0 = unit * rowsPerUnit_, y1 = std::min(image_.height, y0 + rowsPerUnit_);
+        auto start = Clock::now();
+        for (uint32_t y = y0; y < y1; ++y) w.rows.row(y, w.floats.data() + size_t(y - y0) * image_.width * 3);
+        w.floatSeconds += since(start);
+        std::string why;
+        if (!use(w, y0, y1, w.floats.data(), why)) {
+          std::lock_guard lock(guard);
+          if (!stop.exchange(true)) error = why;
+          return;
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers_.size(); ++t) pool.emplace_back(work, t);
+    work(0);
+    for (auto& t : pool) t.join();
+    double sum = 0;
+    for (auto& w : workers_) sum += std::exchange(w->floatSeconds, 0.0);
+    floatSeconds += sum / double(workers_.size());
+    return !stop;
+  }
+
+  struct Worker {
+    Worker(const picture::PlaneSource& image, const colour::ConversionOptions& signal, ComputeLibrary& library,
+           uint32_t rows)
+        : rows(image, signal), compute(library), floats(size_t(rows) * image.width * 3) {}
+    colour::SignalRows rows;
+    ComputeLibrary& compute;
+    Floats floats;
+    std::vector<float> result;
+    ComputeTimings timings;
+    double floatSeconds = 0;
+    uint64_t dispatches = 0;
+    float peak = 0.0f;
+    // The peak pass's estimates of a unit, and the pixels waiting to be measured.
+    std::vector<float> estimates;
+    Floats candidates;
+    uint32_t waiting = 0;
+    float brightestEstimate = -INFINITY;
+  };
+
+  std::vector<std::unique_ptr<Worker>>& workers() { return workers_; }
+
+ private:
+  const picture::PlaneSource& image_;
+  const uint32_t rowsPerUnit_;
+  const uint32_t units_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+// Ratios wait for the image's range in 16 bits over [-16, 16) log2 units, half the room of floats:
+// the library's ratios lie within about -6 and 12, and 1/2048 is far below a gain-map step.
+constexpr float kRatioLow = -16.0f, kRatioSteps = 2048.0f;
+
+uint16_t ratioWord(float ratio) {
+  float t = (ratio - kRatioLow) * kRatioSteps + 0.5f;
+  if (!(t > 0.0f)) return 0;  // also NaN
+  return t >= 65535.0f ? 65535 : uint16_t(t);
+}
+
+float ratioOfWord(uint16_t word) { return kRatioLow + float(word) / kRatioSteps; }
+
+uint8_t code8(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return uint8_t(int(v * 255.0f + 0.5f));
+}
+
+// The ratio of a picture whose light changes slowly changes slowly too, and a map a few times
+// smaller per side, which a reader scales back up, holds it in a fraction of the bytes; a
+// picture with fine texture under a global tone curve has a ratio as fine as its texture. So
+// the map's size is chosen by measurement: the smallest of quarter, half and full size per side
+// whose scaled-up ratio stays within kGainMapTolerance of every pixel's own ratio for 99 % of
+// the pixels. Each map pixel is the mean ratio of its block (cropped at the last column and
+// row), which also takes the pixel noise out of the ratio that JPEG would spend its bytes on.
+struct BlockMeans {
+  uint32_t scale, width, height;
+  std::vector<float> means;
+
+  // The map scaled up to pixel (x, y): bilinear between the centres of the blocks.
+  float at(uint32_t x, uint32_t y) const {
+    const float u = std::clamp((float(x) + 0.5f) / float(scale) - 0.5f, 0.0f, float(width - 1));
+    const float v = std::clamp((float(y) + 0.5f) / float(scale) - 0.5f, 0.0f, float(height - 1));
+    const uint32_t u0 = uint32_t(u), v0 = uint32_t(v);
+    const uint32_t u1 = std::min(u0 + 1, width - 1), v1 = std::min(v0 + 1, height - 1);
+    const float fu = u - float(u0), fv = v - float(v0);
+    auto m = [&](uint32_t i, uint32_t j) { return means[size_t(j) * width + i]; };
+    return (m(u0, v0) * (1 - fu) + m(u1, v0) * fu) * (1 - fv) + (m(u0, v1) * (1 - fu) + m(u1, v1) * fu) * fv;
+  }
+};
+
+// Runs f(first, end) over [0, n) in shares on up to `threads` threads.
+template <class F>
+void inShares(uint32_t n, unsigned threads, F f) {
+  const unsigned shares = std::max(1u, std::min(threads, n / 16));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < shares; ++t) pool.emplace_back(f, n * t / shares, n * (t + 1) / shares);
+  f(0u, n / shares);
+  for (auto& t : pool) t.join();
+}
+
+BlockMeans blockMeans(const picture::PixelWords& ratios, uint32_t w, uint32_t h, uint32_t s, unsigned threads) {
+  BlockMeans b{s, (w + s - 1) / s, (h + s - 1) / s, {}};
+  b.means.resize(size_t(b.width) * b.height);
+  inShares(b.height, threads, [&](uint32_t from, uint32_t to) {
+    for (uint32_t my = from; my < to; ++my)
+      for (uint32_t mx = 0; mx < b.width; ++mx) {
+        const uint32_t x1 = std::min(w, (mx + 1) * s), y1 = std::min(h, (my + 1) * s);
+        float sum = 0;
+        for (uint32_t y = my * s; y < y1; ++y)
+          for (uint32_t x = mx * s; x < x1; ++x) sum += ratioOfWord(ratios[size_t(y) * w + x]);
+        b.means[size_t(my) * b.width + mx] = sum / float((x1 - mx * s) * (y1 - my * s));
+      }
+  });
+  return b;
+}
+
+// Whether the scaled-up map, at(x, y), is within the tolerance of 99 % of the pixels' ratios.
+template <class MapAt>
+bool closeEnough(const MapAt& at, const picture::PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
+  std::atomic<uint64_t> far{0};
+  inShares(h, threads, [&](uint32_t from, uint32_t to) {
+    uint64_t count = 0;
+    for (uint32_t y = from; y < to; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        count += std::abs(at(x, y) - ratioOfWord(ratios[size_t(y) * w + x])) > kGainMapTolerance;
+    far += count;
+  });
+  return far.load() * 100 <= uint64_t(w) * h;
+}
+
+// JPEG qualities tried for the map, lowest first. Most of a map's bytes go to the fine texture of
+// its ratio, much of which lies within the tolerance: the first quality whose decoded map still
+// meets it is kept. Few steps, since each costs a coding and a decoding of the map.
+constexpr int kTriedQualities[] = {70, 85, colour::kGainMapQuality};
+
+// Whether the map coded at `quality`, decoded and scaled up as a reader does, meets the tolerance.
+bool decodedCloseEnough(const picture::GreyImage& map, const colour::GainMapValues& values, uint32_t scale, int quality,
+                        const picture::PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
+  float boost[256];
+  for (int code = 0; code < 256; ++code) boost[code] = float(colour::gainMapBoost(uint8_t(code), values));
+  const std::vector<uint8_t> coded = encode::encodeGreyJpeg(map, quality, threads);
+  if (scale == 1) {
+    // Compared row by row as it is decoded: a whole decoded map would be one more picture's bytes.
+    uint64_t far = 0;
+    const bool decoded = encode::decodeGreyJpeg(coded, [&](uint32_t y, const uint8_t* row) {
+      if (y >= h) return;
+      const uint16_t* words = ratios.data() + size_t(y) * w;
+      for (uint32_t x = 0; x < w; ++x) far += std::abs(boost[row[x]] - ratioOfWord(words[x])) > kGainMapTolerance;
+    });
+    return decoded && far * 100 <= uint64_t(w) * h;
+  }
+  BlockMeans b{scale, map.width, map.height, std::vector<float>(map.bytes.size())};
+  const bool decoded = encode::decodeGreyJpeg(coded, [&](uint32_t y, const uint8_t* row) {
+    if (y >= b.height) return;
+    for (uint32_t x = 0; x < b.width; ++x) b.means[size_t(y) * b.width + x] = boost[row[x]];
+  });
+  return decoded && closeEnough([&](uint32_t x, uint32_t y) { return b.at(x, y); }, ratios, w, h, threads);
+}
+
+// At full size each map pixel is its own ratio: coded straight from the stored words rather than
+// through a float per pixel (48 MB at 12 megapixels, past the rendition's memory bound). Words
+// order as their ratios do, so the ends are the smallest and largest word's.
+void fullSizeMap(const picture::PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads, picture::GreyImage& map,
+                 colour::GainMapValues& values) {
+  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  values = colour::gainMapValuesFor(ratios.empty() ? INFINITY : ratioOfWord(*lo),
+                                    ratios.empty() ? -INFINITY : ratioOfWord(*hi));
+  std::vector<uint8_t> codeOf(65536);
+  for (uint32_t word = 0; word < 65536; ++word) codeOf[word] = colour::gainMapCode(ratioOfWord(uint16_t(word)), values);
+  map.width = w;
+  map.height = h;
+  map.bytes.resize(ratios.size());
+  inShares(h, threads, [&](uint32_t from, uint32_t to) {
+    for (size_t i = size_t(from) * w; i < size_t(to) * w; ++i) map.bytes[i] = codeOf[ratios[i]];
+  });
+}
+
+void storeGainMap(const picture::PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads, Rendition& r) {
+  for (uint32_t s : {4u, 2u, 1u}) {
+    picture::GreyImage map;
+    colour::GainMapValues values;
+    if (s == 1) {
+      fullSizeMap(ratios, w, h, threads, map, values);
+    } else {
+      if (w < 2 * s || h < 2 * s) continue;
+      const BlockMeans b = blockMeans(ratios, w, h, s, threads);
+      if (!closeEnough([&](uint32_t x, uint32_t y) { return b.at(x, y); }, ratios, w, h, threads)) continue;
+      const auto [lo, hi] = std::minmax_element(b.means.begin(), b.means.end());
+      values = colour::gainMapValuesFor(*lo, *hi);
+      map.width = b.width;
+      map.height = b.height;
+      map.bytes.resize(b.means.size());
+      for (size_t i = 0; i < b.means.size(); ++i) map.bytes[i] = colour::gainMapCode(b.means[i], values);
+    }
+    for (int q : kTriedQualities) {
+      // The full-size map at the highest quality is what is left: kept without measuring.
+      const bool last = s == 1 && q == kTriedQualities[std::size(kTriedQualities) - 1];
+      if (last || decodedCloseEnough(map, values, s, q, ratios, w, h, threads)) {
+        r.gainMap = std::move(map);
+        r.gainMapValues = values;
+        r.gainMapQuality = q;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t rowsPerBatch(uint32_t width, uint32_t height) {
+  return uint32_t(
+      std::clamp<size_t>(ComputeLibrary::kMaxBatch / std::max<uint32_t>(width, 1), 1, std::max<uint32_t>(height, 1)));
+}
+
+uint32_t renditionBatches(uint32_t width, uint32_t height) {
+  const uint32_t rows = rowsPerBatch(width, height);
+  return (height + rows - 1) / rows;
+}
+
+float whiteForPeak(float peak) {
+  if (!(peak >= kLowestWhite)) return kLowestWhite;  // also NaN
+  return std::min(peak, kHighestWhite);
+}
+
+Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
+                             std::span<ComputeLibrary* const> compute, const RenditionRequest& request) {
+  Rendition r;
+  std::string error;
+  const uint32_t w = image.width, h = image.height;
+  const picture::QuarterTurns place{w, h, request.rotation};
+  const uint32_t outW = place.width(), outH = place.height();
+  if (compute.empty()) return failed("no handle to dispatch on");
+  Units units(image, signal, compute);
+  auto& workers = units.workers();
+
+  if (request.pq) {
+    auto start = Clock::now();
+    const double floatsBefore = r.times.toFloats;
+    const std::vector<float>& table = pqLightTable();
+    // The library's peak of the pixels waiting on a handle.
+    auto measureWaiting = [&](Units::Worker& worker, std::string& why) {
+      if (worker.waiting == 0) return true;
+      float batchPeak = 0.0f;
+      DispatchCode c = worker.compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite},
+                                               worker.candidates.data(), worker.waiting, &batchPeak, worker.timings);
+      ++worker.dispatches;
+      worker.waiting = 0;
+      if (c != DispatchCode::ok) {
+        why = describe(c, false) + " in the peak pass";
+        return false;
+      }
+      if (!(batchPeak >= 0.0f && batchPeak <= kMostPeak)) {
+        why =
+            "z8_hdr_dispatch gave a peak of " + number(batchPeak) + " cd/m2 in the peak pass, where 0 to 10000 can be";
+        return false;
+      }
+      worker.peak = std::max(worker.peak, batchPeak);
+      return true;
+    };
+    auto measure = [&](Units::Worker& worker, uint32_t y0, uint32_t y1, const float* floats, std::string& why) {
+      const size_t pixels = size_t(y1 - y0) * w;
+      worker.estimates.resize(pixels);
+      worker.candidates.resize(size_t(3) * kCandidateBatch);
+      float brightest = worker.brightestEstimate;
+      for (size_t i = 0; i < pixels; ++i) {
+        worker.estimates[i] = estimatedLuminance(table, floats + 3 * i);
+        brightest = std::max(brightest, worker.estimates[i]);
+      }
+      worker.brightestEstimate = brightest;
+      // Every pixel left out is darker than the brightest estimate's pixel, which is sent.
+      const float threshold = brightest * (1 - kEstimateMargin) - kEstimateFloor;
+      for (size_t i = 0; i < pixels; ++i) {
+        if (worker.estimates[i] < threshold) continue;
+        std::copy_n(floats + 3 * i, 3, worker.candidates.data() + 3 * size_t(worker.waiting));
+        if (++worker.waiting == kCandidateBatch && !measureWaiting(worker, why)) return false;
+      }
+      return true;
+    };
+    if (!units.each(r.times.toFloats, error, measure)) return failed(error);
+    float peak = 0.0f;
+    for (auto& worker : workers) {
+      if (!measureWaiting(*worker, error)) return failed(error);
+      peak = std::max(peak, worker->peak);
+      worker->estimates = {};
+      worker->candidates = {};
+    }
+    r.measuredPeak = peak;
+    r.white = whiteForPeak(peak);
+    r.times.peakPass = since(start) - (r.times.toFloats - floatsBefore);
+  }
+
+  r.sdr.allocate(outW, outH, 8);
+  picture::PixelWords ratios;
+  if (request.gainMap) ratios.resize(size_t(w) * h);
+  for (auto& worker : workers) worker->result.resize(size_t(4) * ComputeLibrary::kMaxBatch);
+  auto start = Clock::now();
+  const double floatsBefore = r.times.toFloats;
+  auto convert = [&](Units::Worker& worker, uint32_t y0, uint32_t y1, const float* floats, std::string& why) {
+    const size_t pixels = size_t(y1 - y0) * w;
+    for (size_t at = 0; at < pixels; at += ComputeLibrary::kMaxBatch) {
+      const uint32_t count = uint32_t(std::min<size_t>(ComputeLibrary::kMaxBatch, pixels - at));
+      DispatchCode c = worker.compute.dispatch({.p3 = request.p3, .pq = request.pq, .pqPeak = r.white}, floats + 3 * at,
+                                               count, worker.result.data(), worker.timings);
+      ++worker.dispatches;
+      if (c != DispatchCode::ok) {
+        why = describe(c, request.p3) + " in the conversion pass";
+        return false;
+      }
+      if (std::optional<float> wild = firstImpossible(worker.result.data(), count)) {
+        why = std::string(request.p3 ? "z8_hdr_dispatch_p3" : "z8_hdr_dispatch") + " gave a value of " + number(*wild) +
+              " in the conversion pass, where SDR values lie in 0 to 1";
+        return false;
+      }
+      // Each pixel lands in its own place of the output: the handles' threads never share one.
+      uint8_t* sdr = r.sdr.bytes.data();
+      const float* e = worker.result.data();
+      // Run by run along source rows: a row lands on a line of the output, stepped by `step`.
+      for (size_t p = at, end = at + count; p < end;) {
+        const uint32_t x = uint32_t(p % w), y = y0 + uint32_t(p / w);
+        const uint32_t run = uint32_t(std::min<size_t>(w - x, end - p));
+        ptrdiff_t to = ptrdiff_t(place.at(x, y));
+        const ptrdiff_t step = place.step();
+        for (uint32_t i = 0; i < run; ++i, e += 4, to += step) {
+          sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
+          if (request.gainMap) ratios[size_t(to)] = ratioWord(e[3]);
+        }
+        p += run;
+      }
+    }
+    return true;
+  };
+  if (!units.each(r.times.toFloats, error, convert)) return failed(error);
+  for (auto& worker : workers) {
+    r.dispatches += worker->dispatches;
+    worker->result = {};
+  }
+  r.times.conversionPass = since(start) - (r.times.toFloats - floatsBefore);
+
+  if (request.gainMap) {
+    auto start = Clock::now();
+    storeGainMap(ratios, outW, outH, request.threads, r);
+    r.times.conversionPass += since(start);
+  }
+  return r;
+}
+
+Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
+                             ComputeLibrary& compute, const RenditionRequest& request) {
+  ComputeLibrary* one[] = {&compute};
+  return renderSdr(image, signal, one, request);
+}
+
+}  // namespace z8::rendition
