@@ -1,103 +1,38 @@
 #include "z8/host/host_run.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <optional>
-#include <thread>
+#include <memory>
+#include <string>
+#include <utility>
 
-#include "z8/base/child_process.h"
-#include "rendition_stage.h"
-#include "z8/base/path_facts.h"
-#include "z8/colour/colour_conversion.h"
-#include "z8/host/decoded_file.h"
-#include "z8/road/decode_exchange.h"
-#include "z8/colour/display_p3_icc.h"
-#include "z8/encode/image_metadata.h"
-#include "z8/colour/light_level.h"
-#include "z8/host/output_kind.h"
 #include "z8/base/stage_clock.h"
-#include "z8/road/tile_assembly.h"
-#include "z8/road/tile_stream.h"
-#include "z8/wire/decode_request.h"
-#include "z8/wire/hif_packets.h"
-#include "z8/wire/plan_line.h"
-#include "z8/wire/sdr_packets.h"
+#include "z8/colour/colour_conversion.h"
+#include "z8/colour/display_p3_icc.h"
+#include "z8/colour/light_level.h"
+#include "z8/encode/image_metadata.h"
+#include "z8/host/output_kind.h"
+#include "z8/rendition/rendition_stage.h"
+#include "z8/road/decoded_file.h"
 
 namespace z8::host {
 namespace {
 
-constexpr char kPreflight[] = "preflight";
-constexpr char kSdrPack[] = "z8_sdr_pack";
-constexpr char kDecoder[] = "z8_hevc_decode";
-
-// Output caps: what each program can legitimately write.
-constexpr size_t kPlanLineCap = 64 * 1024;
-constexpr size_t kHifStreamCap = wire::kHifMaxStreamBytes;
-constexpr size_t kSdrStreamCap = wire::kSdrMaxStreamBytes;
-
-// preflight's plan-mode answer: a plan, or the reason it refused the image as HDR.
-struct PreflightVerdict {
-  std::optional<wire::PlanLine> plan;
-  std::string reason;
-};
-
-// A tile stream and the bytes its tiles point into. Moving it keeps the bytes where they are.
-struct FetchedStream {
-  std::vector<uint8_t> bytes;
-  road::TileStream stream;
-};
-
-// Decoded tiles and the replies their planes point into.
-struct DecodedTiles {
-  std::vector<std::vector<uint8_t>> replyBytes;
-  road::DecodeReply reply;
-};
-
 class Run {
  public:
-  Run(const HostOptions& o, HostResult& log)
-      : opt_(o), report_(log.report), refusals_(log.refusals), times_(log.times) {}
-
-  // Up to the decoded samples; `output` may be empty (nothing is written).
-  Outcome<> decodeInto(DecodedFile& file) {
-    if (Outcome<> input = checkInput(); !input.ok()) return input;
-    Outcome<FetchedStream> fetched = fetchStream();
-    if (!fetched.ok()) return fetched.failure();
-    file.streamBytes = std::move(fetched.value().bytes);
-    file.stream = std::move(fetched.value().stream);
-    const road::TileStream& stream = file.stream;
-    if (Outcome<> decodable = checkDecodable(stream); !decodable.ok()) return decodable;
-    auto decodeStart = Clock::now();
-    Outcome<DecodedTiles> decoded = decode(stream);
-    if (!decoded.ok()) return decoded.failure();
-    times_.decode = since(decodeStart);
-    file.replyBytes = std::move(decoded.value().replyBytes);
-    file.reply = std::move(decoded.value().reply);
-
-    const road::DecodedTile& first = file.reply.tiles.front();
-    for (const auto& t : file.reply.tiles)
-      if (t.chromaLocation != first.chromaLocation)
-        return failed(ExitStatus::protocolError,
-                      "z8_hevc_decode reported tiles of one image with different chroma siting.");
-    colour::ConversionOptions& options = file.signal;
-    options.weights = colour::lumaWeightsFor(stream.matrix);
-    // The container's colour property governs the range: FFmpeg reports limited range for a
-    // bitstream that does not signal one, so the decoded record cannot tell the two apart.
-    options.fullRange = stream.fullRange == 1;
-    options.chromaLocation = first.chromaLocation;
-    options.rotation = stream.rotation;
-    options.threads = opt_.threads;
-    file.planes = std::make_unique<road::TiledPlanes>(stream, file.reply.tiles);
-    return Passed{};
-  }
+  Run(const HostOptions& o, HostResult& log) : opt_(o), log_(log), report_(log.report), times_(log.times) {}
 
   Outcome<> go() {
-    DecodedFile file;
-    if (Outcome<> decoded = decodeInto(file); !decoded.ok()) return decoded;
+    road::RoadLog roadLog;
+    Outcome<std::unique_ptr<road::DecodedFile>> decoded = road::decodeFile(roadOptions(opt_), roadLog);
+    // An internal error reports nothing but the failure, as one that escapes the run.
+    if (!decoded.ok() && decoded.failure().status == ExitStatus::internalError) return decoded.failure();
+    log_.report = std::move(roadLog.report);
+    log_.refusals = std::move(roadLog.refusals);
+    times_.preflight = roadLog.times.preflight;
+    times_.sdrPack = roadLog.times.sdrPack;
+    times_.decode = roadLog.times.decode;
+    if (!decoded.ok()) return decoded.failure();
+    road::DecodedFile& file = *decoded.value();
     // Read apart from the programs, with the toolkit's reader: what the outputs carry over.
     const encode::ImageMetadata metadata = encode::readImageMetadataFile(opt_.input);
     auto convertStart = Clock::now();
@@ -112,8 +47,14 @@ class Run {
     header.metadata = &metadata;
     header.compression = opt_.fastPng ? encode::kPngFast : encode::kPngStandard;
     if (opt_.mode != OutputMode::hdrPng && hdr) {
-      Outcome<rendition::Rendition> rendition = renderWithLibrary(opt_, stream, *file.planes, options, times_);
+      Outcome<rendition::Rendition> rendition =
+          rendition::renderWithLibrary(renditionOptions(opt_), stream, *file.planes, options);
       if (!rendition.ok()) return rendition.failure();
+      const rendition::RenditionTimes& took = rendition.value().times;
+      times_.toFloats = took.toFloats;
+      times_.peakPass = took.peakPass;
+      times_.conversionPass = took.conversionPass;
+      times_.conversion += took.toFloats + took.peakPass + took.conversionPass;
       // The decoded samples are not needed for writing, which needs room of its own.
       file.dropSamples();
       const rendition::Rendition& r = rendition.value();
@@ -152,234 +93,10 @@ class Run {
     return Passed{};
   }
 
-  static Failure failed(ExitStatus status, std::string message) { return {status, std::move(message)}; }
-
-  std::string tool(const char* name) const { return opt_.toolsDir + "/" + name + Z8_EXECUTABLE_SUFFIX; }
-
-  // Before any work: the input must be a regular file, and the output, where it exists, a
-  // regular file other than the input, since the finished file is renamed over it.
-  Outcome<> checkInput() {
-    const PathFacts in = inspectPath(opt_.input, PathAccess::read);
-    if (!in.error.empty())
-      return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + in.error + ".");
-    if (in.kind != PathKind::regular)
-      return failed(ExitStatus::inputUnreadable, opt_.input + " is not a regular file.");
-    if (in.size == 0) return failed(ExitStatus::inputUnreadable, opt_.input + " is empty.");
-    inputBytes_ = in.size;
-    // An empty output names no file, so there is nothing there to check.
-    const PathFacts out = opt_.output.empty() ? PathFacts{} : inspectPath(opt_.output, PathAccess::lookOnly);
-    if (out.kind != PathKind::missing) {
-      if (out.kind != PathKind::regular)
-        return failed(ExitStatus::outputFailed,
-                      opt_.output + " exists and is not a regular file; z8_host replaces only regular files.");
-      if (out.identity == in.identity)
-        return failed(ExitStatus::outputFailed, opt_.output + " is the input file itself.");
-    }
-    return Passed{};
-  }
-
-  // The HDR stream when preflight accepts the image, else the SDR stream; each run timed.
-  Outcome<FetchedStream> fetchStream() {
-    auto start = Clock::now();
-    Outcome<PreflightVerdict> verdict = askPreflight();
-    if (!verdict.ok()) return verdict.failure();
-    if (const std::optional<wire::PlanLine>& plan = verdict.value().plan) {
-      Outcome<FetchedStream> fetched = fetchHifStream(*plan);
-      times_.preflight = since(start);
-      return fetched;
-    }
-    times_.preflight = since(start);
-    auto sdrStart = Clock::now();
-    Outcome<FetchedStream> fetched = fetchSdrStream(verdict.value().reason);
-    times_.sdrPack = since(sdrStart);
-    return fetched;
-  }
-
-  Outcome<> checkDecodable(const road::TileStream& stream) const {
-    if (std::string why = road::decodeObstacle(stream); !why.empty())
-      return failed(ExitStatus::notDecodable, opt_.input + " cannot be converted: " + why + ".");
-    return Passed{};
-  }
-
-  // A program's output cap and its deadline for what it is given.
-  ChildOutput limits(size_t cap, uint64_t inputBytes, uint64_t pixels = 0) const {
-    ChildOutput output;
-    output.cap = cap;
-    output.deadlineSeconds = opt_.deadline.forInput(inputBytes, pixels);
-    return output;
-  }
-
-  // Shared handling of a child that could not start or ended unexpectedly.
-  static Outcome<> checkRun(const ChildResult& r, const std::string& name, const std::string& path) {
-    if (!r.started)
-      return failed(ExitStatus::programMissing, "cannot run " + name + " (" + path + "): " + r.startError + ".");
-    if (r.timedOut)
-      return failed(ExitStatus::programTimedOut,
-                    name +
-                        " did not finish in the time z8_host allows for its input and was ended "
-                        "(z8_host --help gives the deadlines).");
-    if (r.outputOverflow) return failed(ExitStatus::protocolError, name + " wrote more output than its format allows.");
-    if (!r.exited)
-      return failed(ExitStatus::programFailed, name + " was ended by signal " + std::to_string(r.signal) + ".");
-    return Passed{};
-  }
-
-  static std::string firstLine(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    return line.size() > 200 ? line.substr(0, 200) : line;
-  }
-
-  Outcome<PreflightVerdict> askPreflight() {
-    const std::string path = tool(kPreflight);
-    ChildResult r = runChild(path, {opt_.input}, {}, limits(kPlanLineCap, inputBytes_));
-    if (Outcome<> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
-    std::string text(r.out.begin(), r.out.end());
-    if (r.exitStatus == wire::kPreflightInputError)
-      return failed(ExitStatus::inputUnreadable,
-                    "preflight could not read " + opt_.input + " (exit status 2; it reads files of up to 64 MiB).");
-    if (r.exitStatus != wire::kPreflightAccepted && r.exitStatus != wire::kPreflightRefused)
-      return failed(ExitStatus::programFailed,
-                    "preflight failed with exit status " + std::to_string(r.exitStatus) + ".");
-    wire::PlanModeAnswer answer = wire::readPlanModeAnswer(text);
-    if (!answer.error.empty() || (r.exitStatus == wire::kPreflightAccepted) != answer.plan.has_value())
-      return failed(ExitStatus::protocolError, "preflight gave an answer z8_host does not understand (exit status " +
-                                                   std::to_string(r.exitStatus) + ", \"" + firstLine(text) + "\").");
-    report_.push_back("preflight: " + text.substr(0, text.size() - 1));
-    return PreflightVerdict{answer.plan, answer.rejectReason};
-  }
-
-  Outcome<FetchedStream> fetchHifStream(const wire::PlanLine& plan) {
-    const std::string path = tool(kPreflight);
-    ChildResult r = runChild(path, {"--packets", opt_.input}, {}, limits(kHifStreamCap, inputBytes_));
-    if (Outcome<> run = checkRun(r, kPreflight, path); !run.ok()) return run.failure();
-    // Packets mode alone checks the size of all tile bitstreams together, so it may refuse
-    // what plan mode accepted; its reject line then comes on standard error.
-    std::optional<std::string_view> rejected = wire::readPacketsRejectLine(r.err);
-    if (r.exitStatus == wire::kPreflightRefused && rejected) {
-      const std::string token(*rejected);
-      report_.push_back("preflight --packets: " + r.err.substr(0, r.err.size() - 1));
-      refusals_ = {token};
-      return failed(
-          ExitStatus::refused,
-          opt_.input + " cannot be converted: preflight accepted its plan but refused its tiles (" + token + ").");
-    }
-    if (r.exitStatus == wire::kPreflightInputError)
-      return failed(ExitStatus::inputUnreadable,
-                    "preflight --packets could not read " + opt_.input + " (exit status 2).");
-    if (r.exitStatus == wire::kPreflightRefused)
-      return failed(ExitStatus::protocolError,
-                    "preflight --packets refused without a reject line (\"" + firstLine(r.err) + "\").");
-    if (r.exitStatus != wire::kPreflightAccepted) {
-      std::string said = r.err.empty() ? "" : " (\"" + firstLine(r.err) + "\")";
-      return failed(ExitStatus::programFailed,
-                    "preflight --packets failed with exit status " + std::to_string(r.exitStatus) + said + ".");
-    }
-    FetchedStream fetched{std::move(r.out), {}};
-    Outcome<road::TileStream> parsed = road::parseHifStream(fetched.bytes);
-    if (!parsed.ok()) return parsed.failure();
-    fetched.stream = std::move(parsed.value());
-    const road::TileStream& s = fetched.stream;
-    bool same = s.primary == plan.primary && s.width == plan.width && s.height == plan.height && s.cols == plan.cols &&
-                s.rows == plan.rows && s.tiles.size() == plan.tiles && s.tileWidth == plan.tileWidth &&
-                s.tileHeight == plan.tileHeight && s.chromaFormat == plan.chromaIdc && s.profile == plan.hevcProfile &&
-                s.transfer == plan.transfer && s.fullRange == plan.fullRange;
-    if (!same) return failed(ExitStatus::protocolError, "preflight's packet stream disagrees with its plan line.");
-    return fetched;
-  }
-
-  Outcome<FetchedStream> fetchSdrStream(const std::string& preflightReason) {
-    const std::string path = tool(kSdrPack);
-    std::string error;
-    int fd = openForReading(opt_.input, error);
-    if (fd < 0) return failed(ExitStatus::inputUnreadable, "cannot open " + opt_.input + ": " + error + ".");
-    ChildInput in;
-    in.fd = fd;
-    ChildResult r = runChild(path, {}, in, limits(kSdrStreamCap, inputBytes_));
-    ::close(fd);
-    if (Outcome<> run = checkRun(r, kSdrPack, path); !run.ok()) return run.failure();
-    if (r.exitStatus != wire::kSdrDone)
-      return failed(ExitStatus::programFailed,
-                    "z8_sdr_pack failed with exit status " + std::to_string(r.exitStatus) + ".");
-    if (wire::SdrRejectRead reject = wire::readSdrReject(r.out); reject.reject) {
-      if (reject.token.empty()) return failed(ExitStatus::protocolError, "z8_sdr_pack wrote a malformed reject line.");
-      const std::string token(reject.token);
-      report_.push_back("z8_sdr_pack: " + std::string(wire::kSdrRejectPrefix) + token);
-      refusals_ = {preflightReason, token};
-      return failed(ExitStatus::refused, opt_.input + " cannot be converted: preflight refused it as an HDR image (" +
-                                             preflightReason + ") and z8_sdr_pack refused it as an SDR image (" +
-                                             token + ").");
-    }
-    FetchedStream fetched{std::move(r.out), {}};
-    Outcome<road::TileStream> parsed = road::parseSdrStream(fetched.bytes);
-    if (!parsed.ok()) return parsed.failure();
-    fetched.stream = std::move(parsed.value());
-    const road::TileStream& s = fetched.stream;
-    report_.push_back("z8_sdr_pack: accepted " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
-                      std::to_string(s.bitDepth) + "-bit " + (s.chromaFormat == 1 ? "4:2:0" : "4:2:2") +
-                      " SDR image, " + std::to_string(s.tiles.size()) + " tile(s), transfer " +
-                      std::to_string(s.transfer) + ", matrix " + std::to_string(s.matrix) + ", " +
-                      (s.fullRange ? "full" : "limited") + " range, rotation " + std::to_string(s.rotation));
-    return fetched;
-  }
-
-  // The tiles in contiguous shares, one z8_hevc_decode process each, all running at once:
-  // each program decodes on one thread, so the host spreads the tiles instead.
-  Outcome<DecodedTiles> decode(const road::TileStream& stream) {
-    const std::string path = tool(kDecoder);
-    const size_t tiles = stream.tiles.size();
-    const size_t shares = std::clamp<size_t>(opt_.threads, 1, tiles);
-    std::vector<road::TileStream> parts(shares, stream);
-    std::vector<ChildResult> results(shares);
-    std::vector<std::exception_ptr> thrown(shares);
-    auto run = [&](size_t k) {
-      try {
-        road::TileStream& part = parts[k];
-        part.tiles.assign(stream.tiles.begin() + std::ptrdiff_t(k * tiles / shares),
-                          stream.tiles.begin() + std::ptrdiff_t((k + 1) * tiles / shares));
-        std::vector<uint8_t> request = road::buildDecodeRequest(part);
-        const uint64_t expected = road::expectedReplySize(part);
-        ChildInput in;
-        in.bytes = request;
-        const uint64_t pixels = uint64_t(part.tiles.size()) * part.tileWidth * part.tileHeight;
-        ChildOutput output = limits(size_t(expected), request.size(), pixels);
-        output.expected = size_t(expected);
-        results[k] = runChild(path, {}, in, output);
-      } catch (...) { thrown[k] = std::current_exception(); }
-    };
-    std::vector<std::thread> pool;
-    for (size_t k = 1; k < shares; ++k) pool.emplace_back(run, k);
-    run(0);
-    for (auto& t : pool) t.join();
-    for (const auto& e : thrown)
-      if (e) std::rethrow_exception(e);
-
-    DecodedTiles decoded;
-    std::vector<std::vector<uint8_t>>& replyBytes = decoded.replyBytes;
-    road::DecodeReply& reply = decoded.reply;
-    replyBytes.resize(shares);
-    reply.tiles.reserve(tiles);
-    size_t firstRecord = 0;
-    for (size_t k = 0; k < shares; ++k) {
-      ChildResult& r = results[k];
-      if (Outcome<> run = checkRun(r, kDecoder, path); !run.ok()) return run.failure();
-      if (r.exitStatus != wire::kDecoderSuccess)
-        return failed(ExitStatus::programFailed, "z8_hevc_decode failed with exit status " +
-                                                     std::to_string(r.exitStatus) + " (" +
-                                                     std::string(wire::decoderStatusMeaning(r.exitStatus)) + ").");
-      replyBytes[k] = std::move(r.out);
-      Outcome<road::DecodeReply> part = road::parseDecodeReply(replyBytes[k], parts[k], firstRecord);
-      if (!part.ok()) return part.failure();
-      reply.tiles.insert(reply.tiles.end(), part.value().tiles.begin(), part.value().tiles.end());
-      firstRecord += parts[k].tiles.size();
-    }
-    return decoded;
-  }
-
   const HostOptions& opt_;
+  HostResult& log_;
   std::vector<std::string>& report_;
-  std::vector<std::string>& refusals_;
   StageTimes& times_;
-  uint64_t inputBytes_ = 0;
 };
 
 // An exception that escaped a run: the one failure reported of it.
@@ -389,26 +106,13 @@ Failure internalFailure(const std::exception& e) {
 
 }  // namespace
 
-void DecodedFile::dropSamples() {
-  planes.reset();
-  reply = {};
-  replyBytes = {};
+road::RoadOptions roadOptions(const HostOptions& options) {
+  return {options.input, options.output, options.toolsDir, options.threads, options.deadline};
 }
 
-Outcome<std::unique_ptr<DecodedFile>> decodeFile(const HostOptions& options, HostResult& log) {
-  auto file = std::make_unique<DecodedFile>();
-  try {
-    if (Outcome<> decoded = Run(options, log).decodeInto(*file); !decoded.ok()) return decoded.failure();
-  } catch (const std::exception& e) { return internalFailure(e); }
-  return file;
-}
-
-Outcome<rendition::Rendition> renderDecoded(const DecodedFile& file, const HostOptions& options, StageTimes& times) {
-  colour::ConversionOptions signal = file.signal;
-  signal.outputBits = 8;
-  try {
-    return renderWithLibrary(options, file.stream, *file.planes, signal, times);
-  } catch (const std::exception& e) { return internalFailure(e); }
+rendition::RenditionOptions renditionOptions(const HostOptions& options) {
+  return {options.computeLibrary, options.deadline.baseSeconds, options.threads, options.p3,
+          options.mode == OutputMode::gainMapJpeg};
 }
 
 HostResult convertFile(const HostOptions& options) {

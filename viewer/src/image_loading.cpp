@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "z8/base/utf8_path.h"
-#include "z8/host/decoded_file.h"
+#include "z8/rendition/rendition_stage.h"
+#include "z8/road/decoded_file.h"
 #include "z8/colour/light_level.h"
 #include "z8/view/light.h"
 #include "z8/view/ultra_hdr_jpeg.h"
@@ -111,17 +112,15 @@ std::string transferName(uint32_t transfer) {
 }
 
 Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options, const Progress& progress) {
-  host::HostOptions road;
+  road::RoadOptions road;
   road.input = path;
   road.toolsDir = options.toolsDir;
-  road.computeLibrary = options.computeLibrary;
   road.threads = options.threads;
-  road.mode = host::OutputMode::sdrPng;
-  host::HostResult log;
+  road::RoadLog log;
   if (progress) progress("decoding");
-  Outcome<std::unique_ptr<host::DecodedFile>> decoded = host::decodeFile(road, log);
+  Outcome<std::unique_ptr<road::DecodedFile>> decoded = road::decodeFile(road, log);
   if (!decoded.ok()) return decoded.failure();
-  host::DecodedFile& file = *decoded.value();
+  road::DecodedFile& file = *decoded.value();
   const uint32_t transfer = file.stream.transfer;
   colour::ConversionOptions signal = file.signal;
   ShownImage shown;
@@ -131,7 +130,11 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
     shown.hdr = hdrLight(rgb, transfer);
     shown.what = "HDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);
     if (progress) progress("making the SDR rendition");
-    Outcome<rendition::Rendition> rendition = host::renderDecoded(file, road, log.times);
+    rendition::RenditionOptions sdr;
+    sdr.computeLibrary = options.computeLibrary;
+    sdr.callSeconds = road.deadline.baseSeconds;
+    sdr.threads = options.threads;
+    Outcome<rendition::Rendition> rendition = rendition::renderDecoded(file, sdr);
     if (rendition.ok())
       shown.sdr = sdrPictureOf(rendition.value().sdr);
     else

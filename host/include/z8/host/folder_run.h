@@ -19,9 +19,9 @@ struct FolderOptions {
   std::vector<std::string> workerFlags;  // options given before a worker's two operands (and its
                                          // answer option, which the run adds)
   OutputMode mode = OutputMode::hdrPng;
-  unsigned jobs = 1;       // files at once, and at most the usable processors
-  bool progress = false;   // a progress line on `err`
-  ChildDeadline deadline;  // for each worker: forWorker of its file's size
+  unsigned jobs = 1;             // files at once, and at most the usable processors
+  bool progress = false;         // a progress line on `err`
+  road::ChildDeadline deadline;  // for each worker: forWorker of its file's size
 };
 
 enum class FileVerdict { converted, refused, failed };

@@ -4,32 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "z8/road/decoded_file.h"
+
 namespace z8::host {
 
 enum class OutputMode {
   hdrPng,       // 16-bit PNG of the HDR signal
   sdrPng,       // 8-bit SDR rendition through z8_hdr_compute
   gainMapJpeg,  // the SDR rendition with the library's ratio as an Ultra HDR gain map
-};
-
-// How long a program may run before z8_host ends it: generous for the slowest machine, since
-// a program that passes it hangs rather than works. Grows with what the program is given.
-struct ChildDeadline {
-  double baseSeconds = 30;
-  double secondsPerMiB = 2;        // of the program's input (the file, or the decode request)
-  double secondsPerMegapixel = 1;  // z8_hevc_decode: of the pixels it decodes
-
-  // A folder's worker: every program it runs has its own deadline and every call into the compute
-  // library its own time, so this only catches a worker that hangs in itself.
-  double workerBaseSeconds = 120;
-  double workerSecondsPerMiB = 60;  // of its file
-
-  double forInput(uint64_t bytes, uint64_t pixels = 0) const {
-    return baseSeconds + secondsPerMiB * double(bytes) / 1048576.0 + secondsPerMegapixel * double(pixels) / 1e6;
-  }
-  double forWorker(uint64_t fileBytes) const {
-    return workerBaseSeconds + workerSecondsPerMiB * double(fileBytes) / 1048576.0;
-  }
 };
 
 struct HostOptions {
@@ -41,7 +23,7 @@ struct HostOptions {
   bool p3 = false;             // the SDR rendition in Display P3 instead of BT.709
   bool fastPng = false;        // PNGs with Huffman codes only: faster to write, larger
   std::string computeLibrary;  // the z8_hdr_compute file, for the SDR modes
-  ChildDeadline deadline;
+  road::ChildDeadline deadline;
 };
 
 // Seconds spent in each stage; 0 for a stage that did not run.

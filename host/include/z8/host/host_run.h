@@ -6,6 +6,8 @@
 
 #include "z8/host/host_options.h"
 #include "z8/base/outcome.h"
+#include "z8/rendition/rendition_stage.h"
+#include "z8/road/decoded_file.h"
 
 namespace z8::host {
 
@@ -17,6 +19,10 @@ struct HostResult {
 
   ExitStatus status() const { return outcome.ok() ? ExitStatus::ok : outcome.failure().status; }
 };
+
+// What the road and the rendition are asked, from the host's options.
+road::RoadOptions roadOptions(const HostOptions& options);
+rendition::RenditionOptions renditionOptions(const HostOptions& options);
 
 // Converts `options.input` into the output kind that `options.mode` gives for its image.
 HostResult convertFile(const HostOptions& options);

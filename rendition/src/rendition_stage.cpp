@@ -1,6 +1,7 @@
-#include "rendition_stage.h"
+#include "z8/rendition/rendition_stage.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 #include <thread>
@@ -8,7 +9,7 @@
 
 #include "z8/rendition/compute_library.h"
 
-namespace z8::host {
+namespace z8::rendition {
 
 namespace {
 
@@ -18,16 +19,15 @@ constexpr unsigned kMostHandles = 3;
 
 // Loads the library once per handle (the system loads the file once) and opens every handle
 // at the same time, since opening compiles the shaders.
-Outcome<std::vector<std::unique_ptr<rendition::ComputeLibrary>>> openHandles(const std::string& path,
-                                                                             double callSeconds, unsigned count,
-                                                                             bool p3) {
-  std::vector<std::unique_ptr<rendition::ComputeLibrary>> handles;
+Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> openHandles(const std::string& path, double callSeconds,
+                                                                  unsigned count, bool p3) {
+  std::vector<std::unique_ptr<ComputeLibrary>> handles;
   for (unsigned i = 0; i < count; ++i) {
-    Outcome<std::unique_ptr<rendition::ComputeLibrary>> library = rendition::ComputeLibrary::load(path, callSeconds);
+    Outcome<std::unique_ptr<ComputeLibrary>> library = ComputeLibrary::load(path, callSeconds);
     if (!library.ok()) return library.failure();
     handles.push_back(std::move(library.value()));
   }
-  std::vector<std::optional<Outcome<rendition::ComputeDeviceInfo>>> opened(count);
+  std::vector<std::optional<Outcome<ComputeDeviceInfo>>> opened(count);
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < count; ++i) pool.emplace_back([&, i] { opened[i] = handles[i]->open(); });
   opened[0] = handles[0]->open();
@@ -44,35 +44,40 @@ Outcome<std::vector<std::unique_ptr<rendition::ComputeLibrary>>> openHandles(con
 
 }  // namespace
 
-Outcome<rendition::Rendition> renderWithLibrary(const HostOptions& options, const road::TileStream& stream,
-                                                const picture::PlaneSource& image,
-                                                const colour::ConversionOptions& signal, StageTimes& times) {
+Outcome<Rendition> renderWithLibrary(const RenditionOptions& options, const road::TileStream& stream,
+                                     const picture::PlaneSource& image, const colour::ConversionOptions& signal) {
   // A small picture opens one device only: a handle without a unit of its own would cost its
   // device's opening and memory for nothing.
   const unsigned count =
-      std::max(1u, std::min({options.threads, kMostHandles, rendition::renditionBatches(image.width, image.height)}));
-  Outcome<std::vector<std::unique_ptr<rendition::ComputeLibrary>>> handles =
-      openHandles(options.computeLibrary, options.deadline.baseSeconds, count, options.p3);
+      std::max(1u, std::min({options.threads, kMostHandles, renditionBatches(image.width, image.height)}));
+  Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> handles =
+      openHandles(options.computeLibrary, options.callSeconds, count, options.p3);
   if (!handles.ok()) return handles.failure();
-  std::vector<rendition::ComputeLibrary*> compute;
+  std::vector<ComputeLibrary*> compute;
   for (auto& h : handles.value()) compute.push_back(h.get());
 
-  rendition::RenditionRequest request;
+  RenditionRequest request;
   request.pq = stream.transfer == 16;
   request.p3 = options.p3;
-  request.gainMap = options.mode == OutputMode::gainMapJpeg;
+  request.gainMap = options.gainMap;
   request.rotation = stream.rotation;
   request.threads = options.threads;
-  Outcome<rendition::Rendition> rendition = rendition::renderSdr(image, signal, compute, request);
+  Outcome<Rendition> rendition = renderSdr(image, signal, compute, request);
   if (!rendition.ok()) return rendition;
-  rendition::Rendition& r = rendition.value();
-  times.toFloats = r.times.toFloats;
-  times.peakPass = r.times.peakPass;
-  times.conversionPass = r.times.conversionPass;
-  times.conversion += r.times.toFloats + r.times.peakPass + r.times.conversionPass;
+  Rendition& r = rendition.value();
   // The Display-P3 ratio is a per-component boost without offsets: HDR = SDR * 2^ratio.
   if (options.p3) r.gainMapValues.offsetSdr = r.gainMapValues.offsetHdr = 0;
   return rendition;
 }
 
-}  // namespace z8::host
+Outcome<Rendition> renderDecoded(const road::DecodedFile& file, const RenditionOptions& options) {
+  colour::ConversionOptions signal = file.signal;
+  signal.outputBits = 8;
+  try {
+    return renderWithLibrary(options, file.stream, *file.planes, signal);
+  } catch (const std::exception& e) {
+    return Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
+  }
+}
+
+}  // namespace z8::rendition
