@@ -229,7 +229,7 @@ if [ ${#libraries[@]} -gt 0 ]; then
     status=0
     while read -r kind dll; do
       echo "-- $kind: $dll"
-      tools/wine/run "$0/windows/z8_library_host.exe" "$kind" "$dll" || status=1
+      tools/wine/run "$0/library_host/z8_library_host.exe" "$kind" "$dll" || status=1
     done <"$1"
     # Wine leaves the display before the display goes away.
     wineserver -k; wineserver -w
