@@ -30,11 +30,13 @@ int finish(const std::string& line, bool refused) {
 
 using Path = std::filesystem::path;
 
+// A mapped file that shrank while it was checked or written ends as a failed read does.
 int runPlan(const Path& path) {
-  z8::InputBuffer file;
+  z8::WholeInputBytes file;
   if (readWholeFile(path, file) != InputStatus::ok) return kInputError;
   Plan plan;
-  Refusal refusal = checkHdrPlan({file.data(), file.size()}, plan, {}, nullptr);
+  Refusal refusal = checkHdrPlan({file.bytes().data(), file.bytes().size()}, plan, {}, nullptr);
+  if (!file.intact()) return kInputError;
   return finish(refusal ? rejectLine(*refusal) : planLine(plan), refusal.has_value());
 }
 
@@ -50,7 +52,7 @@ int runHeadersOnly(const Path& path) {
 }
 
 int runPackets(const Path& operand) {
-  z8::InputBuffer file;
+  z8::WholeInputBytes file;
   if (operand == "-") {
     if (!z8::setBinaryMode(stdin) || readWholeStream(stdin, file) != InputStatus::ok) return kInputError;
   } else if (readWholeFile(operand, file) != InputStatus::ok) {
@@ -58,13 +60,18 @@ int runPackets(const Path& operand) {
   }
   Plan plan;
   std::vector<TilePacket> packets;
-  Refusal refusal = checkHdrPlan({file.data(), file.size()}, plan, {}, &packets);
+  Refusal refusal = checkHdrPlan({file.bytes().data(), file.bytes().size()}, plan, {}, &packets);
+  if (!file.intact()) return kInputError;
   if (refusal) {
     // Standard output carries nothing but the binary stream.
     std::fputs(packetsRejectLine(*refusal).c_str(), stderr);
     return kRefused;
   }
-  return writePacketStream(stdout, plan, packets) ? kAccepted : kWriteError;
+  // The tiles go out from the input in place: a write that the shrunk file cut short is a
+  // failed read, not a failed write.
+  const bool written = writePacketStream(stdout, plan, packets);
+  if (written ? file.faulted() : !file.intact()) return kInputError;
+  return written ? kAccepted : kWriteError;
 }
 
 int run(const std::vector<Path>& args) {

@@ -15,6 +15,7 @@ int main() {
     z8::setBinaryMode(stdout);
     z8::StdioSource in(stdin);
     z8::StdioSink out(stdout);
-    return z8::sdr_pack::runPacketizer(in, out);
+    // A file on standard input is mapped rather than read; a pipe is read.
+    return z8::sdr_pack::runPacketizer(in, out, stdin);
   } catch (...) { return z8::sdr_pack::kStatusOtherError; }
 }

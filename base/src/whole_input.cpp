@@ -22,4 +22,13 @@ WholeInput readWholeInput(ByteSource& source, uint64_t cap, InputBuffer& out) {
   return WholeInput::ok;
 }
 
+WholeInput mapOrReadWholeInput(std::FILE* stream, ByteSource& source, uint64_t cap, WholeInputBytes& out) {
+  switch (out.mapping.mapRest(stream, cap)) {
+    case Mapping::mapped: return WholeInput::ok;
+    case Mapping::tooLarge: return WholeInput::tooLarge;
+    case Mapping::unmapped: break;
+  }
+  return readWholeInput(source, cap, out.buffer);
+}
+
 }  // namespace z8

@@ -76,9 +76,15 @@ InputStatus readWholeFile(const std::filesystem::path& path, InputBuffer& out) {
   return InputStatus::ok;
 }
 
-InputStatus readWholeStream(std::FILE* in, InputBuffer& out) {
+InputStatus readWholeFile(const std::filesystem::path& path, WholeInputBytes& out) {
+  // Where the file cannot be mapped, reading it decides how it ends, as it always did.
+  if (out.mapping.mapPath(path, kMaxInputBytes) == Mapping::mapped) return InputStatus::ok;
+  return readWholeFile(path, out.buffer);
+}
+
+InputStatus readWholeStream(std::FILE* in, WholeInputBytes& out) {
   StdioSource source(in);
-  return readWholeInput(source, kMaxInputBytes, out) == WholeInput::ok ? InputStatus::ok : InputStatus::failed;
+  return mapOrReadWholeInput(in, source, kMaxInputBytes, out) == WholeInput::ok ? InputStatus::ok : InputStatus::failed;
 }
 
 std::string planLine(const Plan& plan) { return planFields(plan) + lineEnd(); }

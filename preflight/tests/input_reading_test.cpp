@@ -1,4 +1,5 @@
-// Standard-input reading for "--packets -": the 64 MiB cap holds across chunks.
+// Standard-input reading for "--packets -": the 64 MiB cap holds across chunks, and for a file
+// on standard input, which is mapped.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,9 +33,9 @@ TEST(ReadWholeStream, AcceptsExactlySixtyFourMebibytesAndRefusesOneByteMore) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::FILE* f = streamOf(c.size);
-    InputBuffer out;
+    WholeInputBytes out;
     EXPECT_EQ(readWholeStream(f, out), c.expected);
-    if (c.expected == InputStatus::ok) { EXPECT_EQ(out.size(), c.size); }
+    if (c.expected == InputStatus::ok) { EXPECT_EQ(out.bytes().size(), c.size); }
     std::fclose(f);
   }
 }

@@ -1,7 +1,10 @@
 // preflight --packets and --enum-only, run as a process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "hdr_fixtures.h"
+#include "z8/preflight/packet_stream.h"
 #include "temp_files.h"
 #include "z8/testing/process.h"
 
@@ -68,6 +71,15 @@ TEST(PacketsProcess, StandardInputOperandReadsTheFileFromStandardInput) {
   EXPECT_EQ(fromStdin.exitStatus, 0);
   EXPECT_EQ(fromStdin.out, fromFile.out);
 
+  // A file redirected to standard input is mapped, with the same answers.
+  ProcessOptions redirected;
+  redirected.stdinPath = dir.file("stdin.heic", f.build());
+  auto fromRedirect = runProcess({kPreflight, "--packets", "-"}, redirected);
+  EXPECT_EQ(fromRedirect.exitStatus, 0);
+  EXPECT_EQ(fromRedirect.out, fromFile.out);
+  redirected.stdinPath = dir.file("empty.heic", {});
+  EXPECT_EQ(runProcess({kPreflight, "--packets", "-"}, redirected).exitStatus, 2);
+
   auto empty = runProcess({kPreflight, "--packets", "-"}, std::string());
   EXPECT_EQ(empty.exitStatus, 2);
   EXPECT_EQ(empty.out, "");
@@ -127,6 +139,29 @@ TEST(PacketsProcess, StreamThatCannotBeWrittenExitsThreeWithNothingOnStandardErr
   auto r = runProcess({kPreflight, "--packets", dir.file("single.heic", singleImage(64, 32).build())}, options);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitStatus, 3);
+}
+
+// The file is cut short while its tiles are written from it: a failed read (status 2), not a
+// failed write and not a signal, from a path or from standard input.
+TEST(PacketsProcess, AFileShortenedWhileBeingWrittenOutIsAFailedRead) {
+  TempDir dir;
+  HeifFile f = singleImage(64, 32);
+  f.items[0].payload = lengthPrefixed(std::vector<Bytes>(64, Bytes(65536, 0x26)));
+  const Bytes bytes = f.build();
+  for (bool onStdin : {false, true}) {
+    SCOPED_TRACE(onStdin ? "standard input" : "path");
+    const std::string path = dir.file("big.heic", bytes);
+    const std::vector<std::string> argv = {kPreflight, "--packets", onStdin ? "-" : path};
+    const std::string in = onStdin ? path : "";
+    auto whole = z8::testing::runProcessPausingOutput(argv, in, kPacketHeaderBytes, [] {});
+    EXPECT_EQ(whole.exitStatus, 0);
+    EXPECT_GT(whole.out.size(), bytes.size() - 4096);
+    auto cut = z8::testing::runProcessPausingOutput(argv, in, kPacketHeaderBytes,
+                                                    [&] { std::filesystem::resize_file(path, bytes.size() / 2); });
+    EXPECT_EQ(cut.exitStatus, 2);
+    EXPECT_LT(cut.out.size(), whole.out.size());
+    EXPECT_EQ(cut.err, "");
+  }
 }
 
 TEST(EnumerationProcess, OperandEnumOnlyListsDecodersWhateverOptionCameFirst) {

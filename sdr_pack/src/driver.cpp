@@ -220,26 +220,34 @@ int printReject(ByteSink& sink, const Reject& reject, uint64_t streamBytesWritte
 
 }  // namespace
 
-InputBuffer readInput(ByteSource& source) {
-  InputBuffer input;
-  switch (readWholeInput(source, kMaxInputBytes, input)) {
-    case WholeInput::ok: return input;
+void readInput(ByteSource& source, std::FILE* mappable, WholeInputBytes& input) {
+  const WholeInput read = mappable ? mapOrReadWholeInput(mappable, source, kMaxInputBytes, input)
+                                   : readWholeInput(source, kMaxInputBytes, input.buffer);
+  switch (read) {
+    case WholeInput::ok: return;
     case WholeInput::tooLarge: throw Reject{reason::kInputBounds};
     case WholeInput::failed: break;
   }
   throw Reject{reason::kInputRead};
 }
 
-int runPacketizer(ByteSource& source, ByteSink& sink) {
+int runPacketizer(ByteSource& source, ByteSink& sink, std::FILE* mappable) {
   uint64_t streamBytesWritten = 0;
   try {
+    WholeInputBytes input;
     try {
-      InputBuffer input = readInput(source);
+      readInput(source, mappable, input);
       Packetizer packetizer(input.bytes());
       packetizer.check();
+      if (!input.intact()) throw Reject{reason::kInputRead};
       writeStream(sink, packetizer.header(), packetizer.tiles(), streamBytesWritten);
+      if (input.faulted()) throw Reject{reason::kInputRead};
       return sink.flush() ? kStatusDone : kStatusStreamFailed;
-    } catch (const Reject& reject) { return printReject(sink, reject, streamBytesWritten); }
+    } catch (const Reject& reject) {
+      // A mapped input that shrank was checked, or written from in place, with bytes it no
+      // longer has: whatever that refused, it is a failed read.
+      return printReject(sink, input.intact() ? reject : Reject{reason::kInputRead}, streamBytesWritten);
+    }
   } catch (...) { return kStatusOtherError; }
 }
 

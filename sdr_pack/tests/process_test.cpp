@@ -1,6 +1,9 @@
 // The program as a child process: every reason token, exact bytes, the input limits and every
 // exit status, with standard error always empty.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "answer.h"
 #include "z8/sdr_pack/reject.h"
@@ -20,6 +23,31 @@ ProcessResult run(const Bytes& file, std::vector<std::string> args = {}, Process
   return testing::runProcess(args, options);
 }
 
+// A file in the temporary folder for the length of a test.
+class TempFile {
+ public:
+  explicit TempFile(const Bytes& bytes)
+      : path_(
+            (std::filesystem::temp_directory_path() / ("z8-sdr-pack-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                .string()) {
+    testing::writeFile(path_, bytes);
+  }
+  ~TempFile() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Standard input redirected from a file, which the program maps instead of reading.
+ProcessResult runOnFile(const Bytes& file) {
+  TempFile input(file);
+  ProcessOptions options;
+  options.stdinPath = input.path();
+  return testing::runProcess({Z8_SDR_PACK_PATH}, options);
+}
+
 void expectProcessAnswer(const Case& c, const ProcessResult& result) {
   expectAnswer(c, {result.exitStatus, result.out});
   EXPECT_EQ(result.err, "") << c.label;
@@ -31,6 +59,46 @@ TEST(Process, EveryTokenOfTheTables) {
                      gridStructureCases, codecCases, fileCases})
     for (const auto& c : table())
       if (c.process) expectProcessAnswer(c, run(c.file));
+}
+
+// The same answers, byte for byte, from a file on standard input as from a pipe.
+TEST(Process, AFileOnStandardInputAnswersAsAPipeDoes) {
+  Bytes over = sdrImage(64, 64).build();
+  over.resize(67108865, 0);
+  Bytes exactly = over;
+  exactly.resize(67108864);
+  std::vector<Bytes> files = {{}, over, exactly, sdrImage(1920, 1080).build(), sdrGrid().build()};
+  for (auto table : {colourCases, gridStructureCases, codecCases, fileCases})
+    for (const auto& c : table())
+      if (c.process) files.push_back(c.file);
+  for (const Bytes& file : files) {
+    SCOPED_TRACE(file.size());
+    const ProcessResult piped = run(file), mapped = runOnFile(file);
+    EXPECT_EQ(mapped.exitStatus, piped.exitStatus);
+    EXPECT_EQ(mapped.out, piped.out);
+    EXPECT_EQ(mapped.err, "");
+  }
+}
+
+// The file is cut short while the program writes its tiles from it: a failed read, whose line
+// follows the part of the stream already out, and no signal.
+TEST(Process, AFileShortenedWhileBeingWrittenOutIsAFailedRead) {
+  HeifFile f = sdrImage(64, 64);
+  f.items[0].payload = testing::lengthPrefixed(std::vector<Bytes>(64, Bytes(65536, 0x26)));
+  const Bytes bytes = f.build();
+  TempFile input(bytes);
+  const ProcessResult whole = testing::runProcessPausingOutput({Z8_SDR_PACK_PATH}, input.path(), 56, [] {});
+  EXPECT_EQ(whole.exitStatus, 0);
+  ASSERT_GT(whole.out.size(), bytes.size() - 4096) << "the tiles go out in full";
+  const ProcessResult cut = testing::runProcessPausingOutput(
+      {Z8_SDR_PACK_PATH}, input.path(), 56, [&] { std::filesystem::resize_file(input.path(), bytes.size() / 2); });
+  const std::string line = rejectLine(reason::kInputRead);
+  EXPECT_EQ(cut.exitStatus, kStatusStreamFailed);
+  ASSERT_GT(cut.out.size(), line.size());
+  EXPECT_EQ(cut.out.substr(0, 8), "Z8SDRPK2");
+  EXPECT_EQ(cut.out.substr(cut.out.size() - line.size()), line);
+  EXPECT_LT(cut.out.size(), whole.out.size());
+  EXPECT_EQ(cut.err, "");
 }
 
 TEST(Process, EmptyOrClosedInputIsAReadFailure) {

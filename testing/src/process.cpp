@@ -1,8 +1,12 @@
 #include "z8/testing/process.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,8 @@
 
 #include "z8/base/child_process.h"
 #include "z8/testing/fixture_dump.h"
+
+extern char** environ;
 
 namespace z8::testing {
 namespace {
@@ -77,6 +83,48 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   result.exitStatus = r.exited ? r.exitStatus : 128 + r.signal;
   result.out.assign(r.out.begin(), r.out.end());
   result.err = std::move(r.err);
+  return result;
+}
+
+ProcessResult runProcessPausingOutput(const std::vector<std::string>& argv, const std::string& stdinPath,
+                                      size_t firstBytes, const std::function<void()>& meanwhile) {
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  ProcessResult result;
+  auto readInto = [](int fd, std::string& text, size_t most) {
+    char buffer[65536];
+    while (text.size() < most) {
+      const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, most - text.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      text.append(buffer, size_t(n));
+    }
+  };
+  if (spawned == 0) {
+    readInto(out[0], result.out, firstBytes);
+    meanwhile();
+    readInto(out[0], result.out, std::numeric_limits<size_t>::max());
+    readInto(err[0], result.err, std::numeric_limits<size_t>::max());
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
   return result;
 }
 

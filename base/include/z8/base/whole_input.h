@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <span>
 
 #include "z8/base/byte_io.h"
 #include "z8/base/input_buffer.h"
+#include "z8/base/mapped_file.h"
 
 namespace z8 {
 
@@ -21,5 +24,21 @@ enum class WholeInput {
 // source's hint where it has one). The cap is checked before a chunk is kept, so an input of
 // exactly `cap` bytes is read whole.
 WholeInput readWholeInput(ByteSource& source, uint64_t cap, InputBuffer& out);
+
+// A whole input in place: a mapped file, or the bytes read into a buffer.
+struct WholeInputBytes {
+  MappedFile mapping;
+  InputBuffer buffer;
+
+  std::span<const uint8_t> bytes() const { return mapping.mapped() ? mapping.bytes() : buffer.bytes(); }
+  // False once a mapped file shrank under the reader (see MappedFile): the run then ends as a
+  // failed read does. A buffer, once read, cannot go bad.
+  bool intact() const { return !mapping.mapped() || mapping.intact(); }
+  bool faulted() const { return mapping.faulted(); }
+};
+
+// `stream` mapped from its position where it is a regular file, else read whole through
+// `source`, which reads that stream, as readWholeInput does. The two end alike for every input.
+WholeInput mapOrReadWholeInput(std::FILE* stream, ByteSource& source, uint64_t cap, WholeInputBytes& out);
 
 }  // namespace z8

@@ -39,10 +39,12 @@ bool openMeasured(const std::filesystem::path& path, std::ifstream& in, uint64_t
 // Opens the path, measures it and reads it whole: empty, unopenable, over 64 MiB or short
 // reads fail.
 InputStatus readWholeFile(const std::filesystem::path& path, InputBuffer& out);
+// The same answer with the file mapped where it can be; read as above where it cannot.
+InputStatus readWholeFile(const std::filesystem::path& path, WholeInputBytes& out);
 
 // Reads a stream in 64 KiB chunks until one comes back short; empty, erroring or over-64 MiB
-// input fails.
-InputStatus readWholeStream(std::FILE* in, InputBuffer& out);
+// input fails. A regular file on the stream is mapped instead, with the same answers.
+InputStatus readWholeStream(std::FILE* in, WholeInputBytes& out);
 
 std::string planLine(const Plan& plan);
 std::string headersOnlyPlanLine(const Plan& plan, uint64_t bytesRead);

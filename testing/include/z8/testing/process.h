@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ bool processEndsSoon(int pid);
 
 // argv[0] is the program path. Never goes through a shell.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Runs the program with standard output on a pipe that the test stops reading: once the first
+// `firstBytes` of it arrived, `meanwhile` runs while the program waits to write more (its checks
+// are over), and then the rest is read. Standard input from `stdinPath`, or empty.
+ProcessResult runProcessPausingOutput(const std::vector<std::string>& argv, const std::string& stdinPath,
+                                      size_t firstBytes, const std::function<void()>& meanwhile);
 
 // Convenience: standard input from a byte string.
 inline ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinBytes) {

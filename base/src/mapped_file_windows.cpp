@@ -1,0 +1,159 @@
+#include <windows.h>
+#include <io.h>
+
+#include <atomic>
+
+#include "z8/base/mapped_file.h"
+
+namespace z8 {
+namespace {
+
+// The views the exception handler may repair, by address range. Written only by the reading
+// thread, outside the handler.
+struct Slot {
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<uintptr_t> end{0};
+  std::atomic<bool> faulted{false};
+};
+constexpr int kSlots = 8;
+Slot slots[kSlots];
+std::atomic<bool> handlerInstalled{false};
+
+// Paging a view in failed (the file's volume went away): zeros in place of the view, and the
+// read resumes. Windows refuses to shorten a file while a view of it exists.
+LONG CALLBACK onPageError(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || record->NumberParameters < 2)
+    return EXCEPTION_CONTINUE_SEARCH;
+  const uintptr_t address = uintptr_t(record->ExceptionInformation[1]);
+  for (Slot& slot : slots) {
+    const uintptr_t begin = slot.begin.load(), end = slot.end.load();
+    if (begin == 0 || address < begin || address >= end) continue;
+    void* at = reinterpret_cast<void*>(begin);
+    if (!::UnmapViewOfFile(at)) break;
+    if (::VirtualAlloc(at, end - begin, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != at) break;
+    slot.faulted.store(true);
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void installHandler() {
+  if (!handlerInstalled.exchange(true)) ::AddVectoredExceptionHandler(1, onPageError);
+}
+
+int takeSlot(const void* view, size_t bytes) {
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(view);
+  for (int i = 0; i < kSlots; ++i) {
+    if (slots[i].begin.load() != 0) continue;
+    slots[i].faulted.store(false);
+    slots[i].end.store(begin + bytes);
+    slots[i].begin.store(begin);
+    return i;
+  }
+  return -1;
+}
+
+HANDLE handleOf(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
+
+bool sizeOf(intptr_t file, uint64_t& size) {
+  LARGE_INTEGER s{};
+  if (!::GetFileSizeEx(handleOf(file), &s) || s.QuadPart < 0) return false;
+  size = uint64_t(s.QuadPart);
+  return true;
+}
+
+}  // namespace
+
+MappedFile::~MappedFile() { release(); }
+
+void MappedFile::release() {
+  if (view_) {
+    if (faulted())
+      ::VirtualFree(view_, 0, MEM_RELEASE);
+    else
+      ::UnmapViewOfFile(view_);
+  }
+  if (slot_ >= 0) slots[slot_].begin.store(0);
+  if (ownsFile_) ::CloseHandle(handleOf(file_));
+  data_ = nullptr, size_ = 0, view_ = nullptr, viewSize_ = 0, end_ = 0;
+  file_ = -1, ownsFile_ = false, slot_ = -1;
+}
+
+Mapping MappedFile::mapPath(const std::filesystem::path& path, uint64_t cap) {
+  release();
+  // Shared for everything, as other readers and writers expect of a file only being read.
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Mapping::unmapped;
+  file_ = reinterpret_cast<intptr_t>(h);
+  ownsFile_ = true;
+  const Mapping m = mapFrom(0, cap);
+  if (m != Mapping::mapped) release();
+  return m;
+}
+
+Mapping MappedFile::mapRest(std::FILE* stream, uint64_t cap) {
+  release();
+  const int fd = ::_fileno(stream);
+  const intptr_t h = fd < 0 ? -1 : ::_get_osfhandle(fd);
+  LARGE_INTEGER position{};
+  if (h == -1 || ::GetFileType(handleOf(h)) != FILE_TYPE_DISK ||
+      !::SetFilePointerEx(handleOf(h), LARGE_INTEGER{}, &position, FILE_CURRENT) || position.QuadPart < 0)
+    return Mapping::unmapped;
+  file_ = h;
+  const Mapping m = mapFrom(uint64_t(position.QuadPart), cap);
+  if (m != Mapping::mapped) release();
+  return m;
+}
+
+Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
+  const HANDLE h = handleOf(file_);
+  BY_HANDLE_FILE_INFORMATION info{};
+  uint64_t size = 0;
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !sizeOf(file_, size) || size <= start)
+    return Mapping::unmapped;
+  if (size - start > cap) return Mapping::tooLarge;
+  HANDLE section = ::CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!section) return Mapping::unmapped;
+  // Measured again now that the section holds the file at its length.
+  if (!sizeOf(file_, size) || size <= start || size - start > cap) {
+    ::CloseHandle(section);
+    return size > start && size - start > cap ? Mapping::tooLarge : Mapping::unmapped;
+  }
+  SYSTEM_INFO system{};
+  ::GetSystemInfo(&system);
+  const uint64_t granularity = system.dwAllocationGranularity;
+  const uint64_t aligned = start / granularity * granularity;
+  const size_t viewSize = size_t(size - aligned);
+  void* view = ::MapViewOfFile(section, FILE_MAP_READ, DWORD(aligned >> 32), DWORD(aligned), viewSize);
+  ::CloseHandle(section);  // the view keeps it
+  if (!view) return Mapping::unmapped;
+  installHandler();
+  slot_ = takeSlot(view, viewSize);
+  if (slot_ < 0) {
+    ::UnmapViewOfFile(view);
+    return Mapping::unmapped;
+  }
+  view_ = view;
+  viewSize_ = viewSize;
+  data_ = static_cast<const uint8_t*>(view) + (start - aligned);
+  size_ = size_t(size - start);
+  end_ = size;
+  if (!ownsFile_) {
+    LARGE_INTEGER at{};
+    at.QuadPart = LONGLONG(size);
+    ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+  }
+  return Mapping::mapped;
+}
+
+bool MappedFile::faulted() const { return slot_ >= 0 && slots[slot_].faulted.load(); }
+
+bool MappedFile::intact() const {
+  uint64_t size = 0;
+  return mapped() && !faulted() && sizeOf(file_, size) && size >= end_;
+}
+
+}  // namespace z8
