@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "z8/hif/properties.h"
+#include "z8/wire/limits.h"
 
 namespace z8::encode {
 
 // The largest file read (as preflight reads), and the largest Exif and XMP kept.
-inline constexpr uint64_t kMetadataFileCap = 67108864;
+inline constexpr uint64_t kMetadataFileCap = wire::kMaxInputBytes;
 inline constexpr uint64_t kExifCap = 1 << 20;
 inline constexpr uint64_t kXmpCap = 1 << 20;
 
