@@ -30,8 +30,8 @@ void onBusError(int signal, siginfo_t* info, void* context) {
   for (Slot& slot : slots) {
     const uintptr_t begin = slot.begin.load(), end = slot.end.load();
     if (begin == 0 || address < begin || address >= end) continue;
-    void* zeros = ::mmap(reinterpret_cast<void*>(begin), end - begin, PROT_READ,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    void* zeros =
+        ::mmap(reinterpret_cast<void*>(begin), end - begin, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) break;
     slot.faulted.store(true);
     return;

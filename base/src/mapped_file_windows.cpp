@@ -83,8 +83,8 @@ void MappedFile::release() {
 Mapping MappedFile::mapPath(const std::filesystem::path& path, uint64_t cap) {
   release();
   // Shared for everything, as other readers and writers expect of a file only being read.
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Mapping::unmapped;
   file_ = reinterpret_cast<intptr_t>(h);
   ownsFile_ = true;

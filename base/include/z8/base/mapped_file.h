@@ -57,7 +57,7 @@ class MappedFile {
   size_t size_ = 0;
   void* view_ = nullptr;  // start of the system's mapping, at or before data_
   size_t viewSize_ = 0;
-  uint64_t end_ = 0;  // file offset of the last mapped byte plus one
+  uint64_t end_ = 0;    // file offset of the last mapped byte plus one
   intptr_t file_ = -1;  // descriptor or handle kept for `intact`; -1 when none
   bool ownsFile_ = false;
   int slot_ = -1;  // in the table the fault handler consults
