@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+
+#include "z8/hif/av1.h"
+#include "z8/hif/codes.h"
 
 #include "z8/testing/heif_builder.h"
 
@@ -102,6 +106,114 @@ TEST(PropertyReaders, RefuseMalformedContents) {
       {"grid version 1", ByteWriter().u8(1).u8(0).u8(0).u8(0).u16(64).u16(64).bytes(), grid},
       {"wide grid with 16-bit sizes", ByteWriter().u8(0).u8(1).u8(0).u8(0).u16(64).u16(64).bytes(), grid},
       {"empty grid descriptor", Bytes{}, grid},
+  };
+  for (const auto& r : rows) EXPECT_FALSE(r.parses(spanOf(r.content))) << r.label;
+}
+
+TEST(PropertyReaders, ReadTheGeneralRoadsProperties) {
+  Bytes auxContent = contentOf(z8::testing::fullBox("auxC", 0, 0, ByteWriter().text(kAlphaUrn).u8(7).u8(9).bytes()));
+  auto aux = parseAuxC(spanOf(auxContent));
+  ASSERT_TRUE(aux);
+  EXPECT_EQ(aux->urn, kAlphaUrn);
+  EXPECT_EQ(Bytes(aux->subtype.data, aux->subtype.data + aux->subtype.length), (Bytes{7, 9}));
+  EXPECT_EQ(auxiliaryKind(aux->urn), AuxiliaryKind::alpha);
+  EXPECT_EQ(auxiliaryKind(kHevcAlphaUrn), AuxiliaryKind::alpha);
+  EXPECT_EQ(auxiliaryKind(kHevcDepthUrn), AuxiliaryKind::depth);
+  EXPECT_EQ(auxiliaryKind("urn:com:apple:photo:2020:aux:hdrgainmap"), AuxiliaryKind::other);
+  // The longest URN the limit admits.
+  Bytes longest = contentOf(z8::testing::auxC(std::string(kMaxAuxiliaryUrnBytes, 'u')));
+  EXPECT_TRUE(parseAuxC(spanOf(longest)));
+
+  const Bytes profile = {1, 2, 3, 4, 5};
+  for (const char* type : {"prof", "rICC"}) {
+    Bytes colr = contentOf(z8::testing::colrIcc(type, profile));
+    auto icc = parseIccColour(spanOf(colr));
+    ASSERT_TRUE(icc) << type;
+    EXPECT_EQ(icc->colourType, fourcc(type == std::string("prof") ? "prof" : "rICC"));
+    EXPECT_EQ(Bytes(icc->bytes.data, icc->bytes.data + icc->bytes.length), profile);
+    EXPECT_EQ(icc->bytes.data, colr.data() + 4);  // in place
+  }
+
+  Bytes overlay = z8::testing::overlayDescriptor({1, 2, 3, 65535}, 300, 200, {{-1, 2}, {-32768, 32767}});
+  auto o = parseOverlayDescriptor(spanOf(overlay), 2);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->fill[0], 1);
+  EXPECT_EQ(o->fill[3], 65535);
+  EXPECT_EQ(o->outputWidth, 300u);
+  EXPECT_EQ(o->outputHeight, 200u);
+  ASSERT_EQ(o->offsets.size(), 2u);
+  EXPECT_EQ(o->offsets[0].x, -1);
+  EXPECT_EQ(o->offsets[0].y, 2);
+  EXPECT_EQ(o->offsets[1].x, -32768);
+  EXPECT_EQ(o->offsets[1].y, 32767);
+  Bytes wide = z8::testing::overlayDescriptor({0, 0, 0, 0}, 100000, 5, {{-100000, 70000}}, true);
+  o = parseOverlayDescriptor(spanOf(wide), 1);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->outputWidth, 100000u);
+  EXPECT_EQ(o->offsets[0].x, -100000);
+  EXPECT_EQ(o->offsets[0].y, 70000);
+
+  struct Av1Row {
+    z8::testing::Av1cFields fields;
+    uint8_t bitDepth, chroma;
+  };
+  auto fields = [](uint8_t profile, bool high, bool twelve, bool mono, bool sx, bool sy) {
+    z8::testing::Av1cFields f;
+    f.seqProfile = profile, f.highBitdepth = high, f.twelveBit = twelve, f.monochrome = mono;
+    f.subsamplingX = sx, f.subsamplingY = sy, f.configObus = {0x0A, 0x0B, 0x00};
+    return f;
+  };
+  const Av1Row av1Rows[] = {
+      {fields(0, false, false, false, true, true), 8, 1},
+      {fields(0, true, false, true, true, true), 10, 0},
+      {fields(1, true, false, false, false, false), 10, 3},
+      {fields(2, true, true, false, true, false), 12, 2},
+  };
+  for (const auto& r : av1Rows) {
+    Bytes content = z8::testing::av1CContent(r.fields);
+    auto config = parseAv1Config(spanOf(content));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->seqProfile, r.fields.seqProfile);
+    EXPECT_EQ(config->bitDepth, r.bitDepth);
+    EXPECT_EQ(config->chromaFormatIdc(), r.chroma);
+    EXPECT_EQ(Bytes(config->configObus.data, config->configObus.data + config->configObus.length), r.fields.configObus);
+  }
+}
+
+TEST(PropertyReaders, RefuseMalformedGeneralRoadContents) {
+  struct Row {
+    const char* label;
+    Bytes content;
+    std::function<bool(ByteSpan)> parses;
+  };
+  auto aux = [](ByteSpan s) { return parseAuxC(s).has_value(); };
+  auto icc = [](ByteSpan s) { return parseIccColour(s).has_value(); };
+  auto clap = [](ByteSpan s) { return parseClap(s).has_value(); };
+  auto av1 = [](ByteSpan s) { return parseAv1Config(s).has_value(); };
+  auto overlayOf = [](uint32_t inputs) {
+    return [inputs](ByteSpan s) { return parseOverlayDescriptor(s, inputs).has_value(); };
+  };
+  const Row rows[] = {
+      {"auxC version 1", ByteWriter().u8(1).u24(0).text(kAlphaUrn).bytes(), aux},
+      {"auxC URN unterminated", ByteWriter().u32(0).text(kAlphaUrn, false).bytes(), aux},
+      {"auxC URN empty", ByteWriter().u32(0).u8(0).bytes(), aux},
+      {"auxC URN above the limit", ByteWriter().u32(0).text(std::string(kMaxAuxiliaryUrnBytes + 1, 'u')).bytes(), aux},
+      {"colr nclx as ICC", contentOf(z8::testing::colrNclx(1, 13, 6, false)), icc},
+      {"colr prof without a profile", ByteWriter().code("prof").bytes(), icc},
+      {"colr of two bytes", Bytes{'p', 'r'}, icc},
+      {"ICC profile above the limit", ByteWriter().code("prof").raw(Bytes(kMaxIccProfileBytes + 1, 0)).bytes(), icc},
+      {"clap of 31 bytes", Bytes(31, 1), clap},
+      {"clap of 33 bytes", Bytes(33, 1), clap},
+      {"clap with a zero width denominator",
+       ByteWriter().u32(1).u32(0).u32(1).u32(1).u32(0).u32(1).u32(0).u32(1).bytes(), clap},
+      {"av1C without marker", Bytes{0x01, 0, 0, 0}, av1},
+      {"av1C of three bytes", Bytes{0x81, 0, 0}, av1},
+      {"av1C twelve bits without high bit depth", Bytes{0x81, 0x40, 0x2C, 0}, av1},
+      {"av1C rows subsampled, columns not", Bytes{0x81, 0x40, 0x04, 0}, av1},
+      {"iovl with an offset missing", z8::testing::overlayDescriptor({0, 0, 0, 0}, 10, 10, {{1, 1}}), overlayOf(2)},
+      {"iovl version 1", ByteWriter().u8(1).u8(0).raw(Bytes(12, 0)).bytes(), overlayOf(0)},
+      {"iovl of more inputs than an item may name", z8::testing::overlayDescriptor({0, 0, 0, 0}, 10, 10, {}),
+       overlayOf(kMaxReferencedIds + 1)},
   };
   for (const auto& r : rows) EXPECT_FALSE(r.parses(spanOf(r.content))) << r.label;
 }

@@ -229,6 +229,26 @@ Bytes clap() {
   return box("clap", w.bytes());
 }
 
+Bytes clap(const ClapFields& f) {
+  ByteWriter w;
+  w.u32(f.widthN).u32(f.widthD).u32(f.heightN).u32(f.heightD);
+  w.u32(uint32_t(f.horizOffN)).u32(f.horizOffD).u32(uint32_t(f.vertOffN)).u32(f.vertOffD);
+  return box("clap", w.bytes());
+}
+
+Bytes av1CContent(const Av1cFields& f) {
+  ByteWriter w;
+  w.u8(0x81);  // marker and version 1
+  w.u8(uint8_t(f.seqProfile << 5 | (f.seqLevelIdx0 & 0x1F)));
+  w.u8(uint8_t((f.highBitdepth ? 0x40 : 0) | (f.twelveBit ? 0x20 : 0) | (f.monochrome ? 0x10 : 0) |
+               (f.subsamplingX ? 0x08 : 0) | (f.subsamplingY ? 0x04 : 0) | (f.chromaSamplePosition & 3)));
+  w.u8(0);  // no initial presentation delay
+  w.raw(f.configObus);
+  return w.bytes();
+}
+
+Bytes av1C(const Av1cFields& fields) { return box("av1C", av1CContent(fields)); }
+
 Bytes auxC(std::string_view urn) { return fullBox("auxC", 0, 0, ByteWriter().text(urn).bytes()); }
 
 Bytes pixi(std::vector<uint8_t> depths) {
@@ -259,6 +279,17 @@ Bytes gridDescriptor(uint32_t rows, uint32_t columns, uint32_t width, uint32_t h
     w.u32(width).u32(height);
   else
     w.u16(width).u16(height);
+  return w.bytes();
+}
+
+Bytes overlayDescriptor(const std::vector<uint16_t>& fill, uint32_t width, uint32_t height,
+                        const std::vector<OverlayPlacement>& offsets, bool wide) {
+  ByteWriter w;
+  w.u8(0).u8(wide ? 1 : 0);
+  for (uint16_t channel : fill) w.u16(channel);
+  const unsigned size = wide ? 4 : 2;
+  w.be(width, size).be(height, size);
+  for (const auto& o : offsets) w.be(uint32_t(o.x), size).be(uint32_t(o.y), size);
   return w.bytes();
 }
 
@@ -349,6 +380,25 @@ Item gridItem(uint32_t id, uint32_t rows, uint32_t columns, uint32_t width, uint
   item.type = "grid";
   item.properties = std::move(properties);
   item.payload = gridDescriptor(rows, columns, width, height);
+  return item;
+}
+
+Item av1Item(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra, const Av1cFields& config) {
+  Item item;
+  item.id = id;
+  item.type = "av01";
+  item.properties = {{av1C(config)}, {ispe(width, height)}};
+  for (auto& p : extra) item.properties.push_back(std::move(p));
+  item.payload = Bytes{0x12, 0x00, 0x32, 0x02, uint8_t(id), 0x00};  // a temporal delimiter, a frame OBU
+  return item;
+}
+
+Item overlayItem(uint32_t id, const Bytes& descriptor, std::vector<PropertyRef> properties) {
+  Item item;
+  item.id = id;
+  item.type = "iovl";
+  item.properties = std::move(properties);
+  item.payload = descriptor;
   return item;
 }
 

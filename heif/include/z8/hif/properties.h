@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "z8/hif/document.h"
@@ -70,5 +71,82 @@ struct GridDescriptor {
 // A grid item's payload: version 0, flags (bit 0: 32-bit sizes), rows and columns minus one,
 // then the output width and height.
 std::optional<GridDescriptor> parseGridDescriptor(ByteSpan payload);
+
+// `clap`: the clean aperture as eight 32-bit fields, width, height and the two offsets of the
+// centre, each a numerator and a denominator; the offsets' numerators are signed.
+struct CleanAperture {
+  uint32_t widthN = 0, widthD = 0;
+  uint32_t heightN = 0, heightD = 0;
+  int32_t horizOffN = 0;
+  uint32_t horizOffD = 0;
+  int32_t vertOffN = 0;
+  uint32_t vertOffD = 0;
+};
+
+// Exactly 32 bytes, every denominator non-zero.
+std::optional<CleanAperture> parseClap(ByteSpan content);
+
+struct CropRect {
+  uint32_t left = 0, top = 0, width = 0, height = 0;
+};
+
+// Where the clean aperture lies in a `width` x `height` picture: its size rounded down, its left
+// and top edges (the centre's offset from the picture's centre, less half the aperture) rounded
+// down, computed exactly. Nothing when the aperture is empty or reaches outside the picture.
+std::optional<CropRect> cleanApertureRect(const CleanAperture& clap, uint32_t width, uint32_t height);
+
+// `auxC`: version 0, a terminated type URN, then the subtype bytes to the end.
+struct AuxiliaryType {
+  std::string_view urn;  // into the parsed buffer, without its terminator
+  ByteSpan subtype;
+};
+inline constexpr uint64_t kMaxAuxiliaryUrnBytes = 1024;
+
+// Nothing when the version is not 0, the URN is empty, unterminated or longer than the limit.
+std::optional<AuxiliaryType> parseAuxC(ByteSpan content);
+
+inline constexpr std::string_view kAlphaUrn = "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha";
+inline constexpr std::string_view kHevcAlphaUrn = "urn:mpeg:hevc:2015:auxid:1";
+inline constexpr std::string_view kDepthUrn = "urn:mpeg:mpegB:cicp:systems:auxiliary:depth";
+inline constexpr std::string_view kHevcDepthUrn = "urn:mpeg:hevc:2015:auxid:2";
+
+enum class AuxiliaryKind { alpha, depth, other };
+AuxiliaryKind auxiliaryKind(std::string_view urn);
+
+// The colour type of a `colr` content (its first four bytes), or nothing when it is shorter.
+std::optional<uint32_t> colourTypeOf(ByteSpan content);
+
+// A `colr` of colour type `prof` (a restricted profile) or `rICC` (a full one): the profile's
+// bytes as they are stored, not judged beyond their size.
+struct IccProfile {
+  uint32_t colourType = 0;
+  ByteSpan bytes;  // into the parsed buffer
+};
+// Far above any camera's or phone's profile (a few kilobytes; a large printer profile is some
+// hundreds), and a bound on what a PNG's iCCP chunk is asked to carry.
+inline constexpr uint64_t kMaxIccProfileBytes = 4194304;
+
+// Nothing for another colour type, an empty profile or one above the limit.
+std::optional<IccProfile> parseIccColour(ByteSpan content);
+
+struct OverlayOffset {
+  int32_t x = 0, y = 0;
+};
+
+// An `iovl` item's payload: the canvas fill (red, green, blue, alpha, 16 bits each), the output
+// size and one signed offset per input.
+struct OverlayDescriptor {
+  uint16_t fill[4] = {0, 0, 0, 0};
+  uint32_t outputWidth = 0;
+  uint32_t outputHeight = 0;
+  std::vector<OverlayOffset> offsets;
+};
+
+// 2 + 8 + 8 bytes and 8 per input at most, for the most references an item may have.
+inline constexpr uint64_t kOverlayDescriptorCap = 65536;
+
+// Version 0, flags (bit 0: 32-bit sizes and offsets), the fill, the output size, then `inputs`
+// offsets (at most kMaxReferencedIds); bytes after them are ignored, as the grid's are.
+std::optional<OverlayDescriptor> parseOverlayDescriptor(ByteSpan payload, uint32_t inputs);
 
 }  // namespace z8::hif

@@ -124,7 +124,16 @@ Bytes colrNclx(uint16_t primaries, uint16_t transfer, uint16_t matrix, bool full
 Bytes colrIcc(std::string_view colourType = "prof", const Bytes& profile = Bytes(16, 0xAB));
 Bytes irot(uint8_t angle);
 Bytes imir(uint8_t axis = 0);
-Bytes clap();
+Bytes clap();  // a 64 x 64 aperture at the centre
+struct ClapFields {
+  uint32_t widthN = 64, widthD = 1;
+  uint32_t heightN = 64, heightD = 1;
+  int32_t horizOffN = 0;
+  uint32_t horizOffD = 1;
+  int32_t vertOffN = 0;
+  uint32_t vertOffD = 1;
+};
+Bytes clap(const ClapFields& fields);
 Bytes auxC(std::string_view urn = "urn:mpeg:hevc:2015:auxid:1");
 Bytes pixi(std::vector<uint8_t> depths);
 // `mdcv`: three primaries and the white point as x, y in units of 0.00002, then the largest and
@@ -132,10 +141,32 @@ Bytes pixi(std::vector<uint8_t> depths);
 Bytes mdcv(const std::vector<uint16_t>& chromaticities, uint32_t maxLuminance, uint32_t minLuminance);
 Bytes userProperty(std::string_view type = "udes", const Bytes& content = Bytes(4, 0));
 
+// `av1C`: marker and version 1, then the fields; `configObus` follow the four fixed bytes.
+struct Av1cFields {
+  uint8_t seqProfile = 0;
+  uint8_t seqLevelIdx0 = 8;
+  bool highBitdepth = false;
+  bool twelveBit = false;
+  bool monochrome = false;
+  bool subsamplingX = true;
+  bool subsamplingY = true;
+  uint8_t chromaSamplePosition = 0;
+  Bytes configObus;
+};
+Bytes av1C(const Av1cFields& fields = {});
+Bytes av1CContent(const Av1cFields& fields = {});
+
 // Coded payload of an item: each unit behind a big-endian length of `lengthSize` bytes.
 Bytes lengthPrefixed(const std::vector<Bytes>& units, unsigned lengthSize = 4);
 // Grid descriptor: version 0; 16-bit sizes unless `wide`.
 Bytes gridDescriptor(uint32_t rows, uint32_t columns, uint32_t width, uint32_t height, bool wide = false);
+// Overlay descriptor (`iovl` payload): version 0, the canvas fill (R, G, B, A), the output size,
+// then an x, y offset per input; 16-bit sizes and offsets unless `wide`.
+struct OverlayPlacement {
+  int32_t x = 0, y = 0;
+};
+Bytes overlayDescriptor(const std::vector<uint16_t>& fill, uint32_t width, uint32_t height,
+                        const std::vector<OverlayPlacement>& offsets, bool wide = false);
 
 // High-level layout of a whole file.
 struct PropertyRef {
@@ -187,6 +218,10 @@ Item hevcItem(uint32_t id, uint32_t width, uint32_t height, std::vector<Property
               const HvccFields& config = {});
 Item gridItem(uint32_t id, uint32_t rows, uint32_t columns, uint32_t width, uint32_t height,
               std::vector<PropertyRef> properties = {});
+// An av01 item with an 8-bit 4:2:0 av1C unless `config` says otherwise, and a stand-in payload.
+Item av1Item(uint32_t id, uint32_t width, uint32_t height, std::vector<PropertyRef> extra = {},
+             const Av1cFields& config = {});
+Item overlayItem(uint32_t id, const Bytes& descriptor, std::vector<PropertyRef> properties = {});
 // A small stand-in for coded slice data: one length-prefixed unit.
 Bytes fakeSlicePayload(size_t size = 16, uint8_t fill = 0x26);
 
