@@ -21,7 +21,7 @@ mkdir -p "$out"
 # H.273 code points of the names x265 and FFmpeg share.
 h273() {
   case "$1" in
-    bt709) echo 1 ;; bt2020 | bt2020nc) echo 9 ;; smpte2084) echo 16 ;; arib-std-b67) echo 18 ;;
+    gbr) echo 0 ;; bt709) echo 1 ;; bt2020 | bt2020nc) echo 9 ;; smpte2084) echo 16 ;; arib-std-b67) echo 18 ;;
     *) echo "unknown colour name $1" >&2; exit 1 ;;
   esac
 }
@@ -101,6 +101,16 @@ fixtures=(
   "main10_420_62x34     i420 10 62x34 2 first bt2020 smpte2084    bt2020nc full    0"
   "main10_420_64x64_two i420 10 64x64 2 all   bt2020 smpte2084    bt2020nc limited 2"
   "main10_420_ramp_128x96 i420 10 128x96 2 first bt2020 smpte2084 bt2020nc limited 0 ramp"
+  # Every other layout a camera or phone writes, for the general decoder: a still-picture profile,
+  # 4:4:4 (also with the identity matrix, which FFmpeg decodes as GBR planes), monochrome as alpha
+  # planes are coded, 12 bits.
+  "msp_420_8bit_64x64   i420 8  64x64 1 all   bt709  bt709        bt709    limited 0"
+  "rext_444_8bit_64x64  i444 8  64x64 1 all   bt709  bt709        bt709    full    0"
+  "rext_444_10bit_gbr_64x48 i444 10 64x48 1 all bt709 bt709       gbr      full    0"
+  "rext_400_8bit_64x64  i400 8  64x64 1 all   bt709  bt709        bt709    full    0"
+  "rext_400_12bit_62x34 i400 12 62x34 1 all   bt709  bt709        bt709    full    0"
+  "rext_420_12bit_64x64 i420 12 64x64 1 all   bt2020 smpte2084    bt2020nc limited 0"
+  "rext_422_12bit_62x34 i422 12 62x34 1 all   bt2020 arib-std-b67 bt2020nc full    0"
 )
 
 {
@@ -115,8 +125,12 @@ for line in "${fixtures[@]}"; do
   read -r name csp depth size frames keep prim trc matrix range loc pattern <<<"$line"
   width=${size%x*}
   height=${size#*x}
-  case "$csp" in i420) sub=420 ;; i422) sub=422 ;; esac
-  if [ "$depth" = 8 ]; then raw_fmt=yuv${sub}p; else raw_fmt=yuv${sub}p${depth}le; fi
+  case "$csp" in i400) sub=400 ;; i420) sub=420 ;; i422) sub=422 ;; i444) sub=444 ;; esac
+  if [ "$sub" = 400 ]; then raw_fmt=gray; else raw_fmt=yuv${sub}p; fi
+  [ "$depth" = 8 ] || raw_fmt=${raw_fmt}${depth}le
+  # What the decoder gives: the identity matrix's planes are named G, B, R, in coded order.
+  decoded_fmt=$raw_fmt
+  [ "$matrix" = gbr ] && decoded_fmt=${raw_fmt/yuv444p/gbrp}
 
   # A synthetic test pattern (bars, gradients, moving shapes), not flat content.
   # It is drawn at even size and cropped after conversion, since testsrc2 draws 4:2:0 and would
@@ -131,6 +145,8 @@ for line in "${fixtures[@]}"; do
   ffmpeg -v error -y -f lavfi -i "$source" \
     -vf "$filters,crop=$width:$height:0:0" -frames:v "$frames" -f rawvideo "$work/$name.yuv"
   case "$sub" in
+    400) chroma_samples=0 ;;
+    444) chroma_samples=$(( width * height )) ;;
     420) chroma_samples=$(( (width + 1) / 2 * ((height + 1) / 2) )) ;;
     422) chroma_samples=$(( (width + 1) / 2 * height )) ;;
   esac
@@ -145,6 +161,7 @@ for line in "${fixtures[@]}"; do
       i422-10) profile_args=(--profile main422-10) ;;
     esac
   fi
+  [ "$frames-$csp-$depth" = 1-i420-8 ] && profile_args=(--profile mainstillpicture)
   # One thread and no wavefronts keep the output reproducible; --no-info drops the SEI that
   # carries x265's option string; a 16-pixel CTU admits pictures smaller than 64 rows.
   timeout 60 x265 --input "$work/$name.yuv" --input-res "$size" --fps 25 --input-depth "$depth" \
@@ -167,7 +184,7 @@ for line in "${fixtures[@]}"; do
     -of default=nw=1:nk=1 "$file")
   [ "$got_width" = "$width" ] && [ "$got_height" = "$height" ] || {
     echo "$name: decoded size ${got_width}x${got_height}, wanted $size" >&2; exit 1; }
-  [ "$got_fmt" = "$raw_fmt" ] || { echo "$name: format $got_fmt, wanted $raw_fmt" >&2; exit 1; }
+  [ "$got_fmt" = "$decoded_fmt" ] || { echo "$name: format $got_fmt, wanted $decoded_fmt" >&2; exit 1; }
 
   # The decoder must report exactly the colour the encoder was told to signal.
   fprobe() { ffprobe -v error -select_streams v:0 -show_entries "frame=$1" -of default=nw=1:nk=1 "$file" | head -n1; }
@@ -177,9 +194,9 @@ for line in "${fixtures[@]}"; do
   [ "$(fprobe color_range)" = "$want_range" ] || { echo "$name: range not as signalled" >&2; exit 1; }
   av_loc=$(av_chroma_location "$(fprobe chroma_location)")
 
-  planes_md5=$(ffmpeg -v error -threads 1 -i "$file" -f rawvideo -pix_fmt "$raw_fmt" - | md5sum | cut -d' ' -f1)
-  planes_bytes=$(ffmpeg -v error -threads 1 -i "$file" -f rawvideo -pix_fmt "$raw_fmt" - | wc -c)
-  case "$sub" in 420) chroma=1 ;; 422) chroma=2 ;; esac
+  planes_md5=$(ffmpeg -v error -threads 1 -i "$file" -f rawvideo -pix_fmt "$decoded_fmt" - | md5sum | cut -d' ' -f1)
+  planes_bytes=$(ffmpeg -v error -threads 1 -i "$file" -f rawvideo -pix_fmt "$decoded_fmt" - | wc -c)
+  case "$sub" in 400) chroma=0 ;; 420) chroma=1 ;; 422) chroma=2 ;; 444) chroma=3 ;; esac
 
   cp "$file" "$out/$name.hevc"
   echo "name=$name file=$name.hevc width=$width height=$height chroma=$chroma bit_depth=$depth" \

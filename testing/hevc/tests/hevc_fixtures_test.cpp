@@ -27,7 +27,7 @@ std::vector<uint8_t> spsRbsp(const HevcNalUnit& sps) {
 // recorded hvcC fields agree with what its SPS codes.
 TEST(HevcFixtures, SplitAndRecordedFieldsAgreeWithTheBitstream) {
   auto names = hevcFixtureNames();
-  ASSERT_EQ(names.size(), 8u);
+  ASSERT_EQ(names.size(), 15u);
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     const auto& fx = hevcFixture(name);
@@ -50,8 +50,9 @@ TEST(HevcFixtures, SplitAndRecordedFieldsAgreeWithTheBitstream) {
     ASSERT_GE(rbsp.size(), 13u);
     EXPECT_EQ(rbsp[1] & 0x1f, fx.profileIdc);
     EXPECT_EQ(rbsp[12], fx.levelIdc);
-    size_t chromaSamples =
-        fx.chromaFormatIdc == 1 ? (fx.width / 2) * ((fx.height + 1) / 2) : (fx.width / 2) * fx.height;
+    const size_t chromaWidth = fx.chromaFormatIdc == 3 ? fx.width : (fx.width + 1) / 2;
+    const size_t chromaHeight = fx.chromaFormatIdc == 1 ? (fx.height + 1) / 2 : fx.height;
+    const size_t chromaSamples = fx.chromaFormatIdc == 0 ? 0 : chromaWidth * chromaHeight;
     EXPECT_EQ(fx.planesBytes,
               uint64_t(fx.pictures) * (fx.width * fx.height + 2 * chromaSamples) * (fx.bitDepth > 8 ? 2 : 1));
     EXPECT_EQ(fx.planesMd5.size(), 32u);

@@ -31,9 +31,9 @@ struct HevcFixture {
 
   uint32_t width = 0;  // cropped (conformance window) size
   uint32_t height = 0;
-  int chromaFormatIdc = 0;  // 1 = 4:2:0, 2 = 4:2:2
+  int chromaFormatIdc = 0;  // 0 = 4:0:0, 1 = 4:2:0, 2 = 4:2:2, 3 = 4:4:4
   int bitDepth = 0;         // luma and chroma alike
-  int profileIdc = 0;       // general_profile_idc: 1 Main, 2 Main 10, 4 range extensions
+  int profileIdc = 0;       // general_profile_idc: 1 Main, 2 Main 10, 3 Main Still Picture, 4 range extensions
   int levelIdc = 0;         // general_level_idc (30 × level)
   int pictures = 0;         // coded pictures in the stream
 
@@ -46,7 +46,7 @@ struct HevcFixture {
   int avChromaLocation = 0;    // FFmpeg's AVChromaLocation for that picture
 
   // MD5 (lower-case hex) and size of the decoded planes of every picture, tightly packed in the
-  // native raw format (yuv420p, yuv420p10le or yuv422p10le), as `ffmpeg -f rawvideo` writes them.
+  // native raw format (yuv420p, yuv420p10le, gray12le, gbrp10le...), as `ffmpeg -f rawvideo` writes them.
   std::string planesMd5;
   uint64_t planesBytes = 0;
 
@@ -57,7 +57,9 @@ struct HevcFixture {
 // Names, in manifest order: main10_420_64x64, rext_422_64x64, main_420_8bit_64x64,
 // rext_420_64x64 (10-bit 4:2:0 in the range extensions profile), rext_422_64x63,
 // main10_420_62x34, main10_420_64x64_two (two pictures), main10_420_ramp_128x96 (smooth light
-// from black to about 1,700 cd/m2, grey).
+// from black to about 1,700 cd/m2, grey), then for the general decoder msp_420_8bit_64x64 (Main
+// Still Picture), rext_444_8bit_64x64, rext_444_10bit_gbr_64x48 (identity matrix),
+// rext_400_8bit_64x64, rext_400_12bit_62x34, rext_420_12bit_64x64, rext_422_12bit_62x34.
 std::vector<std::string> hevcFixtureNames();
 
 // Throws std::invalid_argument for an unknown name.
