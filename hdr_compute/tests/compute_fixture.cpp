@@ -1,5 +1,7 @@
 #include "compute_fixture.h"
 
+#include "z8/standin/kernel_clock.h"
+
 #include <cstdlib>
 
 namespace z8::compute::testing {
@@ -14,6 +16,7 @@ bool gpuRequired() {
 void ComputeTest::SetUp() { standin::resetGpuWorld(); }
 
 void ComputeTest::TearDown() {
+  standin::releaseClock();
   z8_hdr_close(handle_);
   handle_ = nullptr;
   EXPECT_EQ(standin::liveComObjects(), 0u);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "compute_fixture.h"
+#include "z8/standin/kernel_clock.h"
 #include "z8/platform/dxgi.h"
 
 namespace z8::compute::testing {
@@ -358,53 +359,50 @@ TEST_F(Interface, AFailingMapFailsAtOnceAndLeavesTheHandleUnusable) {
   EXPECT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_REFUSED);
 }
 
-TEST_F(Interface, UnreadableTimestampsGiveMinusOneAndNoNewQueriesFor250Ms) {
+// The counter stands still while each row runs, so "before 250 ms" and "after" are the test's
+// to say, on a machine however busy.
+TEST_F(Interface, TimingQueriesThatFailAreDroppedAndTriedAgainOnlyAfter250Ms) {
   Z8_NEED_GPU();
-  open();
-  standin::timestampsUnreadable(true);
-  std::vector<Converted> out;
+  struct Row {
+    const char* label;
+    bool unreadable;   // the timestamps never have data
+    bool createFails;  // else: creating the first query fails once
+  };
+  const Row rows[] = {
+      {.label = "unreadable timestamps", .unreadable = true, .createFails = false},
+      {.label = "a failed query creation", .unreadable = false, .createFails = true},
+  };
   const std::vector<Pixel> grey{{0.5f, 0.5f, 0.5f}};
-  ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK);
-  EXPECT_EQ(timings_.gpu_ms, -1.0);
-  EXPECT_EQ(standin::finalReleases().back(), "ID3D11Query#1");  // all three dropped
-  standin::timestampsUnreadable(false);
-
-  const auto dropped = std::chrono::steady_clock::now();
-  std::size_t before = standin::comCalls().size();
-  ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK);
-  if (std::chrono::steady_clock::now() - dropped < std::chrono::milliseconds(240)) {
-    EXPECT_TRUE(callsStartingWith("ID3D11Device::CreateQuery", before).empty());
-    EXPECT_EQ(timings_.gpu_ms, -1.0);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(260));
-  before = standin::comCalls().size();
-  ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK);
-  EXPECT_EQ(callsStartingWith("ID3D11Device::CreateQuery", before).size(), 3u);
-  EXPECT_GE(timings_.gpu_ms, 0.0);
-}
-
-TEST_F(Interface, AFailedQueryCreationReleasesItsPartAndWaits250Ms) {
-  Z8_NEED_GPU();
-  open();
-  standin::inject("ID3D11Device::CreateQuery", E_OUTOFMEMORY, 1, 1);
   std::vector<Converted> out;
-  const std::vector<Pixel> grey{{0.5f, 0.5f, 0.5f}};
-  ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK);
-  EXPECT_EQ(timings_.gpu_ms, -1.0);
-  EXPECT_EQ(standin::finalReleases().back(), "ID3D11Query#1");
-  EXPECT_TRUE(callsStartingWith("ID3D11DeviceContext::Begin").empty());
+  for (const Row& row : rows) {
+    open();
+    standin::holdClock();
+    if (row.unreadable) standin::timestampsUnreadable(true);
+    if (row.createFails) standin::inject("ID3D11Device::CreateQuery", E_OUTOFMEMORY, 1, 1);
+    ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK) << row.label;
+    EXPECT_EQ(timings_.gpu_ms, -1.0) << row.label;
+    EXPECT_EQ(standin::finalReleases().back(), "ID3D11Query#1") << row.label;  // all three dropped
+    if (row.createFails) { EXPECT_TRUE(callsStartingWith("ID3D11DeviceContext::Begin").empty()) << row.label; }
+    standin::timestampsUnreadable(false);
 
-  const auto failed = std::chrono::steady_clock::now();
-  std::size_t before = standin::comCalls().size();
-  ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK);
-  if (std::chrono::steady_clock::now() - failed < std::chrono::milliseconds(240)) {
-    EXPECT_TRUE(callsStartingWith("ID3D11Device::CreateQuery", before).empty());
+    // Right after, and 249 ms after: no query is made.
+    for (const std::int64_t laterMs : {0, 249}) {
+      standin::advanceClock(laterMs * 1'000'000);
+      const std::size_t before = standin::comCalls().size();
+      ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK) << row.label << " at " << laterMs << " ms";
+      EXPECT_TRUE(callsStartingWith("ID3D11Device::CreateQuery", before).empty())
+          << row.label << " at " << laterMs << " ms";
+      EXPECT_EQ(timings_.gpu_ms, -1.0) << row.label << " at " << laterMs << " ms";
+    }
+    standin::advanceClock(2'000'000);  // 251 ms after: all three again
+    const std::size_t before = standin::comCalls().size();
+    ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK) << row.label;
+    EXPECT_EQ(callsStartingWith("ID3D11Device::CreateQuery", before).size(), 3u) << row.label;
+    EXPECT_GE(timings_.gpu_ms, 0.0) << row.label;
+    standin::releaseClock();
+    TearDown();  // each row in a fresh world
+    SetUp();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(260));
-  before = standin::comCalls().size();
-  ASSERT_EQ(convert(grey, true, 1000, false, out), Z8_HDR_OK);
-  EXPECT_EQ(callsStartingWith("ID3D11Device::CreateQuery", before).size(), 3u);
-  EXPECT_GE(timings_.gpu_ms, 0.0);
 }
 
 TEST_F(Interface, CloseReleasesInReverseFieldOrder) {

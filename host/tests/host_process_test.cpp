@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "z8/host/host_run.h"
 #include "host_test_support.h"
@@ -74,8 +76,11 @@ TEST_F(HostProcess, NamesTheLimitOfJobs) {
     EXPECT_EQ(r.exitStatus, 2) << jobs;
     EXPECT_EQ(r.err, std::string("z8_host: --jobs takes a whole number from 1 to 256.\n") + kUsage) << jobs;
   }
-  EXPECT_NE(runHost({"--help"}).out.find("--jobs N      folders: files converted at once, 1 to 256"),
-            std::string::npos);
+  // The help's line for the option gives its range, however the columns are laid out.
+  std::istringstream help(runHost({"--help"}).out);
+  std::string line;
+  while (std::getline(help, line) && line.rfind("--jobs", line.find_first_not_of(' ')) == std::string::npos) {}
+  EXPECT_NE(line.find("1 to 256"), std::string::npos) << line;
 }
 
 TEST_F(HostProcess, SaysWhenTheInputCannotBeRead) {

@@ -37,16 +37,30 @@ LoadOptions loadOptions() { return {Z8_TOOLS_DIR, kCompute, 2}; }
 
 // --- An independent conversion: the equations of the formats, in double precision. ---
 
-Matrix inverse(const Matrix& m) {
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  Matrix r{};
-  for (int i = 0; i < 3; ++i)
+// Gauss-Jordan elimination with partial pivoting: another road to the inverse than the
+// product's cofactors, so a slip in either shows.
+Matrix inverse(Matrix m) {
+  Matrix r = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (int col = 0; col < 3; ++col) {
+    int pivot = col;
+    for (int row = col + 1; row < 3; ++row)
+      if (std::abs(m[row][col]) > std::abs(m[pivot][col])) pivot = row;
+    std::swap(m[col], m[pivot]);
+    std::swap(r[col], r[pivot]);
+    const double scale = m[col][col];
     for (int j = 0; j < 3; ++j) {
-      const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
-      r[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) / det;
+      m[col][j] /= scale;
+      r[col][j] /= scale;
     }
+    for (int row = 0; row < 3; ++row) {
+      if (row == col) continue;
+      const double f = m[row][col];
+      for (int j = 0; j < 3; ++j) {
+        m[row][j] -= f * m[col][j];
+        r[row][j] -= f * r[col][j];
+      }
+    }
+  }
   return r;
 }
 
@@ -75,6 +89,14 @@ const Matrix& from2020To709() {
   static const Matrix m =
       times(inverse(rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06)), rgbToXyz(0.708, 0.292, 0.170, 0.797, 0.131, 0.046));
   return m;
+}
+
+// ITU-R BT.2087 publishes the BT.2020 to BT.709 matrix to four decimals: the derivation above
+// must give it.
+TEST(ViewerReference, DerivesThePublishedBt2020ToBt709Matrix) {
+  const Matrix published = {{{1.6605, -0.5876, -0.0728}, {-0.1246, 1.1329, -0.0083}, {-0.0182, -0.1006, 1.1187}}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(from2020To709()[i][j], published[i][j], 1e-4) << i << "," << j;
 }
 
 double pqNits(double e) {

@@ -5,6 +5,32 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
+
+#include "z8/standin/kernel_clock.h"
+
+namespace {
+
+// The held counter's value, or -1 while it runs.
+std::atomic<std::int64_t> held{-1};
+
+std::int64_t monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+namespace z8::standin {
+
+void holdClock() { held = monotonicNs(); }
+void advanceClock(std::int64_t nanoseconds) { held += nanoseconds; }
+void releaseClock() { held = -1; }
+
+}  // namespace z8::standin
+
 void WINAPI Sleep(DWORD milliseconds) {
   timespec delay{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&delay, &delay) != 0) {}
@@ -12,9 +38,8 @@ void WINAPI Sleep(DWORD milliseconds) {
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
   if (count == nullptr) return FALSE;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  count->QuadPart = static_cast<INT64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  const std::int64_t at = held;
+  count->QuadPart = at >= 0 ? at : monotonicNs();
   return TRUE;
 }
 
