@@ -109,11 +109,9 @@ Mapping MappedFile::mapRest(std::FILE* stream, uint64_t cap) {
 
 Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
   const HANDLE h = handleOf(file_);
-  BY_HANDLE_FILE_INFORMATION info{};
+  // A folder never gets here: it is not opened without backup semantics, nor redirected.
   uint64_t size = 0;
-  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !sizeOf(file_, size) || size <= start)
-    return Mapping::unmapped;
+  if (::GetFileType(h) != FILE_TYPE_DISK || !sizeOf(file_, size) || size <= start) return Mapping::unmapped;
   if (size - start > cap) return Mapping::tooLarge;
   HANDLE section = ::CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (!section) return Mapping::unmapped;
