@@ -42,10 +42,10 @@ inline std::vector<StreamCase> streamCases(const std::string& hevc, const std::s
       {"width 0", request(kHevc, 0, 64, tiny) + end, 4, ""},
       {"payload length 1", request(kHevc, 64, 64, "\0", 1) + end, 4, ""},
       {"payload length 64 MiB and one byte", request(kHevc, 64, 64, "", (64 << 20) + 1), 4, ""},
-      {"10,000 x 10,000 passes the picture cap", request(kHevc, 10'000, 10'000, tiny) + end, 5, ""},
-      {"10,000 x 10,001 exceeds it", request(kHevc, 10'000, 10'001, tiny) + end, 6, ""},
-      {"side of 65,537", request(kAv1, 65'537, 1, tiny) + end, 6, ""},
-      {"over the picture cap after decoded records", h + a + request(kHevc, 10'000, 10'001, tiny) + end, 6, hevc + av1},
+      {"4,096 x 8,704 passes the picture cap", request(kHevc, 4096, 8704, tiny) + end, 5, ""},
+      {"4,097 x 8,704 exceeds it", request(kHevc, 4097, 8704, tiny) + end, 6, ""},
+      {"side of 16,385", request(kAv1, 16'385, 1, tiny) + end, 6, ""},
+      {"over the picture cap after decoded records", h + a + request(kHevc, 4097, 8704, tiny) + end, 6, hevc + av1},
   };
 }
 

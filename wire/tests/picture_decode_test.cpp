@@ -18,7 +18,7 @@ TEST(PicturePlanes, FollowsTheChromaLayoutsForEvenAndOddSides) {
       {"4:2:2 halves the width only", 63, 33, kPictureChroma422, 2, 3, 32, 33, 2 * (63 * 33 + 2 * 32 * 33)},
       {"4:4:4 keeps both", 5, 3, kPictureChroma444, 1, 3, 5, 3, 3 * 15},
       {"1 x 1 4:2:0", 1, 1, kPictureChroma420, 2, 3, 1, 1, 6},
-      {"the largest 12-bit 4:4:4 picture", 10'000, 10'000, kPictureChroma444, 2, 3, 10'000, 10'000, 600'000'000},
+      {"the largest 12-bit 4:4:4 picture", 4096, 8704, kPictureChroma444, 2, 3, 4096, 8704, 213'909'504},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);
@@ -41,8 +41,8 @@ TEST(PicturePlanes, RefusesWhatTheFormatDoesNotHave) {
   PicturePlanes planes;
   EXPECT_FALSE(picturePlanes(0, 1, kPictureChroma420, 1, planes));
   EXPECT_FALSE(picturePlanes(1, 0, kPictureChroma420, 1, planes));
-  EXPECT_FALSE(picturePlanes(65'537, 1, kPictureChroma420, 1, planes));
-  EXPECT_FALSE(picturePlanes(10'000, 10'001, kPictureChroma420, 1, planes));
+  EXPECT_FALSE(picturePlanes(16'385, 1, kPictureChroma420, 1, planes));
+  EXPECT_FALSE(picturePlanes(4097, 8704, kPictureChroma420, 1, planes));
   EXPECT_FALSE(picturePlanes(64, 64, 411, 1, planes));
   EXPECT_FALSE(picturePlanes(64, 64, kPictureChroma420, 3, planes));
 }

@@ -1,4 +1,4 @@
-// The request stream: 1 to 16,384 Z8PICRQ1 records closed by Z8PICEND (z8/wire/picture_decode.h).
+// The request stream: 1 to 131,072 Z8PICRQ1 records closed by Z8PICEND (z8/wire/picture_decode.h).
 #pragma once
 
 #include <cstdint>

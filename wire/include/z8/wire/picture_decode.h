@@ -1,5 +1,5 @@
 // The streams of z8_picture_decode, the host's decoder for every HEVC and AV1 picture a HEIF or
-// AVIF file holds. Requests: 1 to 16,384 Z8PICRQ1 records closed by Z8PICEND. Replies: one
+// AVIF file holds. Requests: 1 to 131,072 Z8PICRQ1 records closed by Z8PICEND. Replies: one
 // Z8PICFR1 record per request, in request order, then Z8PICEND echoed. All header fields are
 // 32-bit big-endian words.
 //
@@ -38,13 +38,15 @@ inline constexpr FieldList<PictureRequestHeader, 4> kPictureRequestFields = {
     &PictureRequestHeader::payloadLength};
 inline constexpr size_t kPictureRequestHeaderBytes = kMagicBytes + bytesOf(kPictureRequestFields);
 
-// Bounds, checked on each header before anything is read or allocated for it. One picture: a
-// 100 MP panorama coded as one image opens; a grid is bounded by the stream's total, which holds
-// the largest grid a camera writes (about 100 MP) with room to spare.
-inline constexpr uint32_t kPictureMaxSide = 65'536;
-inline constexpr uint64_t kPictureMaxPixels = 100'000'000;
-inline constexpr uint64_t kPictureStreamMaxPixels = 256'000'000;
-inline constexpr uint32_t kPictureMaxRecords = 16'384;
+// Bounds, checked on each header before anything is read or allocated for it, as the host's
+// picture plan (z8/hif/picture_plan.h) bounds what it sends. One picture: the largest the highest
+// levels of HEVC and AV1 define (35,651,584 luma samples), each side at most 16,384. A stream:
+// every coded image of one picture together, alpha included (twice the plan's 256 Mi pixels), in
+// at most two grids of 256 x 256 tiles.
+inline constexpr uint32_t kPictureMaxSide = 16'384;
+inline constexpr uint64_t kPictureMaxPixels = 35'651'584;
+inline constexpr uint64_t kPictureStreamMaxPixels = 536'870'912;
+inline constexpr uint32_t kPictureMaxRecords = 131'072;
 // The shortest payload that holds a start code and a NAL unit header, or an OBU header and size.
 inline constexpr uint32_t kPictureMinPayload = 2;
 // The whole input file's cap: no item can be longer.
@@ -123,7 +125,7 @@ constexpr bool picturePlanes(uint32_t width, uint32_t height, uint32_t chroma, u
     planes.rowBytes[p] = planes.width[p] * sampleSize;
     planes.bytes += uint64_t(planes.rowBytes[p]) * planes.height[p];
   }
-  return true;  // at most 2 x 3 x 100,000,000 bytes: inside 32 bits
+  return true;  // at most 2 x 3 x 35,651,584 bytes: inside 32 bits
 }
 
 inline void appendPictureFrameHeader(std::vector<uint8_t>& out, const PictureFrameHeader& header) {
