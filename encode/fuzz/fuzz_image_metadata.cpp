@@ -1,6 +1,6 @@
 // The readers of what a HEIF file carries besides its pixels, on bytes from outside. First byte:
-// 0 a whole file (mastering display, Exif and XMP items), 1 an Exif TIFF structure, 2 an XMP
-// packet.
+// 0 a whole file (mastering display, Exif and XMP items), 1 an Exif TIFF structure (3: of a
+// picture turned by a quarter), 2 an XMP packet.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace z8::encode;
   switch (data[0]) {
     case 0: readImageMetadata(rest); break;
-    case 1: {
+    case 1:
+    case 3: {
       std::vector<uint8_t> tiff(rest.begin(), rest.end());
-      normaliseExifOrientation(tiff);
+      normaliseExifOrientation(tiff, data[0] == 3);
       break;
     }
     case 2: normaliseXmpOrientation(std::string(rest.begin(), rest.end())); break;

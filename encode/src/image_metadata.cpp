@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <system_error>
 
@@ -16,7 +17,10 @@ namespace {
 
 constexpr std::string_view kXmpContentType = "application/rdf+xml";
 constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kShortType = 3;
+constexpr uint16_t kExifDirectoryTag = 0x8769;
+constexpr uint16_t kExifImageWidthTag = 0xA002, kExifImageHeightTag = 0xA003;
+constexpr uint16_t kShortType = 3, kLongType = 4;
+constexpr size_t kEntryBytes = 12;
 
 // The items that describe `primary` (cdsc references from them to it), in iinf order.
 std::vector<uint32_t> describing(const hif::Document& doc, uint32_t primary, uint32_t itemType) {
@@ -43,13 +47,21 @@ bool isXmpItem(const hif::Document& doc, hif::ByteSpan file, uint32_t id) {
 }
 
 // An Exif item's payload: a 32-bit offset to the TIFF header after itself, then the data.
-std::vector<uint8_t> tiffOfExifItem(const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> tiffOfExifItem(const std::vector<uint8_t>& payload, bool quarterTurned) {
   if (payload.size() < 4) return {};
   const uint64_t start = checkedAdd(4, loadBe32(payload.data())).value_or(UINT64_MAX);
   if (!fitsIn(payload.size(), start, 8)) return {};
   std::vector<uint8_t> tiff(payload.begin() + std::ptrdiff_t(start), payload.end());
-  if (!normaliseExifOrientation(tiff)) return {};
+  if (!normaliseExifOrientation(tiff, quarterTurned)) return {};
   return tiff;
+}
+
+// Whether the primary is shown turned by an odd number of quarter turns, its sides traded.
+bool quarterTurned(const hif::Document& doc, hif::ByteSpan file) {
+  const hif::PropertyLookup irot = hif::findSingleProperty(doc, file, doc.primaryItemId, hif::code::kIrot);
+  if (irot.status != hif::PropertyLookup::Status::present) return false;
+  const std::optional<uint8_t> angle = hif::parseIrot({irot.data, irot.length});
+  return angle && *angle % 2 == 1;
 }
 
 // TIFF fields in the structure's own byte order.
@@ -66,23 +78,47 @@ struct TiffOrder {
   }
 };
 
+// The entries of the directory at `offset`, 12 bytes each; empty where they do not fit.
+std::span<uint8_t> entriesAt(std::vector<uint8_t>& tiff, const TiffOrder& order, uint64_t offset) {
+  if (!fitsIn(tiff.size(), offset, 2)) return {};
+  const uint32_t count = order.get(&tiff[offset], 2);
+  if (!fitsIn(tiff.size(), offset + 2, uint64_t(count) * kEntryBytes)) return {};
+  return {tiff.data() + offset + 2, size_t(count) * kEntryBytes};
+}
+
+// The entry of `tag` whose value, a single short or long, sits in the entry itself; or null.
+uint8_t* singleValue(std::span<uint8_t> entries, const TiffOrder& order, uint16_t tag) {
+  for (size_t at = 0; at < entries.size(); at += kEntryBytes) {
+    uint8_t* entry = &entries[at];
+    const uint32_t type = order.get(entry + 2, 2);
+    if (order.get(entry, 2) == tag && (type == kShortType || type == kLongType) && order.get(entry + 4, 4) == 1)
+      return entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-bool normaliseExifOrientation(std::vector<uint8_t>& tiff) {
+bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned) {
   if (tiff.size() < 8) return false;
   TiffOrder order{tiff[0] == 'I'};
   if (!((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')) || order.get(&tiff[2], 2) != 42)
     return false;
   const uint64_t directory = order.get(&tiff[4], 4);
   if (!fitsIn(tiff.size(), directory, 2)) return false;
-  const uint32_t entries = order.get(&tiff[directory], 2);
-  if (!fitsIn(tiff.size(), directory + 2, uint64_t(entries) * 12)) return false;
-  for (uint32_t i = 0; i < entries; ++i) {
-    uint8_t* entry = &tiff[directory + 2 + size_t(i) * 12];
-    // A short with a count of 1 sits in the entry's value field itself.
-    if (order.get(entry, 2) == kOrientationTag && order.get(entry + 2, 2) == kShortType && order.get(entry + 4, 4) == 1)
-      order.put16(entry + 8, 1);
-  }
+  const std::span<uint8_t> first = entriesAt(tiff, order, directory);
+  if (first.empty() && order.get(&tiff[directory], 2) != 0) return false;
+  if (uint8_t* entry = singleValue(first, order, kOrientationTag); entry && order.get(entry + 2, 2) == kShortType)
+    order.put16(entry + 8, 1);
+  if (!quarterTurned) return true;
+  // The Exif directory's size is the picture's: it trades sides with the pixels. Each entry
+  // keeps its tag; type, count and value move.
+  const uint8_t* pointer = singleValue(first, order, kExifDirectoryTag);
+  if (!pointer || order.get(pointer + 2, 2) != kLongType) return true;
+  const std::span<uint8_t> exif = entriesAt(tiff, order, order.get(pointer + 8, 4));
+  uint8_t* width = singleValue(exif, order, kExifImageWidthTag);
+  uint8_t* height = singleValue(exif, order, kExifImageHeightTag);
+  if (width && height) std::swap_ranges(width + 2, width + kEntryBytes, height + 2);
   return true;
 }
 
@@ -115,8 +151,10 @@ ImageMetadata readImageMetadata(std::span<const uint8_t> bytes) {
   if (mdcv.status == hif::PropertyLookup::Status::present)
     m.masteringDisplay = hif::parseMdcv({mdcv.data, mdcv.length});
   std::vector<uint8_t> payload;
+  const bool turned = quarterTurned(doc, file);
   for (uint32_t id : describing(doc, primary, hif::code::kExif))
-    if (hif::extractItemPayload(doc, file, id, payload, kExifCap + 4) && !(m.exif = tiffOfExifItem(payload)).empty())
+    if (hif::extractItemPayload(doc, file, id, payload, kExifCap + 4) &&
+        !(m.exif = tiffOfExifItem(payload, turned)).empty())
       break;
   for (uint32_t id : describing(doc, primary, hif::code::kMime))
     if (isXmpItem(doc, file, id) && hif::extractItemPayload(doc, file, id, payload, kXmpCap) && !payload.empty()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "metadata_fixture.h"
 
 namespace z8::encode {
@@ -30,6 +32,32 @@ TEST(ImageMetadata, ReadsTheExifAndXmpOfThePrimaryWithTheOrientationMadeNormal) 
     EXPECT_EQ(m.xmp, testing::xmpPacket("Z8 Test Firmware 1.2", 1));
     EXPECT_FALSE(m.masteringDisplay);
   }
+}
+
+// The outputs' pixels are turned: after a quarter turn the Exif's size trades sides with them.
+TEST(ImageMetadata, TradesTheExifImageSizeAfterAQuarterTurn) {
+  for (bool little : {false, true})
+    for (uint8_t angle : {0, 1, 2, 3}) {
+      const std::string label = "irot " + std::to_string(angle) + (little ? ", little-endian" : "");
+      ExifFields fields{.littleEndian = little, .exifWidth = 4032, .exifHeight = 3024};
+      std::vector<t::PropertyRef> turn;
+      if (angle) turn.push_back({t::irot(angle), true});
+      const ImageMetadata m =
+          readImageMetadata(fileWith(testing::exifItemPayload(testing::exifTiff(fields)), "", turn));
+      ExifFields shown = fields;
+      shown.orientation = 1;
+      if (angle % 2) std::swap(shown.exifWidth, shown.exifHeight);
+      EXPECT_EQ(m.exif, testing::exifTiff(shown)) << label;
+    }
+  // Only a pair is traded: a lone width stays as it is.
+  std::vector<uint8_t> lone = testing::exifTiff({.exifWidth = 4032, .exifHeight = 3024});
+  std::vector<uint8_t> loneWanted = testing::exifTiff({.orientation = 1, .exifWidth = 4032, .exifHeight = 3024});
+  const uint8_t heightEntry[] = {0xA0, 0x03, 0, 4};  // ExifImageHeight, LONG
+  const size_t at = size_t(std::search(lone.begin(), lone.end(), heightEntry, heightEntry + 4) - lone.begin());
+  ASSERT_LT(at, lone.size());
+  lone[at + 1] = loneWanted[at + 1] = 0x04;  // now another tag
+  EXPECT_TRUE(normaliseExifOrientation(lone, true));
+  EXPECT_EQ(lone, loneWanted);
 }
 
 TEST(ImageMetadata, ReadsThePrimarysMasteringDisplay) {

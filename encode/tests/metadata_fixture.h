@@ -18,6 +18,8 @@ struct ExifFields {
   std::string dateTimeOriginal = "2026:12:31 12:34:56";
   uint16_t orientation = 6;
   bool littleEndian = false;
+  // ExifImageWidth and ExifImageHeight (LONG), in the Exif directory where not 0.
+  uint32_t exifWidth = 0, exifHeight = 0;
 };
 
 inline std::vector<uint8_t> exifTiff(const ExifFields& f) {
@@ -30,8 +32,10 @@ inline std::vector<uint8_t> exifTiff(const ExifFields& f) {
   };
   auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end() + 1); };
   const std::vector<uint8_t> make = text(f.make), model = text(f.model), date = text(f.dateTimeOriginal);
-  // Header, IFD0 of four entries, the Exif IFD of one, then the strings.
-  const uint32_t ifd0 = 8, exifIfd = ifd0 + 2 + 4 * 12 + 4, strings = exifIfd + 2 + 12 + 4;
+  const bool size = f.exifWidth != 0;
+  const uint32_t exifEntries = size ? 3 : 1;
+  // Header, IFD0 of four entries, the Exif IFD, then the strings.
+  const uint32_t ifd0 = 8, exifIfd = ifd0 + 2 + 4 * 12 + 4, strings = exifIfd + 2 + exifEntries * 12 + 4;
   t.push_back(f.littleEndian ? 'I' : 'M'), t.push_back(f.littleEndian ? 'I' : 'M');
   put(42, 2), put(ifd0, 4);
   put(4, 2);
@@ -40,8 +44,12 @@ inline std::vector<uint8_t> exifTiff(const ExifFields& f) {
   put(0x0112, 2), put(3, 2), put(1, 4), put(f.orientation, 2), put(0, 2);
   put(0x8769, 2), put(4, 2), put(1, 4), put(exifIfd, 4);
   put(0, 4);
-  put(1, 2);
+  put(exifEntries, 2);
   put(0x9003, 2), put(2, 2), put(uint32_t(date.size()), 4), put(strings + uint32_t(make.size() + model.size()), 4);
+  if (size) {
+    put(0xA002, 2), put(4, 2), put(1, 4), put(f.exifWidth, 4);
+    put(0xA003, 2), put(4, 2), put(1, 4), put(f.exifHeight, 4);
+  }
   put(0, 4);
   for (const auto* s : {&make, &model, &date}) t.insert(t.end(), s->begin(), s->end());
   return t;

@@ -25,7 +25,7 @@ t::Bytes cameraFile(bool withMdcv, const std::string& xmp = xmpPacket()) {
   std::vector<t::PropertyRef> props = primaryProperties({9, 16, 9, false}, 1);
   if (withMdcv) props.push_back({t::mdcv(kMdcvGreenBlueRed, kMdcvMax, kMdcvMin)});
   f.items.push_back(z8::testing::pictureItem(1, fixturePicture("hdr_420_limited_single"), props));
-  addMetadataItems(f, 1, exifItemPayload(exifTiff({})), xmp);
+  addMetadataItems(f, 1, exifItemPayload(exifTiff({.exifWidth = 1111, .exifHeight = 2222})), xmp);
   return f.build();
 }
 
@@ -70,7 +70,10 @@ TEST_F(MetadataProcess, ExiftoolReadsTheCamerasFieldsWithANormalOrientationInEve
   t::writeFile(input, cameraFile(true));
   // An SDR camera file, turned the other way, whose Exif is little-endian.
   const std::string sdrInput = (dir_ / "sdr-camera.heic").string();
-  t::writeFile(sdrInput, sdrCameraFile(3, exifItemPayload(exifTiff({.littleEndian = true})), xmpPacket()));
+  t::writeFile(
+      sdrInput,
+      sdrCameraFile(3, exifItemPayload(exifTiff({.littleEndian = true, .exifWidth = 1111, .exifHeight = 2222})),
+                    xmpPacket()));
   struct Row {
     const char* label;
     std::vector<std::string> args;
@@ -89,16 +92,19 @@ TEST_F(MetadataProcess, ExiftoolReadsTheCamerasFieldsWithANormalOrientationInEve
     auto r = host(args);
     ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
     auto read = t::runProcess({Z8_EXIFTOOL, "-a", "-G1", "-S", "-n", "-Make", "-Model", "-DateTimeOriginal",
-                               "-IFD0:Orientation", "-XMP-tiff:Orientation", "-XMP-xmp:CreatorTool", out});
+                               "-IFD0:Orientation", "-ExifIFD:ExifImageWidth", "-ExifIFD:ExifImageHeight",
+                               "-XMP-tiff:Orientation", "-XMP-xmp:CreatorTool", out});
     ASSERT_EQ(read.exitStatus, 0) << row.label << ": " << read.err;
     EXPECT_EQ(read.out,
               "[IFD0] Make: Z8 Test Optics\n"
               "[IFD0] Model: Model Seven\n"
               "[ExifIFD] DateTimeOriginal: 2026:12:31 12:34:56\n"
               "[IFD0] Orientation: 1\n"
+              "[ExifIFD] ExifImageWidth: 2222\n"
+              "[ExifIFD] ExifImageHeight: 1111\n"
               "[XMP-tiff] Orientation: 1\n"
               "[XMP-xmp] CreatorTool: Z8 Test Firmware 1.2\n")
-        << row.label;
+        << row.label << ": both pictures are turned a quarter, their size with them";
     EXPECT_EQ(read.err, "") << row.label;
   }
   // The Ultra HDR primary keeps its gain-map directory beside the photo's XMP, in one packet.

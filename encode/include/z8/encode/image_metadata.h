@@ -24,7 +24,8 @@ inline constexpr uint64_t kXmpCap = 1 << 20;
 struct ImageMetadata {
   std::optional<hif::MasteringDisplay> masteringDisplay;
   // The Exif's TIFF structure from its byte-order mark, its orientation set to 1 (normal): the
-  // outputs' pixels are already turned and mirrored.
+  // outputs' pixels are already turned and mirrored; after a quarter turn its ExifImageWidth and
+  // ExifImageHeight are traded, as the pixels' sides are.
   std::vector<uint8_t> exif;
   // The XMP packet as the file has it, with any tiff:Orientation set to 1 for the same reason.
   std::string xmp;
@@ -36,8 +37,10 @@ ImageMetadata readImageMetadata(std::span<const uint8_t> file);
 ImageMetadata readImageMetadataFile(const std::string& path);
 
 // Sets the Orientation entry of a TIFF structure's first directory to 1 in place, where there
-// is one; false when the structure is not one (no byte-order mark, directory out of bounds).
-bool normaliseExifOrientation(std::vector<uint8_t>& tiff);
+// is one, and where `quarterTurned` trades the Exif directory's ExifImageWidth and
+// ExifImageHeight; false when the structure is not one (no byte-order mark, directory out of
+// bounds).
+bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned = false);
 
 // Sets every tiff:Orientation of an XMP packet, as attribute or as element, to 1.
 std::string normaliseXmpOrientation(std::string xmp);
