@@ -241,14 +241,17 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     v.gamma = std::stod(meta["hdrgm:Gamma"]);
     v.offsetSdr = std::stod(meta["hdrgm:OffsetSDR"]);
     v.offsetHdr = std::stod(meta["hdrgm:OffsetHDR"]);
-    // The map's range is that of its blocks' means: inside the picture's own.
+    // The map's range is that of its blocks' means: inside the picture's own. The Display-P3
+    // ratio, a boost of every component, is stored by the luminance rule with offsets, which
+    // lies between 0 and the boost.
+    if (row.p3) lo = std::min(lo, 0.0f), hi = std::max(hi, 0.0f);
     EXPECT_GE(v.minLog2, lo - 1e-3) << row.label;
     EXPECT_LE(v.maxLog2, hi + 1e-3) << row.label;
     EXPECT_GT(v.maxLog2, v.minLog2) << row.label;
     EXPECT_EQ(v.gamma, 1.0);
-    // The Display-P3 ratio is a boost of every component without offsets.
-    EXPECT_EQ(v.offsetSdr, row.p3 ? 0.0 : 1.0 / 64);
-    EXPECT_EQ(v.offsetHdr, row.p3 ? 0.0 : 1.0 / 64);
+    // One offset rule for both primaries, so that black needs no boost.
+    EXPECT_EQ(v.offsetSdr, 1.0 / 64) << row.label;
+    EXPECT_EQ(v.offsetHdr, 1.0 / 64) << row.label;
     bool icc = false;
     for (const auto& [n, payload] : appSegments(file)) icc = icc || (n == 2 && payload.rfind("ICC_PROFILE", 0) == 0);
     EXPECT_EQ(icc, row.p3) << row.label;
@@ -285,7 +288,7 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     for (size_t p = 0; p < pixels; ++p) {
       const uint8_t* s = &sdr.samples[3 * p];
       const float* want = &lib.out[4 * p];
-      // Display P3: the ratio restores a pixel exactly unless a component was clipped at white.
+      // Display P3: the ratio restores a pixel unless a component was clipped at white.
       if (row.p3 && std::max({want[0], want[1], want[2]}) >= 0.999f) continue;
       const double y = luminance(s[0] / 255.0, s[1] / 255.0, s[2] / 255.0);
       const double t = mapCode(uint32_t(p % signal.width), uint32_t(p / signal.width)) / 255;

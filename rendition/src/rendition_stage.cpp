@@ -62,12 +62,7 @@ Outcome<Rendition> renderWithLibrary(const RenditionOptions& options, const road
   request.gainMap = options.gainMap;
   request.rotation = stream.rotation;
   request.threads = options.threads;
-  Outcome<Rendition> rendition = renderSdr(image, signal, compute, request);
-  if (!rendition.ok()) return rendition;
-  Rendition& r = rendition.value();
-  // The Display-P3 ratio is a per-component boost without offsets: HDR = SDR * 2^ratio.
-  if (options.p3) r.gainMapValues.offsetSdr = r.gainMapValues.offsetHdr = 0;
-  return rendition;
+  return renderSdr(image, signal, compute, request);
 }
 
 Outcome<Rendition> renderDecoded(const road::DecodedFile& file, const RenditionOptions& options) {

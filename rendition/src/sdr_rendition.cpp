@@ -174,6 +174,38 @@ uint16_t ratioWord(float ratio) {
 
 float ratioOfWord(uint16_t word) { return kRatioLow + float(word) / kRatioSteps; }
 
+// The Display-P3 shader's ratio is the tone map's compression alone (HDR = SDR * 2^ratio): 0 at
+// black and the curve's whole compression just above it, so that a map of a dark picture flips
+// between the two in its noise. The map takes the BT.709 shader's rule for both: log2 of the
+// (luminance + 1/64) ratio, here from the SDR pixel's Display-P3 luminance and the HDR luminance
+// that the shader's ratio gives it.
+constexpr float kRatioOffset = 1.0f / 64;
+constexpr float kP3Luminance[3] = {0.22897456f, 0.69173855f, 0.07928691f};
+constexpr int kSrgbSteps = 4096;
+
+const std::vector<float>& srgbLightTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kSrgbSteps + 2);
+    for (int i = 0; i <= kSrgbSteps; ++i) {
+      const double e = double(i) / kSrgbSteps;
+      t[size_t(i)] = float(e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4));
+    }
+    t[kSrgbSteps + 1] = t[kSrgbSteps];  // so that 1 interpolates within the table
+    return t;
+  }();
+  return table;
+}
+
+float offsetRatio(const std::vector<float>& table, const float* e) {
+  float sdr = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float at = std::clamp(e[c], 0.0f, 1.0f) * kSrgbSteps;
+    const auto i = size_t(at);
+    sdr += kP3Luminance[c] * (table[i] + (table[i + 1] - table[i]) * (at - float(i)));
+  }
+  return std::log2((sdr * std::exp2(e[3]) + kRatioOffset) / (sdr + kRatioOffset));
+}
+
 uint8_t code8(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return 255;
@@ -429,6 +461,7 @@ Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::Co
       // Each pixel lands in its own place of the output: the handles' threads never share one.
       uint8_t* sdr = r.sdr.bytes.data();
       const float* e = worker.result.data();
+      const std::vector<float>& srgb = srgbLightTable();
       // Run by run along source rows: a row lands on a line of the output, stepped by `step`.
       for (size_t p = at, end = at + count; p < end;) {
         const uint32_t x = uint32_t(p % w), y = y0 + uint32_t(p / w);
@@ -437,7 +470,7 @@ Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::Co
         const ptrdiff_t step = place.step();
         for (uint32_t i = 0; i < run; ++i, e += 4, to += step) {
           sdr[3 * to] = code8(e[0]), sdr[3 * to + 1] = code8(e[1]), sdr[3 * to + 2] = code8(e[2]);
-          if (request.gainMap) ratios[size_t(to)] = ratioWord(e[3]);
+          if (request.gainMap) ratios[size_t(to)] = ratioWord(request.p3 ? offsetRatio(srgb, e) : e[3]);
         }
         p += run;
       }

@@ -70,26 +70,37 @@ TEST(SdrRendition, TurnsThePictureAsTheImageIsShown) {
 }
 
 // The map is as small as the ratio's detail allows: a gentle ramp needs a quarter of the size per
-// side, luma that alternates from pixel to pixel needs every pixel.
+// side, luma that alternates from pixel to pixel needs every pixel. Near black, where SDR and HDR
+// differ by less than the offsets, the ratio is flat in either primaries: noise between black and
+// a code above it needs no boost either way.
 TEST(SdrRendition, StoresTheGainMapSmallerWhereTheRatioIsSmooth) {
   auto lib = openLibrary();
   if (!lib) return;
   picture::YcbcrImage checker = ramp(256, 192, 700);
+  picture::YcbcrImage nearBlack = ramp(256, 192, 700);
   for (uint32_t y = 0; y < 192; ++y)
-    for (uint32_t x = 0; x < 256; ++x) checker.y[size_t(y) * 256 + x] = (x + y) % 2 ? 900 : 150;
+    for (uint32_t x = 0; x < 256; ++x) {
+      checker.y[size_t(y) * 256 + x] = (x + y) % 2 ? 900 : 150;
+      nearBlack.y[size_t(y) * 256 + x] = (x * 7 + y * 3) % 5 ? 0 : 40;
+    }
   struct Row {
     const char* label;
     picture::YcbcrImage image;
     uint32_t rotation, width, height;
+    bool p3 = false;
   } rows[] = {
       {"gentle ramp", ramp(256, 192, 700), 0, 64, 48},
       {"gentle ramp, turned", ramp(256, 192, 700), 1, 48, 64},
+      {"gentle ramp, Display P3", ramp(256, 192, 700), 0, 64, 48, true},
       {"alternating luma", checker, 0, 256, 192},
+      {"near-black noise", nearBlack, 0, 64, 48},
+      {"near-black noise, Display P3", nearBlack, 0, 64, 48, true},
   };
   for (const auto& row : rows) {
     RenditionRequest request;
     request.gainMap = true;
     request.rotation = row.rotation;
+    request.p3 = row.p3;
     Rendition r = rendered(row.image, *lib, request);
     ASSERT_FALSE(HasFailure()) << row.label;
     EXPECT_EQ(r.gainMap.width, row.width) << row.label;
