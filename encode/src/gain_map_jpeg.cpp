@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <thread>
 
 #include <jpeglib.h>
+
+#include "jpeg_huffman.h"
 
 #include "z8/base/md5.h"
 #include "z8/bytes.h"
@@ -53,16 +56,18 @@ struct Segment {
 
 // The picture is coded in strips of whole coding-block rows, on several threads, each strip one
 // restart interval: the strips' coded data joined with restart markers is the very file one
-// encoder writes with that restart interval. So the standard Huffman tables serve every strip
-// (an optimised table would differ from strip to strip), and the bytes do not depend on the
-// number of threads.
+// encoder writes with that restart interval. The Huffman tables are made for the picture: each
+// strip's symbols are counted first (coded with the standard tables and read back as
+// coefficients), the counts added up, and every strip coded with the tables made from the sum,
+// which are the tables libjpeg's own optimisation makes for the whole picture with that restart
+// interval. Counts add up exactly in any order, so the bytes do not depend on the number of
+// threads.
 //
-// A grey picture is a gain map, which is often small: there the standard tables, the restart
-// markers and the JFIF segment are a good share of its bytes. It has no JFIF segment (a grey
-// JPEG needs none to be read), and up to kOptimisedMapPixels it is coded in one pass with tables
-// made for it (libjpeg gathers the statistics first; the decoded samples are the same). Larger
-// maps keep the strips: one pass over a 12-megapixel map costs about 0.1 s on one thread and a
-// full-size coefficient buffer, for some 7 % of its bytes.
+// A grey picture is a gain map, which is often small: there the restart markers and the JFIF
+// segment are a good share of its bytes. It has no JFIF segment (a grey JPEG needs none to be
+// read), and up to kOptimisedMapPixels it is coded in one pass (libjpeg gathers the statistics
+// first; the decoded samples are the same). Larger maps keep the strips: one pass over a
+// 12-megapixel map costs about 0.1 s on one thread and a full-size coefficient buffer.
 constexpr uint32_t kBlock = 8;                    // rows and columns of a coding block (no subsampling)
 constexpr uint32_t kStripBlockRows = 8;           // 64 pixel rows
 constexpr uint32_t kMostIntervalBlocks = 65'535;  // the restart interval is a 16-bit count
@@ -86,10 +91,31 @@ struct Coded {
   std::string error;
 };
 
+// The tables every strip of a picture is coded with: luminance (0) and chrominance (1).
+struct Tables {
+  HuffmanTable dc[2], ac[2];
+};
+
+void useTables(j_compress_ptr info, const Tables& tables) {
+  for (int t = 0; t < (info->num_components == 1 ? 1 : 2); ++t) {
+    const std::pair<JHUFF_TBL**, const HuffmanTable*> slots[] = {{&info->dc_huff_tbl_ptrs[t], &tables.dc[t]},
+                                                                 {&info->ac_huff_tbl_ptrs[t], &tables.ac[t]}};
+    for (const auto& [slot, table] : slots) {
+      if (!*slot) *slot = jpeg_alloc_huff_table(j_common_ptr(info));
+      std::memcpy((*slot)->bits, table->bits.data(), sizeof(*slot)->bits);
+      std::memcpy((*slot)->huffval, table->symbols.data(), sizeof(*slot)->huffval);
+      (*slot)->sent_table = FALSE;
+    }
+  }
+}
+
 // One strip as a JPEG of its own. Kept apart from its caller so that setjmp sees no automatic
 // variables change.
+// `tables`: the tables to code with, or null for the standard ones (or, where `optimised`, the
+// tables libjpeg makes for this picture alone).
 bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
-                   unsigned restartInterval, bool optimised, const std::vector<Segment>* segments, Coded& out) {
+                   unsigned restartInterval, bool optimised, const Tables* tables, const std::vector<Segment>* segments,
+                   Coded& out) {
   jpeg_compress_struct info{};
   JpegError e{};
   info.err = jpeg_std_error(&e.manager);
@@ -117,6 +143,7 @@ bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int c
   // halved chroma moves the luminance of saturated edges by more than the map's own steps.
   for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   info.restart_interval = restartInterval;
+  if (tables) useTables(&info, *tables);
   jpeg_start_compress(&info, TRUE);
   if (segments)
     for (const Segment& s : *segments)
@@ -131,6 +158,42 @@ bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int c
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return true;
+}
+
+// The symbols of a strip's JPEG, from its coefficients read back, added to `counts`. Kept apart
+// from its caller so that setjmp sees no automatic variables change.
+bool countStrip(const std::vector<uint8_t>& jpeg, SymbolCounts& counts, std::string& error) {
+  jpeg_decompress_struct info{};
+  JpegError e{};
+  info.err = jpeg_std_error(&e.manager);
+  e.manager.error_exit = onError;
+  e.manager.output_message = onMessage;
+  if (setjmp(e.jump)) {
+    jpeg_destroy_decompress(&info);
+    error = e.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&info);
+  countSymbols(&info, coefficients, counts);
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// Runs work(k) for every strip k on up to `threads` threads.
+template <class Work>
+void eachStrip(uint32_t count, unsigned threads, Work work) {
+  std::atomic<uint32_t> next = 0;
+  auto worker = [&] {
+    for (uint32_t k = next++; k < count; k = next++) work(k);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < std::min<unsigned>(threads, count); ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
 }
 
 // Walks a JPEG's segments from the start of image, each skipped by its own length, up to its
@@ -160,13 +223,14 @@ size_t codedDataOf(const std::vector<uint8_t>& jpeg, size_t* frameHeight) {
   return scan == 0 ? 0 : scan + 2 + loadBe16(&jpeg[scan + 2]);
 }
 
-// `optimised`: whether a small grey picture takes the one pass with its own tables.
+// `optimised`: whether the picture is coded with tables made for it (a small grey picture in
+// one pass), rather than the standard ones.
 bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int quality,
               const std::vector<Segment>& segments, std::vector<uint8_t>& out, std::string& error, unsigned threads,
               bool optimised = true) {
   if (optimised && components == 1 && uint64_t(width) * height <= kOptimisedMapPixels) {
     Coded whole;
-    if (!compressStrip(pixels, width, height, 1, quality, 0, true, &segments, whole)) {
+    if (!compressStrip(pixels, width, height, 1, quality, 0, true, nullptr, &segments, whole)) {
       error = whole.error;
       return false;
     }
@@ -174,19 +238,33 @@ bool compress(const uint8_t* pixels, uint32_t width, uint32_t height, int compon
     return true;
   }
   const Strips strips = stripsOf(width, height);
+  const size_t stride = size_t(width) * unsigned(components);
   std::vector<Coded> coded(strips.count);
-  std::atomic<uint32_t> next = 0;
-  auto work = [&] {
-    for (uint32_t k = next++; k < strips.count; k = next++) {
-      const uint32_t y0 = k * strips.rows, rows = std::min(strips.rows, height - y0);
-      compressStrip(pixels + size_t(y0) * width * unsigned(components), width, rows, components, quality,
-                    strips.interval, false, k == 0 ? &segments : nullptr, coded[k]);
-    }
+  // The first strip's file carries the segments, once it is coded for the picture.
+  auto strip = [&](uint32_t k, const Tables* tables, bool final, Coded& into) {
+    const uint32_t y0 = k * strips.rows;
+    compressStrip(pixels + size_t(y0) * stride, width, std::min(strips.rows, height - y0), components, quality,
+                  strips.interval, false, tables, final && k == 0 ? &segments : nullptr, into);
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < std::min<unsigned>(threads, strips.count); ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  std::optional<Tables> tables;
+  if (optimised) {
+    std::vector<SymbolCounts> counts(strips.count);
+    eachStrip(strips.count, threads, [&](uint32_t k) {
+      Coded standard;
+      strip(k, nullptr, false, standard);
+      if (standard.error.empty())
+        countStrip(standard.bytes, counts[k], coded[k].error);
+      else
+        coded[k].error = standard.error;
+    });
+    SymbolCounts sum;
+    for (const SymbolCounts& c : counts) sum.add(c);
+    tables.emplace();
+    for (int t = 0; t < 2; ++t) tables->dc[t] = optimalTable(sum.dc[t]), tables->ac[t] = optimalTable(sum.ac[t]);
+  }
+  eachStrip(strips.count, threads, [&](uint32_t k) {
+    if (coded[k].error.empty()) strip(k, tables ? &*tables : nullptr, true, coded[k]);
+  });
   size_t total = 0;
   for (const Coded& c : coded) {
     if (!c.error.empty()) {

@@ -98,8 +98,11 @@ TEST(GainMapJpeg, WritesAPlainJpegWithoutIndex) {
   EXPECT_EQ(decodeJpeg(out.bytes).width, 37u);
 }
 
-// The oracle: libjpeg coding the whole picture in one go with the same quality and sampling.
-std::vector<uint8_t> codedWhole(const uint8_t* pixels, uint32_t w, uint32_t h, int components, int quality) {
+// The oracle: libjpeg coding the whole picture in one go with the same quality and sampling,
+// with the standard tables or, `optimised`, tables made for it, and a restart marker every
+// `restartInterval` coding blocks (0 for none).
+std::vector<uint8_t> codedWhole(const uint8_t* pixels, uint32_t w, uint32_t h, int components, int quality,
+                                bool optimised = false, unsigned restartInterval = 0) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -112,6 +115,8 @@ std::vector<uint8_t> codedWhole(const uint8_t* pixels, uint32_t w, uint32_t h, i
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  info.optimize_coding = optimised;
+  info.restart_interval = restartInterval;
   jpeg_start_compress(&info, TRUE);
   for (uint32_t y = 0; y < h; ++y) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(y) * w * unsigned(components));
@@ -127,7 +132,7 @@ std::vector<uint8_t> codedWhole(const uint8_t* pixels, uint32_t w, uint32_t h, i
 TEST(GainMapJpeg, StripsCodedOnSeveralThreadsDecodeAsThePictureCodedWhole) {
   struct Size {
     uint32_t w, h;
-  } sizes[] = {{1, 1}, {37, 64}, {37, 65}, {37, 150}, {203, 129}};
+  } sizes[] = {{1, 1}, {37, 64}, {37, 65}, {37, 150}, {203, 129}, {640, 700}};
   for (const Size& size : sizes) {
     const std::string label = std::to_string(size.w) + "x" + std::to_string(size.h);
     Pictures p;
@@ -161,9 +166,19 @@ TEST(GainMapJpeg, StripsCodedOnSeveralThreadsDecodeAsThePictureCodedWhole) {
     EXPECT_LT(file.size() - size_t(primary) - xmpOf({file.begin() + primary, file.end()}).size(), standard.size())
         << label;
     EXPECT_EQ(decodeJpeg(encodeGreyJpeg(p.map, colour::kGainMapQuality, 4)).samples, map.samples) << label;
+    // The strips share tables made from all their symbols: the very file libjpeg writes when it
+    // makes tables for the whole picture, with a restart marker where each strip begins.
+    const unsigned stripInterval = 8 * ((size.w + 7) / 8);
     Outcome<JpegFile> plain = encodeSdrJpeg(p.sdr, nullptr, 3);
     ASSERT_TRUE(plain.ok()) << label;
-    EXPECT_EQ(decodeJpeg(plain.value().bytes).samples, sdr.samples) << label;
+    EXPECT_EQ(plain.value().bytes,
+              codedWhole(p.sdr.bytes.data(), size.w, size.h, 3, kPrimaryQuality, true, stripInterval))
+        << label;
+    for (unsigned threads : {1u, 2u, 7u}) {
+      Outcome<JpegFile> again = encodeSdrJpeg(p.sdr, nullptr, threads);
+      ASSERT_TRUE(again.ok()) << label;
+      EXPECT_EQ(again.value().bytes, plain.value().bytes) << label << ", " << threads << " threads";
+    }
   }
 }
 

@@ -33,7 +33,8 @@ struct JpegMetadata {
 
 // `icc`: an ICC profile to embed (Display P3), or null for plain sRGB. A failure has the status
 // outputFailed. Pictures are coded in strips of 64 rows on up to `threads` threads, each strip
-// one restart interval; the bytes do not depend on the number of threads.
+// one restart interval, with Huffman tables made for the whole picture; the bytes do not depend
+// on the number of threads.
 Outcome<JpegFile> encodeSdrJpeg(const picture::RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads = 1,
                                 const JpegMetadata& metadata = {});
 // The primary carries the metadata, its XMP packet joined with the gain-map directory.
