@@ -18,6 +18,8 @@
 #include "z8/base/child_process.h"
 #include "z8/base/utf8_path.h"
 #include "z8/base/cpu_count.h"
+#include "z8/base/folder_listing.h"
+#include "z8/base/path_facts.h"
 #include "z8/base/stop_signals.h"
 #include "z8/host/report_text.h"
 #include "z8/wire/worker_answer.h"
@@ -111,7 +113,7 @@ FolderFile judge(FolderFile f, const ChildResult& r) {
 std::string lineFor(const FolderFile& f, const std::string& outputDir) {
   switch (f.verdict) {
     case FileVerdict::converted:
-      return "converted " + f.input + " -> " + outputDir + "/" + f.output +
+      return "converted " + f.input + " -> " + pathInFolder(outputDir, f.output) +
              (f.outputTakenBy.empty() ? "" : " (renamed: " + f.wantedOutput + " is " + f.outputTakenBy + "'s)");
     case FileVerdict::refused: return "refused " + f.input + ": " + f.detail;
     default: return "failed " + f.input + ": " + f.detail;
@@ -121,22 +123,24 @@ std::string lineFor(const FolderFile& f, const std::string& outputDir) {
 }  // namespace
 
 Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, OutputMode mode) {
-  auto unreadable = [&](const std::error_code& ec) {
-    return Failure{ExitStatus::inputUnreadable, "cannot read the folder " + inputDir + ": " + ec.message() + "."};
-  };
+  const FolderListing listing = listFolder(inputDir);
+  if (!listing.error.empty())
+    return Failure{ExitStatus::inputUnreadable, "cannot read the folder " + inputDir + ": " + listing.error + "."};
   std::vector<FolderFile> files;
-  std::error_code ec;
-  fs::directory_iterator it(pathFromUtf8(inputDir), ec), end;
-  if (ec) return unreadable(ec);
-  for (; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::error_code typeError;
-    if (!heifName(it->path()) || !fs::is_regular_file(it->path(), typeError)) continue;
+  for (const FolderEntry& entry : listing.entries) {
+    if (!heifName(pathFromUtf8(entry.name))) continue;
     FolderFile f;
-    f.input = utf8Of(it->path().filename());
+    f.input = entry.name;
+    // A file that cannot be examined is a failure of the run, never a file that was not there.
+    std::string error = entry.error;
+    if (error.empty()) {
+      const PathFacts facts = inspectPath(pathInFolder(inputDir, entry.name), PathAccess::lookOnly);
+      if (facts.kind != PathKind::regular && facts.error.empty()) continue;
+      error = facts.error;
+    }
+    if (!error.empty()) f.detail = "cannot be examined: " + error;
     files.push_back(std::move(f));
   }
-  if (ec) return unreadable(ec);
   std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.input < b.input; });
   // Outputs are named after the input's stem; inputs whose stems coincide keep their whole name.
   // Every kind a mode makes of either source has the same extension.
@@ -198,8 +202,12 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
   auto work = [&](size_t slice) {
     if (slices.size() > 1) confineThreadTo(slices[slice]);
     for (size_t i = next++; i < files.size(); i = next++) {
-      const std::string input = options.inputDir + "/" + files[i].input;
-      const std::string output = options.outputDir + "/" + files[i].output;
+      if (!files[i].detail.empty()) {
+        report(i, files[i]);
+        continue;
+      }
+      const std::string input = pathInFolder(options.inputDir, files[i].input);
+      const std::string output = pathInFolder(options.outputDir, files[i].output);
       std::vector<std::string> args = options.workerFlags;
       args.emplace_back(wire::kWorkerOption);
       args.push_back(input);
@@ -207,9 +215,7 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
       ChildOutput limits;
       limits.cap = kWorkerOutputCap;
       limits.graceSeconds = kWorkerGraceSeconds;
-      std::error_code sizeError;
-      const uintmax_t bytes = fs::file_size(input, sizeError);
-      limits.deadlineSeconds = options.deadline.forWorker(sizeError ? 0 : uint64_t(bytes));
+      limits.deadlineSeconds = options.deadline.forWorker(inspectPath(input, PathAccess::lookOnly).size);
       // A worker killed while writing leaves its temporary file; so may one ended by a stop request.
       StopCleanup leftovers;
       leftovers.hold([output] { removeTemporaries(output); });

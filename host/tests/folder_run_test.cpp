@@ -209,5 +209,23 @@ TEST(FolderRun, JudgesEachFileByItsWorkersAnswer) {
   EXPECT_EQ(errors, "");
 }
 
+// An entry with a HEIF name that cannot be examined (a link to nothing, a loop of links) is a
+// failed line, never a file that was not there; no worker runs for it.
+TEST(FolderRun, FailsEachFileThatCannotBeExamined) {
+  ScriptedFolder folder("z8_unexamined", {"b.heic"},
+                        "case \"$2\" in *b.heic) printf 'Z8WORKER1 status=0\\n'; exit 0;; esac\nexit 1");
+  const fs::path in = folder.options.inputDir;
+  fs::create_symlink(in / "nowhere", in / "a.heic");
+  fs::create_symlink(in / "loop.hif", in / "loop.hif");
+  fs::create_symlink(in / "nowhere", in / "notes.txt");  // not a HEIF name: not the run's business
+  ExitStatus status;
+  EXPECT_EQ(folder.run(&status),
+            "failed a.heic: cannot be examined: No such file or directory\n"
+            "converted b.heic -> OUT/b.png\n"
+            "failed loop.hif: cannot be examined: Too many levels of symbolic links\n"
+            "3 files: 1 converted, 0 refused, 2 failed\n");
+  EXPECT_EQ(status, ExitStatus::someFilesFailed);
+}
+
 }  // namespace
 }  // namespace z8::host

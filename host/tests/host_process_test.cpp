@@ -431,6 +431,24 @@ TEST_F(HostProcess, WritesAnOutputWhoseNameIsAsLongAsTheFileSystemAllows) {
   EXPECT_EQ(entries(dir_ / "folder"), std::vector<std::string>{std::string(250, 'y') + ".png"});
 }
 
+// A folder whose entry cannot be examined does not end in success: the entry gets its line.
+TEST_F(HostProcess, FailsAFolderEntryThatCannotBeExamined) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  fs::create_directories(dir_ / "in");
+  t::writeFile((dir_ / "in" / "a.heic").string(), singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  fs::create_symlink(dir_ / "in" / "gone.heic", dir_ / "in" / "b.heic");
+  const std::string folder = (dir_ / "folder").string();
+  auto r = runHost({"--tools", tools.string(), (dir_ / "in").string(), folder});
+  EXPECT_EQ(r.exitStatus, 11);
+  EXPECT_EQ(r.out, "converted a.heic -> " + folder +
+                       "/a.png\n"
+                       "failed b.heic: cannot be examined: No such file or directory\n"
+                       "2 files: 1 converted, 0 refused, 1 failed\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(entries(dir_ / "folder"), std::vector<std::string>{"a.png"});
+}
+
 TEST_F(HostProcess, ReportsWhatPreflightSaidAndWhereThePngIs) {
   if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
   fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});

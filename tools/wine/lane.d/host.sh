@@ -27,10 +27,19 @@ host_cell() {
     host_run "$host_dir/runs/$side" "$host_dir/runs/$side/$row" "$side" "../../../files/${names[$row]}" "$row.png"
   done
 }
-# The same comparison as the table's, plus the PNG: both or neither, and byte for byte.
+# The same comparison as the table's, plus the PNG: both or neither, and byte for byte. Windows
+# joins paths with backslashes where Linux uses slashes: the texts are compared with every
+# backslash read as a slash (in copies beside them, STEM.slashed.out and .err).
+slashed() {
+  local stem=$1 stream
+  for stream in out err; do tr '\\' / <"$stem.$stream" >"$stem.slashed.$stream"; done
+  cp "$stem.status" "$stem.slashed.status"
+}
 host_same() {
   local a=$1 b=$2
-  same "$a" "$b" || return 1
+  slashed "$a"
+  slashed "$b"
+  same "$a.slashed" "$b.slashed" || return 1
   [ -e "$a.png" ] || { [ ! -e "$b.png" ]; return; }
   cmp -s "$a.png" "$b.png"
 }
@@ -38,8 +47,8 @@ host_difference() {
   local a=$1 b=$2 label=$3
   echo "wine lane: z8_host DIFFERENCE on $label"
   echo "  exit status: Linux $(cat "$a.status"), Wine $(cat "$b.status")"
-  cmp -s "$a.out" "$b.out" || show_difference "$a.out" "$b.out" "standard output"
-  cmp -s "$a.err" "$b.err" || show_difference "$a.err" "$b.err" "standard error"
+  cmp -s "$a.slashed.out" "$b.slashed.out" || show_difference "$a.slashed.out" "$b.slashed.out" "standard output"
+  cmp -s "$a.slashed.err" "$b.slashed.err" || show_difference "$a.slashed.err" "$b.slashed.err" "standard error"
   if [ -e "$a.png" ] || [ -e "$b.png" ]; then
     { [ -e "$a.png" ] && [ -e "$b.png" ]; } || { echo "  the PNG was written on one side only"; exit 1; }
     show_difference "$a.png" "$b.png" "PNG"
@@ -62,7 +71,7 @@ for side in linux wine; do
     --tools "../$hang_name/$side" ../../../files/hdr-pq-grid.heic out.png &
 done
 
-export -f host_run host_cell
+export -f host_run host_cell slashed
 export host_dir linux_host win_host
 printf '%s\n' "${!names[@]}" | xargs -P "$jobs" -I{} bash -c 'mapfile -t names <"$lane/names"; host_cell {}'
 printf '%-40s %10s %s\n' file bytes "z8_host (HDR PNG)"
@@ -150,6 +159,30 @@ host_same "$host_dir/long/linux.run" "$host_dir/long/wine.run" ||
 [ -e "$host_dir/long/linux.run.png" ] || { echo "wine lane: z8_host wrote no PNG on a long path"; exit 1; }
 printf '%-40s status=%s, png=identical\n' "z8_host, path of $((${#long_dir} + 7)) characters" \
   "$(cat "$host_dir/long/linux.run.status")"
+
+# A folder beyond MAX_PATH, named relatively and, under Wine, in the \\?\ form: its files are
+# converted or refused as on Linux (the C++ library's directory iterator saw an empty folder there).
+long_folder=$host_dir/long-folder
+for side in linux wine; do
+  mkdir -p "$long_folder/$side/$long_dir"
+  cp samples/hdr-pq-grid.heic samples/sdr-p3-refused.heic "$long_folder/$side/$long_dir"
+  host_run "$long_folder/$side" "$long_folder/$side.run" "$side" --jobs 2 "$long_dir" out
+  cp "$long_folder/$side/out/hdr-pq-grid.png" "$long_folder/$side.run.png" 2>/dev/null || true
+done
+host_same "$long_folder/linux.run" "$long_folder/wine.run" ||
+  host_difference "$long_folder/linux.run" "$long_folder/wine.run" "a folder of ${#long_dir} characters"
+grep -qxF 'converted hdr-pq-grid.heic -> out\hdr-pq-grid.png' "$long_folder/wine.run.out" ||
+  { cat "$long_folder/wine.run.out"; echo "wine lane: z8_host.exe did not convert in a long folder"; exit 1; }
+# Wine's drive Z: is the root of the Linux file system.
+extended='\\?\Z:'$(tr / '\\' <<<"$long_folder/wine/$long_dir")
+host_run "$long_folder/wine" "$long_folder/extended.run" wine "$extended" extended-out
+[ "$(cat "$long_folder/extended.run.status")" = 4 ] &&
+  [ "$(tail -n 1 "$long_folder/extended.run.out")" = "2 files: 1 converted, 1 refused, 0 failed" ] &&
+  cmp -s "$long_folder/wine/extended-out/hdr-pq-grid.png" "$long_folder/linux.run.png" ||
+  { cat "$long_folder/extended.run.out" "$long_folder/extended.run.err"; echo "wine lane: the \\?\ form of a long folder"; exit 1; }
+printf '%-40s status=4, %s, png=identical\n' "z8_host folder of ${#long_dir} characters" \
+  "$(tail -n 1 "$long_folder/linux.run.out")"
+printf '%-40s status=4, the same\n' "z8_host folder in the \\?\ form (${#extended})"
 
 # The SDR modes: on Linux the compute library runs on Vulkan; under Wine it opens no device, so
 # status 10 and the message that says so, and no file.

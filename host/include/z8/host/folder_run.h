@@ -37,8 +37,9 @@ struct FolderFile {
 
 // The files the folder mode converts: regular files named *.heic, *.heif or *.hif (any case),
 // in name order, each with its output name: the stem (the whole name where stems coincide),
-// and NAME~2, NAME~3, ... for a later file whose output would be an earlier one's, case aside. Fails (inputUnreadable)
-// when the folder cannot be read.
+// and NAME~2, NAME~3, ... for a later file whose output would be an earlier one's, case aside. An
+// entry with such a name that cannot be examined comes already failed, with "cannot be examined:
+// WHY" in its detail. Fails (inputUnreadable) when the folder cannot be read to its end.
 Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, OutputMode mode);
 
 struct FolderTally {
