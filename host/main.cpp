@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "z8/base/cpu_count.h"
+#include "z8/base/folder_listing.h"
 #include "z8/base/stop_signals.h"
 #include "z8/base/atomic_file.h"
 #include "z8/rendition/library_guard.h"
@@ -17,15 +18,18 @@
 #include "z8/base/path_facts.h"
 #include "z8/rendition/compute_library.h"
 #include "z8/base/exit_status.h"
+#include "z8/base/utf8_path.h"
 #include "z8/host/folder_run.h"
 #include "z8/host/host_run.h"
+#include "z8/host/output_kind.h"
 #include "z8/host/report_text.h"
 #include "z8/wire/worker_answer.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--fast] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
+    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--fast] [--overwrite] [--compute FILE] [--jobs N]\n"
+    "               INPUT [OUTPUT]\n";
 constexpr char kHelp[] =
     "Converts a HEIF image to a PNG or JPEG through the toolkit's programs and libraries.\n"
     "\n"
@@ -36,6 +40,7 @@ constexpr char kHelp[] =
     "  --gainmap     an Ultra HDR JPEG: the SDR rendition with a gain map that restores the HDR\n"
     "  --p3          the SDR rendition in Display P3 (with --sdr or --gainmap)\n"
     "  --fast        PNGs: Huffman codes only, several times faster to write and larger\n"
+    "  --overwrite   without OUTPUT: replace a file already beside INPUT under its name\n"
     "  --compute FILE  the z8_hdr_compute library (default: beside z8_host, or in the lib\n"
     "                folder of an installed tree)\n"
     "  --tools DIR   where preflight, z8_sdr_pack and z8_hevc_decode are\n"
@@ -44,6 +49,9 @@ constexpr char kHelp[] =
     "                processors (default: the usable processors, which each file shares)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
+    "\n"
+    "Without OUTPUT, the output goes beside INPUT, named after its stem: IMAGE.heic becomes\n"
+    "IMAGE.png (IMAGE.jpg with --gainmap); a file already there is kept unless --overwrite.\n"
     "\n"
     "When INPUT is a folder, every *.heic, *.heif and *.hif file in it is converted into the\n"
     "folder OUTPUT (made if missing), one line per file and a summary on standard output.\n"
@@ -57,17 +65,15 @@ constexpr char kHelp[] =
     "ended (exit status 12). Each call into z8_hdr_compute gets 30 s; one that crashes or has\n"
     "not returned by then ends z8_host (exit status 13). A folder's worker gets 120 s plus 60 s\n"
     "per MiB of its file.\n"
-    "\n"
-    "SIGTERM, SIGINT or SIGHUP ends every program z8_host started (folders: every worker) and\n"
-    "removes every temporary file; z8_host then exits with 128 plus the signal's number.\n"
+    "\n";
+constexpr char kHelpStatuses[] =
     "\n"
     "Exit status: 0 written, 1 internal error, 2 usage, 3 input unreadable, 4 refused by\n"
     "preflight and z8_sdr_pack, 5 accepted but not decodable (8-bit), 6 a program is missing,\n"
     "7 a program failed, 8 a program's output is malformed, 9 the output could not be written\n"
     "(or is not a regular file, or is the input itself) or standard output could not be written,\n"
     "10 z8_hdr_compute cannot be loaded or failed, 11 folders: a file failed, 12 a program ran\n"
-    "past its deadline, 13 z8_hdr_compute crashed or did not return in time, 128+N ended by\n"
-    "signal N.\n";
+    "past its deadline, 13 z8_hdr_compute crashed or did not return in time, ";
 
 // Folders: at most this many workers, whatever --jobs says.
 constexpr unsigned kMostJobs = 256;
@@ -82,8 +88,9 @@ bool exists(const std::string& path) {
 
 // Beside z8_host in a build tree; in an installed tree, in the lib folder next to bin.
 std::string defaultComputeLibrary(const std::string& home) {
-  const std::string beside = home + "/" + z8::rendition::ComputeLibrary::kFileName;
-  const std::string installed = home + "/" + Z8_HOST_BIN_TO_LIB + "/" + z8::rendition::ComputeLibrary::kFileName;
+  const std::string beside = z8::pathInFolder(home, z8::rendition::ComputeLibrary::kFileName);
+  const std::string installed =
+      z8::pathInFolder(z8::pathInFolder(home, Z8_HOST_BIN_TO_LIB), z8::rendition::ComputeLibrary::kFileName);
   return !exists(beside) && exists(installed) ? installed : beside;
 }
 
@@ -109,9 +116,12 @@ int z8::host::hostMain(int argc, char** argv) {
   // Before any thread starts: a stop request ends the programs and removes the temporary files.
   z8::handleStopSignals("z8_host");
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
+  if (args.size() == 1 && z8::host::isHelpSwitch(args[0])) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
+    std::fputs(z8::host::kStopHelp, stdout);
+    std::fputs(kHelpStatuses, stdout);
+    std::printf("%s.\n", z8::host::kStopStatusHelp);
     return withStandardOutput(ExitStatus::ok);
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -121,7 +131,8 @@ int z8::host::hostMain(int argc, char** argv) {
   const std::string self = z8::host::ownProgramPath();
   const std::string home = self.empty() ? "." : z8::folderOf(self);
   z8::host::HostOptions options;
-  bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false, worker = false;
+  bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false, worker = false,
+       overwrite = false;
   const unsigned cpus = z8::usableCpuCount();
   unsigned jobs = cpus;
   bool usable = true, jobsInRange = true;
@@ -143,6 +154,8 @@ int z8::host::hostMain(int argc, char** argv) {
       options.p3 = true;
     else if (a == "--fast" && !options.fastPng)
       options.fastPng = true;
+    else if (a == "--overwrite" && !overwrite)
+      overwrite = true;
     else if (a == z8::wire::kWorkerOption && !worker)
       worker = true;
     else
@@ -150,9 +163,12 @@ int z8::host::hostMain(int argc, char** argv) {
   }
   if (!haveTools) options.toolsDir = home;
   if (!haveCompute) options.computeLibrary = defaultComputeLibrary(home);
+  // INPUT alone (a file dropped on the program, too) is written beside itself.
+  const bool beside = !worker && args.size() == next + 1;
+  if (beside && next < args.size() && !args[next].empty() && args[next][0] != '-') args.push_back("");
   if (!usable || (sdr && gainMap) || (options.p3 && !sdr && !gainMap) || args.size() != next + 2 ||
-      args[next].empty() || args[next + 1].empty() || args[next][0] == '-' || args[next + 1][0] == '-' ||
-      options.toolsDir.empty() || options.computeLibrary.empty()) {
+      args[next].empty() || (args[next + 1].empty() && !beside) || args[next][0] == '-' ||
+      args[next + 1].rfind('-', 0) == 0 || options.toolsDir.empty() || options.computeLibrary.empty()) {
     if (!jobsInRange) std::fprintf(stderr, "z8_host: --jobs takes a whole number from 1 to %u.\n", kMostJobs);
     std::fputs(kUsage, stderr);
     return z8::code(ExitStatus::usage);
@@ -160,6 +176,21 @@ int z8::host::hostMain(int argc, char** argv) {
   options.mode = sdr ? OutputMode::sdrPng : gainMap ? OutputMode::gainMapJpeg : OutputMode::hdrPng;
   options.input = args[next];
   options.output = args[next + 1];
+  if (beside) {
+    if (isDirectory(options.input)) {
+      std::fprintf(stderr, "z8_host: %s is a folder: give the folder for its outputs as OUTPUT.\n",
+                   z8::host::printable(options.input).c_str());
+      std::fputs(kUsage, stderr);
+      return z8::code(ExitStatus::usage);
+    }
+    const char* extension = z8::host::outputKind(z8::host::outputKindFor(options.mode, true)).extension;
+    options.output = z8::utf8Of(z8::pathFromUtf8(options.input).replace_extension(z8::pathFromUtf8(extension)));
+    if (!overwrite && exists(options.output)) {
+      std::fprintf(stderr, "z8_host: %s already exists; z8_host --overwrite replaces it.\n",
+                   z8::host::printable(options.output).c_str());
+      return z8::code(ExitStatus::outputFailed);
+    }
+  }
   // The conversion gains little past eight threads; a folder worker has a share of the processors.
   options.threads = std::min(8u, cpus);
 

@@ -11,8 +11,8 @@ StopState& stopState() {
   return *s;
 }
 
-std::string stopLine(const char* program, const char* signalName, int signal) {
-  return std::string(program) + ": stopped by " + signalName + " (signal " + std::to_string(signal) + ").\n";
+std::string stopLine(const char* program, const std::string& cause) {
+  return std::string(program) + ": stopped by " + cause + ".\n";
 }
 
 }  // namespace detail

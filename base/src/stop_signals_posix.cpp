@@ -81,7 +81,8 @@ const char* signalName(int signal) {
   awaitChildren(2);
   s.lock.lock();  // held until the end: nothing finishes or starts from here on
   for (auto& entry : s.cleanups) entry.second();
-  const std::string line = detail::stopLine(program, signalName(signal), signal);
+  const std::string line =
+      detail::stopLine(program, std::string(signalName(signal)) + " (signal " + std::to_string(signal) + ")");
   ssize_t ignored = ::write(2, line.data(), line.size());
   (void)ignored;
   ::_exit(128 + signal);

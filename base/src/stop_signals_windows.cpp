@@ -1,6 +1,7 @@
-// Stop requests on Windows: Ctrl-C and Ctrl-Break (as SIGINT) and closing the console, logging off
+// Stop requests on Windows: Ctrl+C and Ctrl+Break (as SIGINT) and closing the console, signing out
 // or shutting down (as SIGHUP) end every child's job, run the clean-ups still registered, print
-// one line and exit with 128 plus the signal's number, as the POSIX handling does.
+// one line naming what happened and exit with 128 plus the signal's number, as the POSIX handling
+// does.
 #include <windows.h>
 #include <io.h>
 
@@ -32,25 +33,26 @@ StopState& state() { return detail::stopState(); }
 
 const char* stopProgram = "";
 
-[[noreturn]] void carryOut(int signal) {
+// `cause` in the words a Windows user knows; the status is the POSIX one, 128 plus the signal.
+[[noreturn]] void carryOut(int signal, const char* cause) {
   StopState& s = state();
   s.lock.lock();  // held until the end: nothing finishes or starts from here on
   s.stopping = true;
   // Every child's whole tree at once; a worker's files are among the clean-ups of its parent.
   for (HANDLE job : jobs()) ::TerminateJobObject(job, kEndedCode);
   for (auto& entry : s.cleanups) entry.second();
-  const std::string line = detail::stopLine(stopProgram, signal == kSigInt ? "SIGINT" : "SIGHUP", signal);
+  const std::string line = detail::stopLine(stopProgram, cause);
   (void)::_write(2, line.data(), unsigned(line.size()));
   ::ExitProcess(UINT(128 + signal));
 }
 
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT: carryOut(kSigInt);
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: carryOut(kSigHup);
+    case CTRL_C_EVENT: carryOut(kSigInt, "Ctrl+C");
+    case CTRL_BREAK_EVENT: carryOut(kSigInt, "Ctrl+Break");
+    case CTRL_CLOSE_EVENT: carryOut(kSigHup, "closing its console window");
+    case CTRL_LOGOFF_EVENT: carryOut(kSigHup, "the user signing out");
+    case CTRL_SHUTDOWN_EVENT: carryOut(kSigHup, "Windows shutting down");
     default: return FALSE;
   }
 }

@@ -20,7 +20,8 @@ struct StopState {
 // Never destroyed: the thread that carries out a stop may use it while the program exits.
 StopState& stopState();
 
-// The one line a stop prints on standard error, in the same words on every platform.
-std::string stopLine(const char* program, const char* signalName, int signal);
+// The one line a stop prints on standard error: "PROGRAM: stopped by CAUSE.", the cause in the
+// words of the platform ("SIGINT (signal 2)", "Ctrl+C").
+std::string stopLine(const char* program, const std::string& cause);
 
 }  // namespace z8::detail

@@ -8,6 +8,14 @@
 
 namespace z8::host {
 
+// How a user stops z8_host, in the words of the platform, for its help: the paragraph, and the
+// exit statuses of a stop for the list of statuses (one line break in it, where the list needs one).
+extern const char kStopHelp[];
+extern const char kStopStatusHelp[];
+
+// An argument that asks for the help: --help, and /? on Windows, where programs take that.
+bool isHelpSwitch(const std::string& argument);
+
 // The program's own file, as a UTF-8 path; empty when it cannot be found.
 std::string ownProgramPath();
 

@@ -8,6 +8,13 @@
 
 namespace z8::host {
 
+const char kStopHelp[] =
+    "SIGTERM, SIGINT or SIGHUP ends every program z8_host started (folders: every worker) and\n"
+    "removes every temporary file; z8_host then exits with 128 plus the signal's number.\n";
+const char kStopStatusHelp[] = "128+N ended by\nsignal N";
+
+bool isHelpSwitch(const std::string& argument) { return argument == "--help"; }
+
 std::string ownProgramPath() {
   std::vector<char> buf(PATH_MAX + 1, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), PATH_MAX);

@@ -3,13 +3,23 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "process_setup.h"
+#include "z8/base/stop_signals.h"
 #include "z8/base/windows_system.h"
 
 namespace z8::host {
+
+const char kStopHelp[] =
+    "Ctrl+C or Ctrl+Break, or closing the console window, ends every program z8_host started\n"
+    "(folders: every worker) and removes every temporary file; z8_host then exits with status\n"
+    "130 (Ctrl+C, Ctrl+Break) or 129 (the console closed, signing out, shutting down).\n";
+const char kStopStatusHelp[] = "129 or 130\nstopped";
+
+bool isHelpSwitch(const std::string& argument) { return argument == "--help" || argument == "/?"; }
 
 std::string ownProgramPath() {
   std::vector<wchar_t> path(32768);
@@ -18,11 +28,29 @@ std::string ownProgramPath() {
   return utf8FromWide(std::wstring(path.data(), n)).value_or(std::string());
 }
 
+namespace {
+
+UINT consoleCodePage = 0;  // the console's own output code page, given back at the end
+
+void restoreConsoleCodePage() {
+  if (consoleCodePage != 0) ::SetConsoleOutputCP(consoleCodePage);
+}
+
+}  // namespace
+
 void prepareProcess() {
   // Lines end in \n as on Linux, and UTF-8 names show as themselves on a console.
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
-  ::SetConsoleOutputCP(CP_UTF8);
+  // The console is the user's: its code page goes back as it was, at every exit and every stop.
+  consoleCodePage = ::GetConsoleOutputCP();
+  if (consoleCodePage != 0 && consoleCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit(restoreConsoleCodePage);
+    static StopCleanup stopped;
+    stopped.hold(restoreConsoleCodePage);
+  } else {
+    consoleCodePage = 0;
+  }
 }
 
 }  // namespace z8::host

@@ -18,7 +18,8 @@ namespace z8::testing {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--fast] [--compute FILE] [--jobs N] INPUT OUTPUT\n";
+    "usage: z8_host [--tools DIR] [--sdr | --gainmap] [--p3] [--fast] [--overwrite] [--compute FILE] [--jobs N]\n"
+    "               INPUT [OUTPUT]\n";
 
 class HostProcess : public ::testing::Test {
  protected:
@@ -50,7 +51,7 @@ TEST_F(HostProcess, PrintsUsageHelpAndVersion) {
     std::vector<std::string> args;
   } rows[] = {
       {"no arguments", {}},
-      {"one operand", {"a.heic"}},
+      {"an option where the operand goes", {"--sdr", "--fast"}},
       {"three operands", {"a.heic", "b.png", "c"}},
       {"unknown option", {"--faster", "a.heic", "b.png"}},
       {"tools without operands", {"--tools", "dir"}},
@@ -68,6 +69,30 @@ TEST_F(HostProcess, PrintsUsageHelpAndVersion) {
   auto version = runHost({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out.rfind("z8_host ", 0), 0u);
+}
+
+// INPUT alone, as when a file is dropped on the program: the output goes beside it under its
+// stem, and a file already there is kept unless --overwrite.
+TEST_F(HostProcess, WritesBesideTheInputWhenNoOutputIsNamed) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+  const std::string hdr = input("photo.v2.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  const std::string beside = (dir_ / "photo.v2.png").string();
+  auto r = runHost({"--tools", tools.string(), hdr});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find("\nwrote " + beside + " ("), std::string::npos) << r.out;
+  const auto written = fs::last_write_time(beside);
+  r = runHost({"--tools", tools.string(), hdr});
+  EXPECT_EQ(r.exitStatus, 9);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "z8_host: " + beside + " already exists; z8_host --overwrite replaces it.\n");
+  EXPECT_EQ(fs::last_write_time(beside), written);
+  r = runHost({"--tools", tools.string(), "--overwrite", hdr});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readPng(beside).bitDepth, 16);
+  r = runHost({"--tools", tools.string(), dir_.string()});
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.err, "z8_host: " + dir_.string() + " is a folder: give the folder for its outputs as OUTPUT.\n" + kUsage);
 }
 
 TEST_F(HostProcess, NamesTheLimitOfJobs) {

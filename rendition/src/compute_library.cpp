@@ -134,10 +134,22 @@ void ComputeLibrary::openHandle(ComputeDeviceInfo& info) {
               [&] { handle_ = exports_->open(reinterpret_cast<z8_hdr_device_info*>(&info)); });
 }
 
+// What a user can do when the library finds no device, in the terms of the platform.
+#ifdef _WIN32
+constexpr char kNoDeviceAdvice[] =
+    "the SDR rendition needs a Direct3D 11 device with compute shaders, which the graphics driver (or Windows' "
+    "WARP) provides; under Wine the library's shaders cannot be compiled, so --sdr and --gainmap do not work there.";
+#else
+constexpr char kNoDeviceAdvice[] =
+    "the SDR rendition needs a Vulkan device: a GPU's driver, or Mesa's lavapipe (the package mesa-vulkan-drivers) "
+    "where there is no GPU.";
+#endif
+
 Outcome<ComputeDeviceInfo> ComputeLibrary::open() {
   if (!handle_) openHandle(info_);
   if (!handle_)
-    return Failure{ExitStatus::computeFailed, "z8_hdr_compute opened no device (z8_hdr_open returned null)."};
+    return Failure{ExitStatus::computeFailed,
+                   std::string("z8_hdr_compute opened no device (z8_hdr_open returned null): ") + kNoDeviceAdvice};
   return info_;
 }
 

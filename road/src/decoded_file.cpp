@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "z8/base/child_process.h"
+#include "z8/base/folder_listing.h"
 #include "z8/base/path_facts.h"
 #include "z8/base/stage_clock.h"
 #include "z8/wire/decode_request.h"
@@ -84,7 +85,9 @@ class Road {
  private:
   static Failure failed(ExitStatus status, std::string message) { return {status, std::move(message)}; }
 
-  std::string tool(const char* name) const { return opt_.toolsDir + "/" + name + Z8_EXECUTABLE_SUFFIX; }
+  std::string tool(const char* name) const {
+    return pathInFolder(opt_.toolsDir, std::string(name) + Z8_EXECUTABLE_SUFFIX);
+  }
 
   // Before any work: the input must be a regular file, and the output, where it exists, a
   // regular file other than the input, since the finished file is renamed over it.

@@ -141,10 +141,41 @@ printf '%-40s status=%s, png=identical, with its Exif\n' "z8_host, camera file n
   "$(cat "$camera_dir/linux.run.status")"
 
 # Command lines that convert nothing: help, version, usage errors.
-for case in "--help" "--version" "" "--bogus a b" "--jobs 999 a b" "--sdr --gainmap a b" "missing.heic out.png"; do
+for case in "--version" "" "--bogus a b" "--jobs 999 a b" "--sdr --gainmap a b" "missing.heic out.png"; do
   read -r -a args <<<"$case"
   lane_compare "z8_host $case" "$host_dir" /dev/null "$linux_host" "$win_host" "${args[@]}"
 done
+
+# The help: the same text on both sides but for how a user stops z8_host (signals on Linux;
+# Ctrl+C and the console on Windows), and /? gives it on Windows.
+help_dir=$host_dir/help
+mkdir -p "$help_dir"
+host_run "$help_dir" "$help_dir/linux" linux --help
+host_run "$help_dir" "$help_dir/wine" wine --help
+host_run "$help_dir" "$help_dir/slash" wine '/?'
+stop_free() {
+  perl -0pe 's/\n\n(SIGTERM, SIGINT or SIGHUP|Ctrl\+C or Ctrl\+Break).*?\n\n/\n\nSTOP\n\n/s;
+             s/(128\+N ended by\nsignal N|129 or 130\nstopped)\./STOPPED./' "$1"
+}
+cmp -s <(stop_free "$help_dir/linux.out") <(stop_free "$help_dir/wine.out") &&
+  grep -q '^Ctrl+C or Ctrl+Break, or closing the console window, ends every program' "$help_dir/wine.out" &&
+  cmp -s "$help_dir/wine.out" "$help_dir/slash.out" && [ "$(cat "$help_dir/slash.status")" = 0 ] ||
+  { diff <(stop_free "$help_dir/linux.out") <(stop_free "$help_dir/wine.out") | head; echo "wine lane: z8_host.exe's help"; exit 1; }
+printf '%-40s status=0, the same but for Ctrl+C and the console; /? too\n' "z8_host --help"
+
+# INPUT alone: the PNG beside it under its stem, the same on both sides; a second run keeps it.
+for side in linux wine; do
+  mkdir -p "$host_dir/beside/$side"
+  cp samples/hdr-pq-grid.heic "$host_dir/beside/$side/photo.heic"
+  host_run "$host_dir/beside/$side" "$host_dir/beside/$side.first" "$side" photo.heic
+  host_run "$host_dir/beside/$side" "$host_dir/beside/$side.again" "$side" photo.heic
+done
+cmp -s "$host_dir/beside/linux/photo.png" "$host_dir/beside/wine/photo.png" &&
+  same "$host_dir/beside/linux.again" "$host_dir/beside/wine.again" &&
+  [ "$(cat "$host_dir/beside/wine.again.err")" = "z8_host: photo.png already exists; z8_host --overwrite replaces it." ] ||
+  { cat "$host_dir/beside/wine.first.err" "$host_dir/beside/wine.again.err"; echo "wine lane: z8_host.exe IN alone"; exit 1; }
+printf '%-40s status=0, photo.png identical; again: status %s, kept\n' "z8_host photo.heic" \
+  "$(cat "$host_dir/beside/wine.again.status")"
 
 # A path beyond MAX_PATH (260), in and out: the same messages and the same PNG.
 long_dir=$(printf 'folder-of-fifty-characters-for-a-path-that-is-long%.0s/' 1 2 3 4 5 6)
@@ -194,7 +225,7 @@ for mode in --sdr --gainmap; do
     [ "$(cat "$stem.linux.status")" = 0 ] && [ -s "$stem.linux.image" ] ||
       { cat "$stem.linux.err"; echo "wine lane: z8_host $mode on Linux did not convert $sample"; exit 1; }
     [ "$(cat "$stem.wine.status")" = 10 ] && [ ! -e "$stem.wine.image" ] &&
-      [ "$(cat "$stem.wine.err")" = "z8_host: z8_hdr_compute opened no device (z8_hdr_open returned null)." ] ||
+      grep -qxF "z8_host: z8_hdr_compute opened no device (z8_hdr_open returned null): the SDR rendition needs a Direct3D 11 device with compute shaders, which the graphics driver (or Windows' WARP) provides; under Wine the library's shaders cannot be compiled, so --sdr and --gainmap do not work there." "$stem.wine.err" ||
       { cat "$stem.wine.err"; echo "wine lane: z8_host.exe $mode on $sample: not status 10 as expected"; exit 1; }
     printf '%-40s Linux status=0, Wine status=10 (no device)\n' "z8_host $mode $sample"
   done
@@ -255,7 +286,10 @@ host_stop() {  # label, side, arguments
   kill -INT "$pid"
   wait "$pid" || status=$?
   echo "$status" >"$dir/run.status"
-  [ "$status" = 130 ] && [ "$(cat "$dir/err.txt")" = "z8_host: stopped by SIGINT (signal 2)." ] ||
+  # Wine turns SIGINT into the Ctrl+C event; each side names it in its own words.
+  local line="z8_host: stopped by SIGINT (signal 2)."
+  [ "$side" = linux ] || line="z8_host: stopped by Ctrl+C."
+  [ "$status" = 130 ] && [ "$(cat "$dir/err.txt")" = "$line" ] ||
     { cat "$dir/err.txt"; echo "wine lane: z8_host on $side, $label: status $status after SIGINT"; exit 1; }
   # Ended within 10 s: under load Wine takes a while to tear a process down.
   local waited=0
@@ -265,7 +299,7 @@ host_stop() {  # label, side, arguments
   done
   ! pgrep -f "$hang_name/$side/preflight" >/dev/null ||
     { echo "wine lane: z8_host on $side, $label: a program outlived the stop"; exit 1; }
-  printf '%-40s status=130: stopped by SIGINT (signal 2), no program left\n' "$side: SIGINT, $label"
+  printf '%-40s status=130: %s no program left\n' "$side: SIGINT, $label" "${line#z8_host: }"
 }
 # Both sides at once: each looks only for its own program.
 for args in "one file:a.heic a.png" "folder:--jobs 2 . out"; do
