@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@ constexpr std::string_view kXmpNamespace("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr std::string_view kIccSignature("ICC_PROFILE\0", 12);
 constexpr std::string_view kMpfSignature("MPF\0", 4);
 constexpr std::string_view kExifSignature("Exif\0\0", 6);
+constexpr std::string_view kIsoGainMapNamespace("urn:iso:std:iso:ts:21496:-1\0", 28);
 // One APP segment holds at most 65,533 bytes after its length field.
 constexpr size_t kSegmentPayloadMax = 65'533;
 
@@ -471,6 +474,54 @@ std::string gainMapXmp(const colour::GainMapValues& v) {
          fields + "/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 }
 
+namespace {
+
+// The gain-map metadata's version fields: the version a reader must know, and the writer's.
+constexpr uint16_t kIsoMinimumVersion = 0, kIsoWriterVersion = 0;
+// Flags: one map for all channels (bit 7 clear), applied in the base picture's colour space.
+constexpr uint8_t kIsoUseBaseColourSpace = 1 << 6;
+
+void appendIsoVersions(std::string& p) {
+  uint8_t versions[4];
+  storeBe16(versions, kIsoMinimumVersion), storeBe16(versions + 2, kIsoWriterVersion);
+  p.append(reinterpret_cast<const char*>(versions), sizeof versions);
+}
+
+// A value as the format's fraction of two 32-bit fields: over the largest power of two, up to
+// 2^30, that leaves the numerator within 31 bits, which holds a float's 24 bits exactly for every
+// value the map can have. The numerator is stored in two's complement where the field is signed.
+void appendFraction(std::string& p, float v) {
+  uint32_t denominator = 1u << 30;
+  while (denominator > 1 && std::fabs(double(v)) * denominator > double(INT32_MAX)) denominator >>= 1;
+  const double scaled = std::clamp(std::round(double(v) * denominator), double(INT32_MIN), double(INT32_MAX));
+  uint8_t fields[8];
+  storeBe32(fields, uint32_t(int32_t(scaled))), storeBe32(fields + 4, denominator);
+  p.append(reinterpret_cast<const char*>(fields), sizeof fields);
+}
+
+}  // namespace
+
+std::string isoGainMapVersion() {
+  std::string p(kIsoGainMapNamespace);
+  appendIsoVersions(p);
+  return p;
+}
+
+std::string isoGainMapMetadata(const colour::GainMapValues& v) {
+  // The same float values as the XMP's, so that both say the same.
+  std::string p(kIsoGainMapNamespace);
+  appendIsoVersions(p);
+  p += char(kIsoUseBaseColourSpace);
+  appendFraction(p, float(v.capacityMin));  // base_hdr_headroom: the SDR base shows at no headroom above it
+  appendFraction(p, float(v.capacityMax));  // alternate_hdr_headroom
+  appendFraction(p, float(v.minLog2));
+  appendFraction(p, float(v.maxLog2));
+  appendFraction(p, float(v.gamma));
+  appendFraction(p, float(v.offsetSdr));  // base_offset
+  appendFraction(p, float(v.offsetHdr));  // alternate_offset
+  return p;
+}
+
 Outcome<JpegFile> encodeSdrJpeg(const picture::RgbImage& sdr, const std::vector<uint8_t>* icc, unsigned threads,
                                 const JpegMetadata& metadata) {
   JpegFile out;
@@ -491,11 +542,13 @@ Outcome<JpegFile> encodeGainMapJpeg(const picture::RgbImage& sdr, const picture:
   std::string error;
   std::vector<uint8_t> map;
   if (!compress(gainMap.bytes.data(), gainMap.width, gainMap.height, 1, gainMapQuality,
-                {{JPEG_APP0 + 1, gainMapXmp(values)}}, map, error, threads))
+                {{JPEG_APP0 + 1, gainMapXmp(values)}, {JPEG_APP0 + 2, isoGainMapMetadata(values)}}, map, error,
+                threads))
     return failed("libjpeg (gain map): " + error);
   std::vector<Segment> segments;
   metadataSegments(metadata, directoryDescription(map.size()), segments);
   if (!iccSegment(icc, segments, error)) return failed(error);
+  segments.push_back({JPEG_APP0 + 2, isoGainMapVersion()});
   // Placeholder, filled in once the primary's size is known.
   segments.push_back(
       {JPEG_APP0 + 2, std::string(kMpfSignature) + std::string(kMpfPayload - kMpfSignature.size(), '\0')});

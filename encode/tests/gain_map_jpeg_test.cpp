@@ -262,5 +262,93 @@ TEST(GainMapJpeg, MovesAPhotoXmpTooLargeForOneSegmentIntoAnExtensionNamedByItsDi
   }
 }
 
+// The binary gain-map metadata read by its published layout: the namespace, the two 16-bit
+// versions, then in the full form a flags byte, the two headrooms and, for one channel, the
+// map's minimum, maximum, gamma and the two offsets, each a numerator and a denominator of 32
+// bits (numerators of the minimum, maximum and offsets signed), big-endian.
+struct IsoMetadata {
+  bool found = false, full = false;
+  uint16_t minimumVersion = 0, writerVersion = 0;
+  uint8_t flags = 0;
+  double baseHeadroom = 0, alternateHeadroom = 0, min = 0, max = 0, gamma = 0, baseOffset = 0, alternateOffset = 0;
+};
+
+IsoMetadata isoOf(const std::vector<uint8_t>& jpeg) {
+  static const std::string kNamespace("urn:iso:std:iso:ts:21496:-1\0", 28);
+  IsoMetadata m;
+  for (const auto& [n, payload] : testing::appSegments(jpeg)) {
+    if (n != 2 || payload.rfind(kNamespace, 0) != 0) continue;
+    const std::string body = payload.substr(kNamespace.size());
+    auto u = [&](size_t at, int bytes) {
+      uint32_t v = 0;
+      for (int i = 0; i < bytes; ++i) v = v << 8 | uint8_t(body.at(at + size_t(i)));
+      return v;
+    };
+    auto fraction = [&](size_t at, bool isSigned) {
+      const double numerator = isSigned ? double(int32_t(u(at, 4))) : double(u(at, 4));
+      return numerator / double(u(at + 4, 4));
+    };
+    m.found = true;
+    m.minimumVersion = uint16_t(u(0, 2)), m.writerVersion = uint16_t(u(2, 2));
+    if (body.size() == 4) return m;
+    EXPECT_EQ(body.size(), 4u + 1 + 2 * 8 + 5 * 8) << "one channel's metadata, and nothing after it";
+    m.full = true;
+    m.flags = uint8_t(u(4, 1));
+    m.baseHeadroom = fraction(5, false), m.alternateHeadroom = fraction(13, false);
+    m.min = fraction(21, true), m.max = fraction(29, true), m.gamma = fraction(37, false);
+    m.baseOffset = fraction(45, true), m.alternateOffset = fraction(53, true);
+    return m;
+  }
+  return m;
+}
+
+TEST(GainMapJpeg, CarriesTheBinaryGainMapMetadataWithTheXmpValues) {
+  Pictures p = smallPictures();
+  struct Row {
+    const char* label;
+    colour::GainMapValues values;
+  } rows[] = {
+      {"dark and bright", colour::gainMapValuesFor(-0.125f, 2.6875f)},
+      {"values that are no binary fractions", colour::gainMapValuesFor(-1.3f, 7.77f)},
+      {"offsets of 0, gamma 2.2",
+       [] {
+         colour::GainMapValues v = colour::gainMapValuesFor(0.25f, 11.9f);
+         v.offsetSdr = v.offsetHdr = 0, v.gamma = 2.2;
+         return v;
+       }()},
+  };
+  for (const Row& row : rows) {
+    Outcome<JpegFile> encoded = encodeGainMapJpeg(p.sdr, p.map, row.values, nullptr, 2);
+    ASSERT_TRUE(encoded.ok()) << row.label;
+    const JpegFile& out = encoded.value();
+    const std::vector<uint8_t> primary(out.bytes.begin(), out.bytes.begin() + long(out.primaryBytes));
+    const std::vector<uint8_t> map(out.bytes.begin() + long(out.primaryBytes), out.bytes.end());
+    const IsoMetadata version = isoOf(primary);
+    EXPECT_TRUE(version.found && !version.full) << row.label << ": the primary names the version alone";
+    EXPECT_EQ(version.minimumVersion, 0) << row.label;
+    const IsoMetadata iso = isoOf(map);
+    ASSERT_TRUE(iso.full) << row.label;
+    EXPECT_EQ(iso.minimumVersion, 0) << row.label;
+    EXPECT_EQ(iso.flags, 0x40) << row.label << ": one channel, in the base picture's colour space";
+    auto xmp = xmpAttributes(xmpOf(map));
+    const std::pair<const char*, double> agree[] = {
+        {"hdrgm:HDRCapacityMin", iso.baseHeadroom},
+        {"hdrgm:HDRCapacityMax", iso.alternateHeadroom},
+        {"hdrgm:GainMapMin", iso.min},
+        {"hdrgm:GainMapMax", iso.max},
+        {"hdrgm:Gamma", iso.gamma},
+        {"hdrgm:OffsetSDR", iso.baseOffset},
+        {"hdrgm:OffsetHDR", iso.alternateOffset},
+    };
+    for (const auto& [name, value] : agree) {
+      ASSERT_FALSE(xmp[name].empty()) << row.label << ": " << name;
+      // The XMP writes the shortest text of the float it stores; the fraction holds that float.
+      EXPECT_EQ(float(value), std::strtof(xmp[name].c_str(), nullptr)) << row.label << ": " << name;
+    }
+    EXPECT_NEAR(iso.min, row.values.minLog2, 1e-6) << row.label;
+    EXPECT_NEAR(iso.gamma, row.values.gamma, 1e-6) << row.label;
+  }
+}
+
 }  // namespace
 }  // namespace z8::encode

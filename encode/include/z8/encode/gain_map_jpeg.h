@@ -1,6 +1,7 @@
 // JPEG files through libjpeg-turbo: a plain SDR JPEG, and the Ultra HDR layout that phones,
 // browsers and photo viewers read: the SDR picture as the primary JPEG with the gain-map XMP
-// and a multi-picture (MPF) index, followed by the gain map as a second JPEG with its own XMP.
+// and a multi-picture (MPF) index, followed by the gain map as a second JPEG with its own XMP
+// and the same values in the binary gain-map metadata.
 #pragma once
 
 #include <cstdint>
@@ -70,5 +71,10 @@ bool decodeJpeg(std::span<const uint8_t> bytes, bool grey, const std::function<b
 // or the directory alone when the photo has no packet or one whose RDF element cannot be found.
 std::string primaryXmp(uint64_t gainMapLength, std::string_view photoXmp = {});
 std::string gainMapXmp(const colour::GainMapValues& values);
+// The gain-map metadata in its binary form (APP2, after its namespace), which current readers
+// take before the XMP: the version alone in the primary, the whole metadata in the gain map, with
+// the XMP's values.
+std::string isoGainMapVersion();
+std::string isoGainMapMetadata(const colour::GainMapValues& values);
 
 }  // namespace z8::encode
