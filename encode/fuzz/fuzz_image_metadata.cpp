@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "z8/encode/image_metadata.h"
+#include "z8/encode/xmp_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       normaliseExifOrientation(tiff, data[0] == 3);
       break;
     }
-    case 2: normaliseXmpOrientation(std::string(rest.begin(), rest.end())); break;
+    case 2: z8::encode::cleanPhotoXmp(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size())); break;
     default: break;
   }
   return 0;

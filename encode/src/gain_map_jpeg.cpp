@@ -20,6 +20,7 @@
 
 #include "z8/base/md5.h"
 #include "z8/bytes.h"
+#include "z8/encode/xmp_packet.h"
 
 namespace z8::encode {
 namespace {
@@ -373,31 +374,24 @@ std::string directoryDescription(uint64_t gainMapLength) {
   return std::string(kDirectoryDescription) + std::to_string(gainMapLength) + std::string(kDirectoryEnd);
 }
 
-// The photo's packet with `description` added to it, or `description` alone when the photo has
-// no packet or one whose RDF element cannot be found. The photo's packet binds the rdf prefix
-// where it closes its RDF element by that name: a description that declares its own namespaces
-// can join it there.
+// The photo's packet (a clean one, image_metadata.h) with `description` added as the last child
+// of its RDF element, or `description` alone when the photo has no packet. The joined packet is
+// read back as its readers will read it: one directory and the gain-map version, else the
+// description alone, so that no output names a gain map its readers cannot find.
 std::string joinXmp(const std::string& description, std::string_view photoXmp) {
-  static constexpr std::string_view kRdfEnd = "</rdf:RDF>";
-  const size_t end = photoXmp.rfind(kRdfEnd);
-  if (end == std::string_view::npos || photoXmp.find("<rdf:RDF") > end) return wrapXmp(description);
-  return std::string(kXmpNamespace) + std::string(photoXmp.substr(0, end)) + description +
-         std::string(photoXmp.substr(end));
+  if (photoXmp.empty()) return wrapXmp(description);
+  std::optional<std::string> joined = encode::xmpWithDescription(photoXmp, description);
+  if (!joined) return wrapXmp(description);
+  const auto properties = encode::xmpProperties(*joined, encode::kGainMapNamespace);
+  const auto directories = encode::xmpElementCount(*joined, encode::kContainerNamespace, "Directory");
+  if (!properties || !properties->contains("Version") || properties->at("Version") != "1.0" || directories != 1u)
+    return wrapXmp(description);
+  return std::string(kXmpNamespace) + *joined;
 }
 
 // The photo's packet as an extension carries it: its x:xmpmeta element without the packet
 // wrapper, or its RDF element inside one; empty when it has neither.
-std::string extensionOf(std::string_view photoXmp) {
-  static constexpr std::string_view kMetaStart = "<x:xmpmeta", kMetaEnd = "</x:xmpmeta>";
-  static constexpr std::string_view kRdfStart = "<rdf:RDF", kRdfEnd = "</rdf:RDF>";
-  const size_t metaStart = photoXmp.find(kMetaStart), metaEnd = photoXmp.rfind(kMetaEnd);
-  if (metaStart != std::string_view::npos && metaEnd != std::string_view::npos && metaStart < metaEnd)
-    return std::string(photoXmp.substr(metaStart, metaEnd + kMetaEnd.size() - metaStart));
-  const size_t rdfStart = photoXmp.find(kRdfStart), rdfEnd = photoXmp.rfind(kRdfEnd);
-  if (rdfStart == std::string_view::npos || rdfEnd == std::string_view::npos || rdfStart > rdfEnd) return {};
-  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" +
-         std::string(photoXmp.substr(rdfStart, rdfEnd + kRdfEnd.size() - rdfStart)) + "</x:xmpmeta>";
-}
+std::string extensionOf(std::string_view photoXmp) { return encode::xmpMetaElement(photoXmp).value_or(""); }
 
 // The XMP: one packet where it fits a segment. Where it does not, the main packet keeps only
 // `description` and the name (the MD5 of its bytes) of an extension that holds the photo's whole

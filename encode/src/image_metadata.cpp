@@ -8,6 +8,7 @@
 
 #include "z8/base/utf8_path.h"
 #include "z8/bytes.h"
+#include "z8/encode/xmp_packet.h"
 #include "z8/hif/codes.h"
 #include "z8/hif/document.h"
 #include "z8/hif/payload.h"
@@ -21,6 +22,20 @@ constexpr uint16_t kExifDirectoryTag = 0x8769;
 constexpr uint16_t kExifImageWidthTag = 0xA002, kExifImageHeightTag = 0xA003;
 constexpr uint16_t kShortType = 3, kLongType = 4;
 constexpr size_t kEntryBytes = 12;
+
+// The integer types a reader takes an Orientation in, and their widths; a count of 1 of any of
+// them sits in the entry's value field itself.
+unsigned integerWidth(uint32_t type) {
+  switch (type) {
+    case 1:
+    case 6: return 1;  // BYTE, SBYTE
+    case 3:
+    case 8: return 2;  // SHORT, SSHORT
+    case 4:
+    case 9: return 4;  // LONG, SLONG
+    default: return 0;
+  }
+}
 
 // The items that describe `primary` (cdsc references from them to it), in iinf order.
 std::vector<uint32_t> describing(const hif::Document& doc, uint32_t primary, uint32_t itemType) {
@@ -72,9 +87,8 @@ struct TiffOrder {
     for (unsigned i = 0; i < width; ++i) v |= uint32_t(p[little ? i : width - 1 - i]) << (8 * i);
     return v;
   }
-  void put16(uint8_t* p, uint16_t v) const {
-    p[little ? 0 : 1] = uint8_t(v);
-    p[little ? 1 : 0] = uint8_t(v >> 8);
+  void put(uint8_t* p, unsigned width, uint32_t v) const {
+    for (unsigned i = 0; i < width; ++i) p[little ? i : width - 1 - i] = uint8_t(v >> (8 * i));
   }
 };
 
@@ -108,8 +122,12 @@ bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned) {
   if (!fitsIn(tiff.size(), directory, 2)) return false;
   const std::span<uint8_t> first = entriesAt(tiff, order, directory);
   if (first.empty() && order.get(&tiff[directory], 2) != 0) return false;
-  if (uint8_t* entry = singleValue(first, order, kOrientationTag); entry && order.get(entry + 2, 2) == kShortType)
-    order.put16(entry + 8, 1);
+  for (size_t at = 0; at < first.size(); at += kEntryBytes) {
+    uint8_t* entry = &first[at];
+    const unsigned width = integerWidth(order.get(entry + 2, 2));
+    if (order.get(entry, 2) == kOrientationTag && width != 0 && order.get(entry + 4, 4) == 1)
+      order.put(entry + 8, width, 1);
+  }
   if (!quarterTurned) return true;
   // The Exif directory's size is the picture's: it trades sides with the pixels. Each entry
   // keeps its tag; type, count and value move.
@@ -120,24 +138,6 @@ bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned) {
   uint8_t* height = singleValue(exif, order, kExifImageHeightTag);
   if (width && height) std::swap_ranges(width + 2, width + kEntryBytes, height + 2);
   return true;
-}
-
-std::string normaliseXmpOrientation(std::string xmp) {
-  static constexpr std::string_view kName = "tiff:Orientation";
-  for (size_t at = xmp.find(kName); at != std::string::npos; at = xmp.find(kName, at + 1)) {
-    size_t value = at + kName.size();
-    // As an attribute, tiff:Orientation="6"; as an element, <tiff:Orientation>6</...>.
-    if (xmp.compare(value, 2, "=\"") == 0 || xmp.compare(value, 2, "='") == 0)
-      value += 2;
-    else if (at > 0 && xmp[at - 1] == '<' && xmp.compare(value, 1, ">") == 0)
-      value += 1;
-    else
-      continue;
-    size_t digits = value;
-    while (digits < xmp.size() && xmp[digits] >= '0' && xmp[digits] <= '9') ++digits;
-    if (digits > value) xmp.replace(value, digits - value, "1");
-  }
-  return xmp;
 }
 
 ImageMetadata readImageMetadata(std::span<const uint8_t> bytes) {
@@ -158,7 +158,10 @@ ImageMetadata readImageMetadata(std::span<const uint8_t> bytes) {
       break;
   for (uint32_t id : describing(doc, primary, hif::code::kMime))
     if (isXmpItem(doc, file, id) && hif::extractItemPayload(doc, file, id, payload, kXmpCap) && !payload.empty()) {
-      m.xmp = normaliseXmpOrientation(std::string(payload.begin(), payload.end()));
+      encode::CleanXmp clean =
+          encode::cleanPhotoXmp(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+      m.xmp = std::move(clean.packet);
+      m.xmpLeftOut = std::move(clean.leftOut);
       break;
     }
   return m;

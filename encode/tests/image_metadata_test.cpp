@@ -60,6 +60,43 @@ TEST(ImageMetadata, TradesTheExifImageSizeAfterAQuarterTurn) {
   EXPECT_EQ(lone, loneWanted);
 }
 
+// A reader takes the orientation in any integer type, so each is made normal.
+TEST(ImageMetadata, MakesTheExifOrientationNormalInEveryIntegerType) {
+  for (uint16_t type : {1, 3, 4, 6, 8, 9})
+    for (bool little : {false, true}) {
+      ExifFields fields{.orientationType = type, .littleEndian = little};
+      std::vector<uint8_t> tiff = testing::exifTiff(fields);
+      ASSERT_TRUE(normaliseExifOrientation(tiff));
+      fields.orientation = 1;
+      EXPECT_EQ(tiff, testing::exifTiff(fields)) << "type " << type << ", little-endian " << little;
+    }
+  // A type that is not an integer keeps its bytes.
+  std::vector<uint8_t> rational = testing::exifTiff({.orientationType = 5});
+  const std::vector<uint8_t> before = rational;
+  ASSERT_TRUE(normaliseExifOrientation(rational));
+  EXPECT_EQ(rational, before);
+}
+
+// A packet that is not XML, or not UTF-8, or holds NUL would be an invalid iTXt chunk or a packet
+// no reader takes: it is left out, and the reason kept for the report line.
+TEST(ImageMetadata, LeavesOutAnXmpPacketThatIsNotXmlAndSaysWhy) {
+  const std::vector<uint8_t> exif = testing::exifItemPayload(testing::exifTiff({}));
+  struct Row {
+    const char* label;
+    std::string xmp, why;
+  } rows[] = {
+      {"NUL", testing::xmpPacket(std::string("Z8\0", 3)), "it holds a NUL byte"},
+      {"Latin-1", testing::xmpPacket("Z8 \xE9"), "it is not UTF-8"},
+      {"unclosed", testing::xmpPacket().substr(0, 200), "it is not well-formed XML (line 4: unclosed token)"},
+  };
+  for (const Row& row : rows) {
+    const ImageMetadata m = readImageMetadata(fileWith(exif, row.xmp));
+    EXPECT_EQ(m.xmp, "") << row.label;
+    EXPECT_EQ(m.xmpLeftOut, row.why) << row.label;
+    EXPECT_FALSE(m.exif.empty()) << row.label;
+  }
+}
+
 TEST(ImageMetadata, ReadsThePrimarysMasteringDisplay) {
   const t::Bytes file =
       fileWith({}, "", {{t::mdcv({8500, 39850, 6550, 2300, 35400, 14600, 15635, 16450}, 40'000'000, 5)}});
@@ -123,23 +160,6 @@ TEST(ImageMetadata, LeavesOutWhatIsMalformedOrNotThePrimarys) {
   }
   // The primary's own XMP is still read when its Exif is malformed.
   EXPECT_FALSE(readImageMetadata(fileWith(withTiff(0, {'X', 'X'}), testing::xmpPacket())).xmp.empty());
-}
-
-TEST(ImageMetadata, SetsEveryXmpOrientationToNormal) {
-  struct Row {
-    const char* label;
-    std::string in, out;
-  } rows[] = {
-      {"attribute", "a tiff:Orientation=\"8\" b", "a tiff:Orientation=\"1\" b"},
-      {"attribute in single quotes", "tiff:Orientation='3'", "tiff:Orientation='1'"},
-      {"element", "<tiff:Orientation>6</tiff:Orientation>", "<tiff:Orientation>1</tiff:Orientation>"},
-      {"two of them", "tiff:Orientation=\"5\"<tiff:Orientation>7</tiff:Orientation>",
-       "tiff:Orientation=\"1\"<tiff:Orientation>1</tiff:Orientation>"},
-      {"none", "<x:xmpmeta/>", "<x:xmpmeta/>"},
-      {"a name without a value", "tiff:Orientation", "tiff:Orientation"},
-      {"a value that is not a number", "tiff:Orientation=\"up\"", "tiff:Orientation=\"up\""},
-  };
-  for (const auto& row : rows) EXPECT_EQ(normaliseXmpOrientation(row.in), row.out) << row.label;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct ExifFields {
   std::string model = "Model Seven";
   std::string dateTimeOriginal = "2026:12:31 12:34:56";
   uint16_t orientation = 6;
+  uint16_t orientationType = 3;  // SHORT; any TIFF integer type of 1, 2 or 4 bytes
   bool littleEndian = false;
   // ExifImageWidth and ExifImageHeight (LONG), in the Exif directory where not 0.
   uint32_t exifWidth = 0, exifHeight = 0;
@@ -41,7 +42,10 @@ inline std::vector<uint8_t> exifTiff(const ExifFields& f) {
   put(4, 2);
   put(0x010F, 2), put(2, 2), put(uint32_t(make.size()), 4), put(strings, 4);
   put(0x0110, 2), put(2, 2), put(uint32_t(model.size()), 4), put(strings + uint32_t(make.size()), 4);
-  put(0x0112, 2), put(3, 2), put(1, 4), put(f.orientation, 2), put(0, 2);
+  const int width = f.orientationType == 4 || f.orientationType == 9   ? 4
+                    : f.orientationType == 1 || f.orientationType == 6 ? 1
+                                                                       : 2;
+  put(0x0112, 2), put(f.orientationType, 2), put(1, 4), put(f.orientation, width), put(0, 4 - width);
   put(0x8769, 2), put(4, 2), put(1, 4), put(exifIfd, 4);
   put(0, 4);
   put(exifEntries, 2);

@@ -47,10 +47,15 @@ class WholePictureWriter : public OutputWriter {
                      std::string("internal error: the ") + entry_.name + " writer was finished before its last row."};
     if (Outcome<> written = write(); !written.ok()) return written.failure();
     return "wrote " + header_.path + " (" + std::to_string(header_.width) + "x" + std::to_string(header_.height) +
-           ", " + format() + ")";
+           ", " + format() + leftOut() + ")";
   }
 
  protected:
+  // Said where the photo's XMP is not written: a reader would otherwise take it for lost.
+  std::string leftOut() const {
+    if (!header_.metadata || header_.metadata->xmpLeftOut.empty()) return {};
+    return "; the photo's XMP is left out: " + header_.metadata->xmpLeftOut;
+  }
   virtual Outcome<> write() = 0;
   // The report line's words between the size and the closing parenthesis.
   virtual std::string format() const = 0;

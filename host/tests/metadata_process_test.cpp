@@ -166,6 +166,24 @@ TEST_F(MetadataProcess, ExiftoolReadsAnXmpPacketTooLargeForOneSegmentWhole) {
 #endif
 }
 
+// A packet that is not XML would make an invalid iTXt chunk (which holds UTF-8 without NUL) or a
+// packet no reader takes: the output leaves it out, keeps the Exif, and its line says so.
+TEST_F(MetadataProcess, LeavesOutAnXmpPacketThatIsNotXmlAndSaysSo) {
+  const std::string input = (dir_ / "camera.heic").string();
+  t::writeFile(input, cameraFile(false, xmpPacket(std::string("Z8\0", 3))));
+  const std::string out = (dir_ / "hdr.png").string();
+  auto r = host({input, out});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.find("\nwrote ") + 1),
+            "wrote " + out +
+                " (30x46, 16-bit RGB, cICP 9/16/0/1, HDR, BT.2100 PQ; the photo's XMP is left out: it holds a NUL "
+                "byte)\n");
+  EXPECT_EQ(r.err, "");
+  const t::PngContents png = t::readPng(out);
+  EXPECT_FALSE(png.chunk("iTXt"));
+  EXPECT_TRUE(png.chunk("eXIf"));
+}
+
 // The checker reads the chunks by their layout: cLLI two 32-bit values (0.0001 cd/m²); mDCV red,
 // green, blue and white as 16-bit x, y (0.00002), then the largest and smallest luminance.
 TEST_F(MetadataProcess, HdrPngStatesItsLightLevelsAndTheMasteringDisplayBeforeTheImageData) {

@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "z8/colour/display_p3_icc.h"
 #include "z8/encode/gain_map_jpeg.h"
+#include "z8/encode/xmp_packet.h"
 #include "z8/view/light.h"
 
 namespace z8::view {
@@ -117,25 +120,22 @@ std::vector<MpEntry> mpEntries(std::span<const uint8_t> mpf) {
   return {};
 }
 
-// The value of name="..." in an XMP packet.
-std::optional<std::string_view> attribute(std::string_view xmp, std::string_view name) {
-  size_t at = 0;
-  while ((at = xmp.find(name, at)) != std::string_view::npos) {
-    const bool starts = at == 0 || xmp[at - 1] == ' ' || xmp[at - 1] == '\n' || xmp[at - 1] == '\t' ||
-                        xmp[at - 1] == '\r' || xmp[at - 1] == '<';
-    const size_t value = at + name.size();
-    if (starts && xmp.substr(value, 2) == "=\"") {
-      const size_t end = xmp.find('"', value + 2);
-      if (end == std::string_view::npos) return std::nullopt;
-      return xmp.substr(value + 2, end - value - 2);
-    }
-    at = value;
-  }
-  return std::nullopt;
+// The gain-map namespace's properties in an XMP packet, read as XML whatever prefix binds it;
+// none where the packet does not parse.
+using Properties = std::map<std::string, std::string, std::less<>>;
+
+Properties gainMapProperties(std::string_view xmp) {
+  return encode::xmpProperties(xmp, encode::kGainMapNamespace).value_or(Properties{});
+}
+
+std::optional<std::string_view> attribute(const Properties& properties, std::string_view name) {
+  const auto found = properties.find(name);
+  if (found == properties.end()) return std::nullopt;
+  return found->second;
 }
 
 // Reads one number of the gain map's XMP; `fallback` where the format gives a default.
-bool number(std::string_view xmp, std::string_view name, std::optional<double> fallback, double& out,
+bool number(const Properties& xmp, std::string_view name, std::optional<double> fallback, double& out,
             std::string& why) {
   const std::optional<std::string_view> text = attribute(xmp, name);
   if (!text) {
@@ -143,13 +143,13 @@ bool number(std::string_view xmp, std::string_view name, std::optional<double> f
       out = *fallback;
       return true;
     }
-    why = "its gain map's XMP gives no " + std::string(name);
+    why = "its gain map's XMP gives no hdrgm:" + std::string(name);
     return false;
   }
   const char* end = text->data() + text->size();
   auto [stop, error] = std::from_chars(text->data(), end, out);
   if (error != std::errc() || stop != end || !std::isfinite(out)) {
-    why = "its gain map's XMP gives " + std::string(name) + " as \"" + std::string(*text) + "\", not a number";
+    why = "its gain map's XMP gives hdrgm:" + std::string(name) + " as \"" + std::string(*text) + "\", not a number";
     return false;
   }
   return true;
@@ -195,16 +195,15 @@ Outcome<GainMap> readGainMap(std::span<const uint8_t> bytes) {
   GainMap map;
   colour::GainMapValues& v = map.values;
   if (!s.complete || s.xmp.empty()) return refused("its gain map has no XMP");
-  if (attribute(s.xmp, "hdrgm:Version") != "1.0") return refused("its gain map is not of gain-map version 1.0");
-  if (attribute(s.xmp, "hdrgm:BaseRenditionIsHDR") == "True")
+  const Properties xmp = gainMapProperties(s.xmp);
+  if (attribute(xmp, "Version") != "1.0") return refused("its gain map is not of gain-map version 1.0");
+  if (attribute(xmp, "BaseRenditionIsHDR") == "True")
     return refused("its primary is the HDR rendition, which the viewer does not read");
-  if (!number(s.xmp, "hdrgm:GainMapMin", 0.0, v.minLog2, why) ||
-      !number(s.xmp, "hdrgm:GainMapMax", std::nullopt, v.maxLog2, why) ||
-      !number(s.xmp, "hdrgm:Gamma", 1.0, v.gamma, why) ||
-      !number(s.xmp, "hdrgm:OffsetSDR", 1.0 / 64, v.offsetSdr, why) ||
-      !number(s.xmp, "hdrgm:OffsetHDR", 1.0 / 64, v.offsetHdr, why) ||
-      !number(s.xmp, "hdrgm:HDRCapacityMin", 0.0, v.capacityMin, why) ||
-      !number(s.xmp, "hdrgm:HDRCapacityMax", std::nullopt, v.capacityMax, why))
+  if (!number(xmp, "GainMapMin", 0.0, v.minLog2, why) || !number(xmp, "GainMapMax", std::nullopt, v.maxLog2, why) ||
+      !number(xmp, "Gamma", 1.0, v.gamma, why) || !number(xmp, "OffsetSDR", 1.0 / 64, v.offsetSdr, why) ||
+      !number(xmp, "OffsetHDR", 1.0 / 64, v.offsetHdr, why) ||
+      !number(xmp, "HDRCapacityMin", 0.0, v.capacityMin, why) ||
+      !number(xmp, "HDRCapacityMax", std::nullopt, v.capacityMax, why))
     return refused(why);
   if (!(v.gamma > 0)) return refused("its gain map's gamma is not positive");
   Decoded d;
@@ -263,7 +262,7 @@ Outcome<JpegImage> readJpeg(std::span<const uint8_t> bytes) {
 
   // A gain map is read only where the primary names one: its XMP in the gain-map namespace and
   // a second picture in its multi-picture index.
-  const bool announces = !s.xmp.empty() && attribute(s.xmp, "hdrgm:Version").has_value();
+  const bool announces = !s.xmp.empty() && attribute(gainMapProperties(s.xmp), "Version").has_value();
   if (!announces) return image;
   const std::vector<MpEntry> entries = mpEntries(s.mpf);
   if (entries.size() < 2) return refused("it names a gain map but has no readable multi-picture index");

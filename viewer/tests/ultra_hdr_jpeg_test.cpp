@@ -72,6 +72,19 @@ TEST(UltraHdrJpeg, ReadsThePrimaryAndItsGainMapWithTheirValues) {
   }
 }
 
+// The gain-map namespace is found by its name, whatever prefix a writer binds it to.
+TEST(UltraHdrJpeg, ReadsTheGainMapsValuesUnderAnotherPrefix) {
+  Made m = makeUltraHdr();
+  const std::string from = "hdrgm", to = "gmhdr";
+  for (auto at = m.bytes.begin() + std::ptrdiff_t(m.primaryBytes);
+       (at = std::search(at, m.bytes.end(), from.begin(), from.end())) != m.bytes.end();)
+    at = std::copy(to.begin(), to.end(), at);
+  Outcome<JpegImage> read = readJpeg(m.bytes);
+  ASSERT_TRUE(read.ok()) << read.failure().message;
+  ASSERT_TRUE(read.value().gainMap);
+  EXPECT_NEAR(read.value().gainMap->values.maxLog2, m.values.maxLog2, 1e-6);
+}
+
 TEST(UltraHdrJpeg, FullWeightLightIsTheFormatsEquationAtSdrWhite) {
   const Made m = makeUltraHdr();
   Outcome<JpegImage> read = readJpeg(m.bytes);

@@ -27,8 +27,11 @@ struct ImageMetadata {
   // outputs' pixels are already turned and mirrored; after a quarter turn its ExifImageWidth and
   // ExifImageHeight are traded, as the pixels' sides are.
   std::vector<uint8_t> exif;
-  // The XMP packet as the file has it, with any tiff:Orientation set to 1 for the same reason.
+  // The XMP packet as the file has it, with any tiff:Orientation set to 1 for the same reason and
+  // without the properties the outputs write themselves (cleanPhotoXmp); empty where the file's
+  // packet is left out, and then `xmpLeftOut` says why.
   std::string xmp;
+  std::string xmpLeftOut;
 };
 
 ImageMetadata readImageMetadata(std::span<const uint8_t> file);
@@ -37,12 +40,9 @@ ImageMetadata readImageMetadata(std::span<const uint8_t> file);
 ImageMetadata readImageMetadataFile(const std::string& path);
 
 // Sets the Orientation entry of a TIFF structure's first directory to 1 in place, where there
-// is one, and where `quarterTurned` trades the Exif directory's ExifImageWidth and
+// is one (of any integer type), and where `quarterTurned` trades the Exif directory's ExifImageWidth and
 // ExifImageHeight; false when the structure is not one (no byte-order mark, directory out of
 // bounds).
 bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned = false);
-
-// Sets every tiff:Orientation of an XMP packet, as attribute or as element, to 1.
-std::string normaliseXmpOrientation(std::string xmp);
 
 }  // namespace z8::encode
