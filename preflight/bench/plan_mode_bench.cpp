@@ -1,12 +1,20 @@
 // preflight (plan mode and --packets) and z8_sdr_pack as whole processes next to the plain read
-// a user would compare them with, `cat FILE > /dev/null`, on the same file in the same run:
-// runs alternate (cat, program, cat, program, ...) and the ratio is the median of each pair's.
+// a user would compare them with, on the same file in the same run: `cat FILE > /dev/null` for
+// preflight, which opens its path, and `cat < FILE > /dev/null` for z8_sdr_pack, which reads
+// standard input. Runs alternate (cat, program, cat, program, ...) and each ratio is the median
+// of each pair's, wall and CPU (user + system), with the pairs' min and max.
 // Files: 64 MiB grids of 16 x 16 tiles (HDR and SDR), and two that once cost a product of two
 // counts: 256 tiles with 32 million auxl references that match nothing, and 256 tiles that
-// share one 32 MiB extent. Peak resident memory of each program (GNU time) is a counter too.
+// share one 32 MiB extent. Peak resident memory of each program (GNU time) is a counter too; a
+// mapped input counts there as the page cache it maps, not as memory of its own.
+//
+//   plan_mode_bench [--before=DIR] [benchmark flags]
+//     --before=DIR   also runs every case with DIR/preflight and DIR/z8_sdr_pack (an earlier
+//                    build's bin/ folder), as Before/..., for a before-and-after table
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +109,7 @@ HeifFile sharedExtent() {
 
 struct Run {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the child
   int status = -1;
 };
 
@@ -118,8 +127,11 @@ Run runProcess(const std::vector<std::string>& argv, const std::string& in, cons
   pid_t pid = 0;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -131,22 +143,27 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// `program` reads `file` as its arguments or standard input say; `cat` reads it too.
+// `program` reads `file` as its arguments or standard input say; `cat` reads it the same way.
 void compareWithCat(benchmark::State& state, const std::string& file, const std::vector<std::string>& program,
                     bool fileOnStdin, int expectedStatus) {
   const std::string in = fileOnStdin ? file : "/dev/null";
-  std::vector<double> cat, prog, ratio;
+  const std::vector<std::string> cat =
+      fileOnStdin ? std::vector<std::string>{"/bin/cat"} : std::vector<std::string>{"/bin/cat", file};
+  std::vector<double> catWall, progWall, catCpu, progCpu, ratio, cpuRatio;
   long peak = 0;
   for (auto _ : state) {
     for (int i = 0; i < kPairs + 1; ++i) {  // the first pair warms the page cache
-      Run c = runProcess({"/bin/cat", file}, "/dev/null", "/dev/null");
+      Run c = runProcess(cat, in, "/dev/null");
       Run p = runProcess(program, in, "/dev/null");
       if (c.status != 0 || p.status != expectedStatus) {
         state.SkipWithError(("exit status " + std::to_string(p.status)).c_str());
         return;
       }
       if (i == 0) continue;
-      cat.push_back(c.seconds), prog.push_back(p.seconds), ratio.push_back(p.seconds / c.seconds);
+      catWall.push_back(c.seconds), progWall.push_back(p.seconds), ratio.push_back(p.seconds / c.seconds);
+      catCpu.push_back(c.cpuSeconds), progCpu.push_back(p.cpuSeconds);
+      // CPU time is counted in clock ticks for short runs: a pair whose cat shows none is left out.
+      if (c.cpuSeconds > 0) cpuRatio.push_back(p.cpuSeconds / c.cpuSeconds);
     }
   }
   // Peak memory from GNU time around one more run: a child's own high-water mark starts at its
@@ -155,34 +172,46 @@ void compareWithCat(benchmark::State& state, const std::string& file, const std:
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
   timed.insert(timed.end(), program.begin(), program.end());
   if (runProcess(timed, in, "/dev/null").status == expectedStatus) { std::ifstream(peakFile) >> peak; }
-  state.counters["cat_ms"] = 1000 * median(cat);
-  state.counters["program_ms"] = 1000 * median(prog);
+  state.counters["cat_ms"] = 1000 * median(catWall);
+  state.counters["program_ms"] = 1000 * median(progWall);
   state.counters["ratio_to_cat"] = median(ratio);
+  state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.counters["cat_cpu_ms"] = 1000 * median(catCpu);
+  state.counters["program_cpu_ms"] = 1000 * median(progCpu);
+  if (!cpuRatio.empty()) state.counters["cpu_ratio_to_cat"] = median(cpuRatio);
   state.counters["peak_MiB"] = double(peak) / 1024;
   state.counters["file_MiB"] = double(fs::file_size(file)) / (1 << 20);
 }
 
-void registerAll() {
+void registerAll(const std::string& before) {
   const std::string hdr = benchFile("hdr-grid-64mib.heic", [] { return grid(true); });
   const std::string sdr = benchFile("sdr-grid-64mib.heic", [] { return grid(false); });
   const std::string auxl = benchFile("auxl-32m-references.heic", manyAuxlReferences);
   const std::string shared = benchFile("shared-32mib-extent.heic", sharedExtent);
   struct Case {
-    const char* name;
+    std::string name;
     std::string file;
     std::vector<std::string> program;
     bool onStdin;
     int status;
-  } cases[] = {
-      {"PlanMode/HdrGrid64MiB", hdr, {PREFLIGHT_PATH, hdr}, false, 0},
-      {"Packets/HdrGrid64MiB", hdr, {PREFLIGHT_PATH, "--packets", hdr}, false, 0},
-      {"SdrPack/SdrGrid64MiB", sdr, {Z8_SDR_PACK_PATH}, true, 0},
-      {"PlanMode/32MillionAuxlReferences", auxl, {PREFLIGHT_PATH, auxl}, false, 0},
-      {"PlanMode/TilesSharingOneExtent", shared, {PREFLIGHT_PATH, shared}, false, 0},
   };
-  for (const auto& c : cases)
+  auto cases = [&](const std::string& prefix, const std::string& preflight, const std::string& sdrPack) {
+    return std::vector<Case>{
+        {prefix + "PlanMode/HdrGrid64MiB", hdr, {preflight, hdr}, false, 0},
+        {prefix + "Packets/HdrGrid64MiB", hdr, {preflight, "--packets", hdr}, false, 0},
+        {prefix + "SdrPack/SdrGrid64MiB", sdr, {sdrPack}, true, 0},
+        {prefix + "PlanMode/32MillionAuxlReferences", auxl, {preflight, auxl}, false, 0},
+        {prefix + "PlanMode/TilesSharingOneExtent", shared, {preflight, shared}, false, 0},
+    };
+  };
+  std::vector<Case> all = cases("", PREFLIGHT_PATH, Z8_SDR_PACK_PATH);
+  if (!before.empty()) {
+    for (Case& c : cases("Before/", before + "/preflight", before + "/z8_sdr_pack")) all.push_back(c);
+  }
+  for (const auto& c : all)
     benchmark::RegisterBenchmark(
-        c.name, [c](benchmark::State& state) { compareWithCat(state, c.file, c.program, c.onStdin, c.status); })
+        c.name.c_str(), [c](benchmark::State& state) { compareWithCat(state, c.file, c.program, c.onStdin, c.status); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }
@@ -190,7 +219,18 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  registerAll();
+  // Our own flag, taken out before the library sees the rest.
+  std::string before;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--before=", 0) == 0)
+      before = arg.substr(9);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  registerAll(before);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
