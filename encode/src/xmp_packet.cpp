@@ -62,7 +62,7 @@ struct Aside {
 struct Parsed {
   std::vector<Element> elements;  // in document order
   std::vector<Aside> asides;
-  std::string error;              // empty when the packet parsed
+  std::string error;  // empty when the packet parsed
 };
 
 struct Parser {
@@ -219,7 +219,8 @@ const Attribute* parsedAttribute(const Element& e, std::string_view qualified) {
 
 // The properties the outputs write themselves.
 bool ours(const Name& n) {
-  return n.uri == kGainMapNamespace || n.is(kContainerNamespace, "Directory") || n.is(kXmpNoteNamespace, "HasExtendedXMP");
+  return n.uri == kGainMapNamespace || n.is(kContainerNamespace, "Directory") ||
+         n.is(kXmpNoteNamespace, "HasExtendedXMP");
 }
 
 struct Edit {
@@ -302,12 +303,13 @@ std::optional<std::string> xmpMetaElement(std::string_view packet) {
   const Element& root = p.elements.front();
   const std::string_view whole = packet.substr(root.startBegin, root.endEnd - root.startBegin);
   if (root.name.is(kMetaNamespace, "xmpmeta")) return std::string(whole);
-  if (root.name.is(kRdfNamespace, "RDF")) return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" + std::string(whole) + "</x:xmpmeta>";
+  if (root.name.is(kRdfNamespace, "RDF"))
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" + std::string(whole) + "</x:xmpmeta>";
   return std::nullopt;
 }
 
 std::optional<std::map<std::string, std::string, std::less<>>> xmpProperties(std::string_view packet,
-                                                                              std::string_view namespaceUri) {
+                                                                             std::string_view namespaceUri) {
   const Parsed p = parse(packet);
   if (!p.error.empty()) return std::nullopt;
   std::map<std::string, std::string, std::less<>> properties;

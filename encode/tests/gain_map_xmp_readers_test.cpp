@@ -27,7 +27,8 @@ const std::string kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
 std::string wrapped(const std::string& rdfPrefix, const std::string& body, const std::string& after = "") {
   const std::string p = rdfPrefix.empty() ? "" : rdfPrefix + ":";
-  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n <" +
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n "
+         "<" +
          p + "RDF xmlns" + (rdfPrefix.empty() ? "" : ":" + rdfPrefix) + "=\"" + kRdf + "\">\n" + body + " </" + p +
          "RDF>\n" + after + "</x:xmpmeta>\n<?xpacket end=\"w\"?>";
 }
@@ -52,8 +53,9 @@ Found found(const std::string& packet) {
   return f;
 }
 
-const std::string kCreator = "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-                             "xmp:CreatorTool=\"Camera 1\"/>\n";
+const std::string kCreator =
+    "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+    "xmp:CreatorTool=\"Camera 1\"/>\n";
 
 TEST(GainMapXmp, TheDirectoryJoinsThePhotosPacketWhereItsReadersFindIt) {
   struct Row {
@@ -63,22 +65,25 @@ TEST(GainMapXmp, TheDirectoryJoinsThePhotosPacketWhereItsReadersFindIt) {
       {"a comment holding the RDF end tag after it", wrapped("rdf", kCreator, "<!-- </rdf:RDF> -->\n")},
       {"a comment holding it inside", wrapped("rdf", kCreator + "<!-- </rdf:RDF> -->\n")},
       {"its own old directory",
-       wrapped("rdf", kCreator +
-                          "<rdf:Description rdf:about=\"\" xmlns:Container=\"http://ns.google.com/photos/1.0/container/\""
-                          " xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"><Container:Directory>"
-                          "<rdf:Seq><rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Semantic=\"GainMap\" "
-                          "Item:Length=\"99\"/></rdf:li></rdf:Seq></Container:Directory></rdf:Description>\n")},
+       wrapped("rdf",
+               kCreator +
+                   "<rdf:Description rdf:about=\"\" xmlns:Container=\"http://ns.google.com/photos/1.0/container/\""
+                   " xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"><Container:Directory>"
+                   "<rdf:Seq><rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Semantic=\"GainMap\" "
+                   "Item:Length=\"99\"/></rdf:li></rdf:Seq></Container:Directory></rdf:Description>\n")},
       {"its own gain-map version",
-       wrapped("rdf", "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-                      "xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" hdrgm:Version=\"2.0\" "
-                      "xmp:CreatorTool=\"Camera 1\"/>\n")},
+       wrapped("rdf",
+               "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+               "xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" hdrgm:Version=\"2.0\" "
+               "xmp:CreatorTool=\"Camera 1\"/>\n")},
       {"a pointer to an extension it does not have",
-       wrapped("rdf", "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-                      "xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"0123456789ABCDEF\" "
-                      "xmp:CreatorTool=\"Camera 1\"/>\n")},
-      {"RDF under another prefix",
-       wrapped("r", "<r:Description r:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-                    "xmp:CreatorTool=\"Camera 1\"/>\n")},
+       wrapped("rdf",
+               "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+               "xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"0123456789ABCDEF\" "
+               "xmp:CreatorTool=\"Camera 1\"/>\n")},
+      {"RDF under another prefix", wrapped("r",
+                                           "<r:Description r:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                                           "xmp:CreatorTool=\"Camera 1\"/>\n")},
   };
   for (const Row& row : rows) {
     const CleanXmp clean = cleanPhotoXmp(row.photo);
@@ -112,19 +117,22 @@ std::string randomPacket(std::mt19937& random, int n) {
       attributes += " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Camera " + std::to_string(n) + "\"";
     if (chance(40)) {
       const char* spaces[] = {"=", " = ", "\n=\n"};
-      attributes += std::string(" xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" t:Orientation") + spaces[random() % 3] +
-                    "\"6\"";
+      attributes +=
+          std::string(" xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" t:Orientation") + spaces[random() % 3] + "\"6\"";
     }
     if (chance(25))
-      attributes += " xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" hdrgm:Version=\"1.0\" hdrgm:GainMapMax=\"3\"";
+      attributes +=
+          " xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" hdrgm:Version=\"1.0\" hdrgm:GainMapMax=\"3\"";
     if (chance(25))
       attributes += " xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" +
                     std::string(32, char('A' + random() % 6)) + "\"";
     if (chance(25))
-      children += "<Container:Directory xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
-                  "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"><" + p + "Seq><" + p + "li " + p +
-                  "parseType=\"Resource\"><Container:Item Item:Semantic=\"GainMap\" Item:Length=\"99\"/></" + p +
-                  "li></" + p + "Seq></Container:Directory>" + comment();
+      children +=
+          "<Container:Directory xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
+          "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"><" +
+          p + "Seq><" + p + "li " + p +
+          "parseType=\"Resource\"><Container:Item Item:Semantic=\"GainMap\" Item:Length=\"99\"/></" + p + "li></" + p +
+          "Seq></Container:Directory>" + comment();
     if (chance(40))
       children += "<dc:title xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><" + p + "Alt><" + p +
                   "li xml:lang=\"x-default\">Caf\xC3\xA9 &amp; \xE4\xB8\xAD <![CDATA[</rdf:RDF>]]></" + p + "li></" +
@@ -161,9 +169,14 @@ TEST(GainMapXmp, ExiftoolFindsTheDirectoryAndVersionForEveryPhotoPacket) {
   constexpr int kPackets = 300;
   std::vector<std::string> leftOut(kPackets);
   std::vector<size_t> mapBytes(kPackets);
-  std::vector<std::string> args = {Z8_EXIFTOOL, "-a", "-S", "-XMP-hdrgm:Version",
-                                   "-XMP-Container:DirectoryItemSemantic", "-XMP-Container:DirectoryItemLength",
-                                   "-XMP-xmp:CreatorTool", "-Warning"};
+  std::vector<std::string> args = {Z8_EXIFTOOL,
+                                   "-a",
+                                   "-S",
+                                   "-XMP-hdrgm:Version",
+                                   "-XMP-Container:DirectoryItemSemantic",
+                                   "-XMP-Container:DirectoryItemLength",
+                                   "-XMP-xmp:CreatorTool",
+                                   "-Warning"};
   for (int n = 0; n < kPackets; ++n) {
     const CleanXmp clean = cleanPhotoXmp(randomPacket(random, n));
     leftOut[size_t(n)] = clean.leftOut;
@@ -192,7 +205,8 @@ TEST(GainMapXmp, ExiftoolFindsTheDirectoryAndVersionForEveryPhotoPacket) {
     kept += keeps;
     EXPECT_EQ(seen[std::to_string(n)],
               "Version: 1.0\nDirectoryItemSemantic: Primary\nDirectoryItemSemantic: GainMap\nDirectoryItemLength: " +
-                  std::to_string(mapBytes[size_t(n)]) + "\n" + (keeps ? "CreatorTool: Camera " + std::to_string(n) + "\n" : ""))
+                  std::to_string(mapBytes[size_t(n)]) + "\n" +
+                  (keeps ? "CreatorTool: Camera " + std::to_string(n) + "\n" : ""))
         << "packet " << n << (keeps ? "" : " (left out: " + leftOut[size_t(n)] + ")");
   }
   // The generator makes some packets unreadable on purpose; the others are all kept.

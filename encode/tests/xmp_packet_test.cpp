@@ -25,11 +25,14 @@ TEST(CleanPhotoXmp, SetsEveryOrientationToNormalWhateverItsPrefixOrSpacing) {
        "<rdf:Description xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Orientation=\"1\"/>"},
       {"spaces around =", "<rdf:Description " + kTiff + "\n tiff:Orientation = \"6\"></rdf:Description>",
        "<rdf:Description " + kTiff + "\n tiff:Orientation = \"1\"></rdf:Description>"},
-      {"another prefix, single quotes", "<rdf:Description xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" t:Orientation='8'/>",
+      {"another prefix, single quotes",
+       "<rdf:Description xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" t:Orientation='8'/>",
        "<rdf:Description xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" t:Orientation='1'/>"},
-      {"element with spaces", "<rdf:Description " + kTiff + "><tiff:Orientation> 6 </tiff:Orientation></rdf:Description>",
+      {"element with spaces",
+       "<rdf:Description " + kTiff + "><tiff:Orientation> 6 </tiff:Orientation></rdf:Description>",
        "<rdf:Description " + kTiff + "><tiff:Orientation>1</tiff:Orientation></rdf:Description>"},
-      {"element holding a comment", "<rdf:Description " + kTiff + "><tiff:Orientation><!-- x -->6</tiff:Orientation></rdf:Description>",
+      {"element holding a comment",
+       "<rdf:Description " + kTiff + "><tiff:Orientation><!-- x -->6</tiff:Orientation></rdf:Description>",
        "<rdf:Description " + kTiff + "><tiff:Orientation>1</tiff:Orientation></rdf:Description>"},
       {"another namespace keeps its Orientation", "<rdf:Description xmlns:o=\"urn:other\" o:Orientation=\"6\"/>",
        "<rdf:Description xmlns:o=\"urn:other\" o:Orientation=\"6\"/>"},
@@ -58,10 +61,10 @@ TEST(CleanPhotoXmp, DropsThePropertiesTheOutputsWriteThemselves) {
 
 // Readers that match tags without parsing XML take tags inside comments and CDATA for real ones.
 TEST(CleanPhotoXmp, DropsCommentsAndWritesCdataAsText) {
-  const CleanXmp clean = cleanPhotoXmp(packet(
-      "<!-- </rdf:RDF> --><rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-      "<dc:title><![CDATA[a </rdf:RDF> & b]]></dc:title></rdf:Description>\n",
-      "<!-- </x:xmpmeta> -->"));
+  const CleanXmp clean =
+      cleanPhotoXmp(packet("<!-- </rdf:RDF> --><rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                           "<dc:title><![CDATA[a </rdf:RDF> & b]]></dc:title></rdf:Description>\n",
+                           "<!-- </x:xmpmeta> -->"));
   EXPECT_EQ(clean.packet, packet("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
                                  "<dc:title>a &lt;/rdf:RDF&gt; &amp; b</dc:title></rdf:Description>\n"));
 }
@@ -73,8 +76,7 @@ TEST(CleanPhotoXmp, LeavesOutWhatIsNotXmpAndSaysWhy) {
   } cases[] = {
       {"NUL", packet(std::string("<rdf:Description>\0</rdf:Description>", 37)), "it holds a NUL byte"},
       {"Latin-1", packet("<rdf:Description dc:t=\"\xE9\"/>"), "it is not UTF-8"},
-      {"unbound prefix", "<rdf:RDF><rdf:Description/></rdf:RDF>",
-       "it is not well-formed XML (line 1: unbound prefix)"},
+      {"unbound prefix", "<rdf:RDF><rdf:Description/></rdf:RDF>", "it is not well-formed XML (line 1: unbound prefix)"},
       {"unclosed", packet("<rdf:Description>"), "it is not well-formed XML (line 4: mismatched tag)"},
       {"document type", "<!DOCTYPE x [<!ENTITY a \"b\">]><x/>", "it declares a document type"},
       {"no RDF", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>", "it has no RDF element"},
@@ -103,16 +105,18 @@ TEST(XmpWithDescription, BindsRdfItselfWhereThePacketUsesAnotherPrefix) {
   const std::string photo = "<r:RDF xmlns:r=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>";
   const std::optional<std::string> joined = xmpWithDescription(photo, kOurs);
   ASSERT_TRUE(joined);
-  EXPECT_EQ(*joined, "<r:RDF xmlns:r=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                     "<rdf:Description xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" rdf:about=\"\" "
-                     "xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" hdrgm:Version=\"1.0\"/></r:RDF>");
+  EXPECT_EQ(*joined,
+            "<r:RDF xmlns:r=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" rdf:about=\"\" "
+            "xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" hdrgm:Version=\"1.0\"/></r:RDF>");
   EXPECT_EQ(xmpProperties(*joined, kGainMapNamespace)->at("Version"), "1.0");
 }
 
 TEST(XmpMetaElement, TakesTheRootElementAlone) {
-  EXPECT_EQ(xmpMetaElement(packet("")), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n <rdf:RDF "
-                                         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n </rdf:RDF>\n"
-                                         "</x:xmpmeta>");
+  EXPECT_EQ(xmpMetaElement(packet("")),
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n <rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n </rdf:RDF>\n"
+            "</x:xmpmeta>");
   EXPECT_EQ(xmpMetaElement("<?xpacket?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"),
             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");

@@ -40,7 +40,7 @@ std::optional<std::string> xmpMetaElement(std::string_view packet);
 // The simple properties of one namespace, by local name (the first of each): attributes, and
 // elements that hold only text. Nothing where the packet does not parse.
 std::optional<std::map<std::string, std::string, std::less<>>> xmpProperties(std::string_view packet,
-                                                                              std::string_view namespaceUri);
+                                                                             std::string_view namespaceUri);
 
 // How many elements of the name the packet has; nothing where it does not parse.
 std::optional<size_t> xmpElementCount(std::string_view packet, std::string_view namespaceUri, std::string_view local);
