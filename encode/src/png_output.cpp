@@ -5,7 +5,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <zlib.h>  // adler32_combine
 
 #include <algorithm>
 #include <cmath>
@@ -148,13 +148,18 @@ size_t closeChunk(uint8_t* chunk, size_t dataSize) {
 // strip's deflate blocks long enough to cost nothing extra. Strip bounds depend on the
 // picture alone, so the file is the same whatever the number of threads.
 constexpr size_t kStripBytes = size_t(1) << 20;
-// Strips whose bytes carry at least this much entropy are not worth zlib's search. Measured on
-// the benchmark's pictures: the 16-bit grid, noise in every low byte, has strips of 6.7 to 6.9
-// bits a byte, where zlib gains 1.2 % over Huffman codes at three times the time; the scene's
-// strips have at most 3.9, the SDR renditions' at most 4.1.
+// Strips whose bytes carry at least this much entropy are not worth a search for repeats.
+// Measured on the benchmark's pictures: the 16-bit grid, noise in every low byte, has strips of
+// 6.7 to 6.9 bits a byte, where libdeflate gains 1 % over Huffman codes at three times the
+// time; the scene's strips have at most 3.9, the SDR renditions' at most 4.1.
 constexpr double kRandomBitsPerByte = 6.5;
-// zlib primes each strip with the last 32 KiB of filtered rows before it.
-constexpr size_t kWindowBytes = 32 * 1024;
+// Pictures of at most this many filtered bytes take libdeflate's slowest level, which costs a
+// few milliseconds at their size and gains 5 to 10 % on the samples.
+constexpr size_t kSmallPictureBytes = 128 * 1024;
+constexpr int kSmallPictureLevel = 12;
+// The filter trial: the first bytes of a strip coded fast, filtered per row and unfiltered.
+constexpr size_t kTrialBytes = 128 * 1024;
+constexpr int kTrialLevel = 1;
 
 struct Strip {
   std::unique_ptr<uint8_t[]> chunk;  // a whole IDAT chunk
@@ -164,55 +169,74 @@ struct Strip {
   bool ready = false;
 };
 
-// One worker's tools: the row filter, the coder, and room for the filtered rows of a strip
-// with the rows before it that prime the coder.
+// One worker's tools: the row filter, the coders, and room for a strip's filtered rows.
 struct StripCoder {
   StripCoder(const picture::RgbImage& image, const PngCompression& compression, uint32_t rowsPerStrip)
       : image(image),
         compression(compression),
         filteredRow(image.rowBytes() + 1),
-        primingRows(compression.deflateLevel > 0 ? uint32_t((kWindowBytes + filteredRow - 1) / filteredRow) : 0),
         filter(image.rowBytes(), 3 * image.bitDepth / 8),
-        filtered(new uint8_t[size_t(rowsPerStrip + primingRows) * filteredRow]) {
+        filtered(new uint8_t[size_t(rowsPerStrip) * filteredRow]) {
     if (compression.deflateLevel > 0) {
-      deflater.emplace(searchLevel(image, compression));
-      if (image.bitDepth == 8) {
-        runs.emplace(searchLevel(image, compression), true);
-        searched.reset(new uint8_t[StripDeflater::bound(size_t(rowsPerStrip) * filteredRow)]);
+      deflater.emplace(levelFor(image, compression));
+      if (compression.choosePerRow) {
+        trial.emplace(kTrialLevel);
+        trialRows.reset(new uint8_t[kTrialBytes]);
+        trialOut.reset(new uint8_t[StripDeflater::bound(kTrialBytes)]);
       }
     }
   }
 
-  static int searchLevel(const picture::RgbImage& image, const PngCompression& compression) {
+  // libdeflate's level for the picture's rows.
+  static int levelFor(const picture::RgbImage& image, const PngCompression& compression) {
+    if (compression.deflateLevel == 0) return 0;
+    if ((image.rowBytes() + 1) * image.height <= kSmallPictureBytes) return kSmallPictureLevel;
     return image.bitDepth == 8 ? compression.eightBitLevel : compression.deflateLevel;
   }
 
-  // Filters rows [first, first + count) and the priming rows before them; answers the strip's
-  // filtered bytes and those before it.
-  std::pair<std::span<const uint8_t>, std::span<const uint8_t>> filterRows(uint32_t first, uint32_t count) {
-    const uint32_t from = first - std::min(first, primingRows);
-    for (uint32_t y = from; y < first + count; ++y)
+  // Filters rows [first, first + count) as the settings ask; answers the filtered bytes.
+  std::span<uint8_t> filterRows(uint32_t first, uint32_t count) {
+    for (uint32_t y = first; y < first + count; ++y)
       filter.filter(image.row(y), y ? image.row(y - 1) : nullptr, compression.choosePerRow,
-                    filtered.get() + size_t(y - from) * filteredRow);
-    const size_t before = size_t(first - from) * filteredRow;
-    return {{filtered.get() + before, size_t(count) * filteredRow}, {filtered.get(), before}};
+                    filtered.get() + size_t(y - first) * filteredRow);
+    return {filtered.get(), size_t(count) * filteredRow};
   }
 
-  // Deflates the strip into `out`; 0 if the coder failed.
-  size_t deflate(std::span<const uint8_t> strip, std::span<const uint8_t> before, bool last, uint8_t* out) {
-    if (!deflater || nearlyRandom(strip)) return huffmanDeflate(strip, last, out);
-    if (!runs) return deflater->deflate(strip, before, last, out);
-    const size_t inRuns = runs->deflate(strip, before, last, out);
-    const size_t searchedSize = deflater->deflate(strip, before, last, searched.get());
-    if (inRuns == 0 || searchedSize == 0) return 0;
-    if (searchedSize < inRuns) std::memcpy(out, searched.get(), searchedSize);
-    return std::min(inRuns, searchedSize);
+  // Rows whose low bytes are noise, which a filter cannot predict, often deflate smaller
+  // unfiltered: their high bytes then repeat (dark pictures, say), where differences turn every
+  // small negative step into 0xff. A fast trial on the strip's first bytes decides, and the
+  // strip's rows are then rewritten unfiltered in place; the choice depends on the rows alone.
+  void chooseRows(std::span<uint8_t> rows, uint32_t first, uint32_t count) {
+    if (!trial) return;
+    const size_t n = std::min(rows.size(), kTrialBytes);
+    for (size_t at = 0; at < n; at += filteredRow) {
+      const size_t take = std::min(filteredRow, n - at);
+      trialRows[at] = uint8_t(PngFilter::none);
+      std::memcpy(trialRows.get() + at + 1, image.row(first + uint32_t(at / filteredRow)), take - 1);
+    }
+    const size_t filteredSize = trial->deflate(rows.first(n), true, trialOut.get());
+    const size_t plainSize = trial->deflate({trialRows.get(), n}, true, trialOut.get());
+    if (plainSize == 0 || (filteredSize != 0 && plainSize >= filteredSize)) return;
+    for (uint32_t y = first; y < first + count; ++y) {
+      uint8_t* out = rows.data() + size_t(y - first) * filteredRow;
+      out[0] = uint8_t(PngFilter::none);
+      std::memcpy(out + 1, image.row(y), image.rowBytes());
+    }
+  }
+
+  // Filters and codes rows [first, first + count) into `out`: answers the bytes coded, for
+  // the checksum, and the size they take, 0 if the coder failed.
+  std::pair<std::span<const uint8_t>, size_t> code(uint32_t first, uint32_t count, bool last, uint8_t* out) {
+    const std::span<uint8_t> rows = filterRows(first, count);
+    if (!deflater || nearlyRandom(rows)) return {rows, huffmanDeflate(rows, last, out)};
+    chooseRows(rows, first, count);
+    return {rows, deflater->deflate(rows, last, out)};
   }
 
   // Rows whose bytes are close to random (noise in the low bytes of 16-bit samples, say) leave
-  // back-references nothing to find: zlib then spends its time for about 1 %. Such a strip is
-  // coded with Huffman codes only, which the byte counts' entropy foretells; either way the
-  // pieces join, and the choice depends on the rows alone.
+  // back-references little to find: the search then spends its time for about 1 %. Such a
+  // strip is coded with Huffman codes only, which the byte counts' entropy foretells; either
+  // way the pieces join, and the choice depends on the rows alone.
   static bool nearlyRandom(std::span<const uint8_t> strip) {
     uint64_t counts[256] = {};
     for (uint8_t b : strip) ++counts[b];
@@ -223,21 +247,20 @@ struct StripCoder {
     return bits >= kRandomBitsPerByte * n;
   }
 
-  static size_t bound(const picture::RgbImage& image, const PngCompression& compression, size_t bytes) {
-    return compression.deflateLevel > 0
-               ? std::max(StripDeflater::bound(bytes, image.bitDepth == 8), huffmanDeflateBound(bytes))
-               : huffmanDeflateBound(bytes);
+  static size_t bound(const PngCompression& compression, size_t bytes) {
+    return compression.deflateLevel > 0 ? std::max(StripDeflater::bound(bytes), huffmanDeflateBound(bytes))
+                                        : huffmanDeflateBound(bytes);
   }
 
   const picture::RgbImage& image;
   const PngCompression& compression;
   const size_t filteredRow;
-  const uint32_t primingRows;
   PngRowFilter filter;
   std::unique_ptr<uint8_t[]> filtered;
   std::optional<StripDeflater> deflater;
-  std::optional<StripDeflater> runs;    // 8-bit rows only
-  std::unique_ptr<uint8_t[]> searched;  // the search's try while the runs' waits in place
+  std::optional<StripDeflater> trial;    // the filter trial's coder
+  std::unique_ptr<uint8_t[]> trialRows;  // the trial's rows unfiltered
+  std::unique_ptr<uint8_t[]> trialOut;
 };
 
 // The image data as one zlib stream over IDAT chunks: each strip of rows is filtered and
@@ -257,7 +280,7 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
   // Written chunks' buffers go back to the workers, which would otherwise fault in fresh
   // pages for every strip.
   std::vector<std::unique_ptr<uint8_t[]>> spare;
-  const size_t chunkCapacity = 14 + StripCoder::bound(image, compression, size_t(rowsPerStrip) * filteredRow);
+  const size_t chunkCapacity = 14 + StripCoder::bound(compression, size_t(rowsPerStrip) * filteredRow);
 
   auto work = [&] {
     auto failed = [&](const char* why) {
@@ -270,19 +293,18 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
       StripCoder coder(image, compression, rowsPerStrip);
       for (uint32_t s; !stop && (s = nextStrip++) < strips;) {
         const uint32_t first = s * rowsPerStrip, count = std::min(rowsPerStrip, image.height - first);
-        const auto [input, before] = coder.filterRows(first, count);
         Strip strip;
-        strip.filteredSize = input.size();
         const size_t head = s == 0 ? 2 : 0;
         {
           std::lock_guard lock(mutex);
           if (!spare.empty()) strip.chunk = std::move(spare.back()), spare.pop_back();
         }
         if (!strip.chunk) strip.chunk.reset(new uint8_t[chunkCapacity]);
-        if (head) StripDeflater::header(StripCoder::searchLevel(image, compression), strip.chunk.get() + 8);
-        const size_t size = coder.deflate(input, before, s + 1 == strips, strip.chunk.get() + 8 + head);
-        if (size == 0) return failed("zlib failed to compress the image data");
+        if (head) StripDeflater::header(StripCoder::levelFor(image, compression), strip.chunk.get() + 8);
+        const auto [input, size] = coder.code(first, count, s + 1 == strips, strip.chunk.get() + 8 + head);
+        if (size == 0) return failed("the image data could not be compressed");
         strip.chunkSize = closeChunk(strip.chunk.get(), head + size);
+        strip.filteredSize = input.size();
         strip.adler = libdeflate_adler32(1, input.data(), input.size());
         strip.ready = true;
         std::lock_guard lock(mutex);

@@ -165,6 +165,8 @@ picture::RgbImage rowsForEachFilter(unsigned bits) {
   return img;
 }
 
+// The fast coder shows each row's own filter; the standard one may take filter None for the
+// whole strip when its trial finds that smaller (these rows repeat exactly, unfiltered).
 TEST_F(PngOutput, ChoosesTheFilterOfEachRowAndCompressesSmoothPicturesWell) {
   for (unsigned bits : {8u, 16u}) {
     const std::string path = (dir_ / "filters.png").string(), fast = (dir_ / "fast.png").string();
@@ -175,19 +177,20 @@ TEST_F(PngOutput, ChoosesTheFilterOfEachRowAndCompressesSmoothPicturesWell) {
       const testing::PngContents png = testing::readPng(file);
       std::vector<int> filters = filtersOf(png, img.rowBytes());
       ASSERT_EQ(filters.size(), 200u);
-      for (uint32_t y = 1; y < 10; ++y) EXPECT_EQ(filters[y], 2) << bits << " bits, row " << y;
-      // 16-bit samples' bytes are not differences of the samples: which filter suits the other
-      // rows is not plain to see, so only the 8-bit picture names them.
-      if (bits == 8) {
-        EXPECT_EQ(filters[0], 1) << file;
-        for (uint32_t y = 11; y < 20; ++y) EXPECT_EQ(filters[y], 4) << "row " << y;
-      }
       for (uint32_t y = 0; y < img.height; ++y)
         for (uint32_t i = 0; i < img.width * 3; ++i) {
           const uint8_t* r = img.row(y);
           const uint16_t want = bits == 16 ? uint16_t(r[2 * i] << 8 | r[2 * i + 1]) : r[i];
           ASSERT_EQ(png.samples[size_t(y) * img.width * 3 + i], want) << bits << " bits, row " << y << ", " << i;
         }
+      if (file != fast) continue;
+      for (uint32_t y = 1; y < 10; ++y) EXPECT_EQ(filters[y], 2) << bits << " bits, row " << y;
+      // 16-bit samples' bytes are not differences of the samples: which filter suits the other
+      // rows is not plain to see, so only the 8-bit picture names them.
+      if (bits == 8) {
+        EXPECT_EQ(filters[0], 1);
+        for (uint32_t y = 11; y < 20; ++y) EXPECT_EQ(filters[y], 4) << "row " << y;
+      }
     }
     // Deflate with back-references against Huffman codes alone.
     EXPECT_LT(fs::file_size(path) * 20, img.rowBytes() * img.height) << bits;
@@ -195,7 +198,41 @@ TEST_F(PngOutput, ChoosesTheFilterOfEachRowAndCompressesSmoothPicturesWell) {
   }
 }
 
-// Strips of noise take Huffman codes only, smooth ones zlib's search: the stream, joined from
+// A dark 16-bit picture under noise: its high bytes are zero, and differences would turn every
+// small step down into 0xff. The trial leaves such strips unfiltered, far smaller; a ramp
+// keeps its filters per row. The rows read back exactly either way.
+TEST_F(PngOutput, LeavesDarkNoiseUnfilteredAndKeepsFiltersWhereTheyPay) {
+  struct Row {
+    const char* label;
+    bool dark;
+  } cases[] = {{"dark noise", true}, {"ramp", false}};
+  for (const Row& c : cases) {
+    picture::RgbImage img;
+    img.allocate(1000, 400, 16);  // two strips
+    uint32_t state = 3;
+    for (uint32_t y = 0; y < img.height; ++y)
+      for (uint32_t x = 0; x < img.width * 3; ++x) {
+        state = state * 1103515245u + 12345u;
+        const uint16_t v = c.dark ? uint16_t(64 + (state >> 24) % 8) : uint16_t(x * 20 + y * 7);
+        img.row(y)[2 * x] = uint8_t(v >> 8), img.row(y)[2 * x + 1] = uint8_t(v);
+      }
+    const std::string path = (dir_ / "dark.png").string(), perRow = (dir_ / "per-row.png").string();
+    ASSERT_TRUE(writePngAtomically(path, img, {}, 2).ok());
+    ASSERT_TRUE(writePngAtomically(perRow, img, {}, 2, {true, 0}).ok());
+    const testing::PngContents png = testing::readPng(path);
+    const std::vector<int> filters = filtersOf(png, img.rowBytes());
+    EXPECT_EQ(std::count(filters.begin(), filters.end(), 0) == int(filters.size()), c.dark) << c.label;
+    for (uint32_t y = 0; y < img.height; ++y)
+      for (uint32_t i = 0; i < img.width * 3; ++i)
+        ASSERT_EQ(png.samples[size_t(y) * img.width * 3 + i], uint16_t(img.row(y)[2 * i] << 8 | img.row(y)[2 * i + 1]))
+            << c.label << ", row " << y << ", sample " << i;
+    if (c.dark) {
+      EXPECT_LT(fs::file_size(path) * 10, fs::file_size(perRow) * 9) << "smaller than the filtered rows' codes";
+    }
+  }
+}
+
+// Strips of noise take Huffman codes only, smooth ones libdeflate's search: the stream, joined from
 // both kinds, inflates (zlib checks its checksum) and reads back exactly.
 TEST_F(PngOutput, JoinsStripsOfNoiseAndOfSmoothRowsIntoOneStream) {
   picture::RgbImage img;

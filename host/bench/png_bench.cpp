@@ -1,7 +1,8 @@
 // PNG size and time against FFmpeg's PNG encoder (-pred mixed -compression_level 9, a filter
-// per row and zlib's slowest level) given the same pixels, on the bundled samples, a
-// 1920 x 1280 scene and the 4000 x 3000 grid; the encoder's time for each way of compressing;
-// and libdeflate, the faster library, on the same filtered rows for comparison.
+// per row and zlib's slowest level) and optipng -o2 -nx (its trials of filters and zlib
+// settings, the colour type kept) given the same pixels, on the bundled samples, a 1920 x 1280
+// scene, a near-black frame, the 4000 x 3000 grid and the camera grid; the encoder's time for
+// each way of compressing; and libdeflate beside zlib on the same filtered rows.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -61,6 +62,8 @@ const Input kInputs[] = {
     {"sample sdr-bt709-10bit", []() -> const std::string& { return sampleFile("sdr-bt709-10bit"); }},
     {"scene 1920x1280", z8::host::bench::sceneImage},
     {"grid 4000x3000", z8::host::bench::benchGrid},
+    {"near-black 1920x1280", z8::host::bench::nearBlackImage},
+    {"camera 6000x4000", z8::host::bench::cameraGrid},
 };
 
 // One conversion of the input by z8_host, in process, on the benchmark's threads.
@@ -106,8 +109,8 @@ RgbImage pixelsOf(const std::string& png) {
 double mib(const std::string& path) { return double(fs::file_size(path)) / (1 << 20); }
 
 // Sizes of z8_host's PNG, of its fast coder's, of the coder it had before (Up on every row,
-// Huffman codes only) and of FFmpeg's for the same pixels; FFmpeg's
-// whole process timed, reading z8_host's PNG.
+// Huffman codes only), of FFmpeg's and of optipng's for the same pixels; FFmpeg's whole process
+// timed, reading z8_host's PNG.
 void PngSizeAgainstFfmpeg(benchmark::State& state) {
   const Input& input = kInputs[state.range(0)];
   const bool sdr = state.range(1) != 0;
@@ -139,6 +142,15 @@ void PngSizeAgainstFfmpeg(benchmark::State& state) {
   state.counters["fast_per_ffmpeg"] = mib(fast) / mib(ffmpeg);
   state.counters["before_per_ffmpeg"] = mib(before) / mib(ffmpeg);
   state.counters["ffmpeg_process_ms"] = 1000 * ffmpegSeconds / double(state.iterations());
+#ifdef Z8_OPTIPNG
+  // -nx: no reduction of the colour type or depth, which z8_host's PNGs keep as they are.
+  const std::string optipng = scratch("png-optipng.png");
+  fs::remove(optipng);
+  auto r = z8::runChild(Z8_OPTIPNG, {"-quiet", "-o2", "-nx", "-out", optipng, ours}, {}, 1 << 20);
+  if (r.exitStatus != 0) return state.SkipWithError(("optipng failed: " + r.err).c_str());
+  state.counters["optipng_MiB"] = mib(optipng);
+  state.counters["ours_per_best"] = mib(ours) / std::min(mib(ffmpeg), mib(optipng));
+#endif
 }
 BENCHMARK(PngSizeAgainstFfmpeg)
     ->Unit(benchmark::kMillisecond)
@@ -151,7 +163,11 @@ BENCHMARK(PngSizeAgainstFfmpeg)
     ->Args({3, 0})
     ->Args({3, 1})
     ->Args({4, 0})
-    ->Args({4, 1});
+    ->Args({4, 1})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({6, 0})
+    ->Args({6, 1});
 
 struct Method {
   const char* label;
@@ -160,10 +176,10 @@ struct Method {
 const Method kMethods[] = {
     {"before: Up, Huffman only", {false, 0}},
     {"fast: filter per row, Huffman only", kPngFast},
-    {"filter per row, zlib 1", {true, 1}},
-    {"filter per row, zlib 3", {true, 3}},
-    {"filter per row, zlib 6 (standard)", kPngStandard},
-    {"filter per row, zlib 9", {true, 9}},
+    {"filter per row, libdeflate 1", {true, 1, 1}},
+    {"filter per row, libdeflate 4", {true, 4, 4}},
+    {"filter per row, libdeflate 6 and 7 (standard)", kPngStandard},
+    {"filter per row, libdeflate 9", {true, 9, 9}},
 };
 
 // The encoder alone on the pixels of z8_host's PNG of the grid (HDR or SDR) or the scene:
@@ -248,9 +264,7 @@ BENCHMARK(WholeFilteredGrid)
 // the scene, the near-black frame and both grids.
 void GainMapSize(benchmark::State& state) {
   static const Input inputs[] = {
-      kInputs[0], kInputs[1],
-      kInputs[3], {"near-black 1920x1280", z8::host::bench::nearBlackImage},
-      kInputs[4], {"camera 6000x4000", z8::host::bench::cameraGrid},
+      kInputs[0], kInputs[1], kInputs[3], kInputs[5], kInputs[4], kInputs[6],
   };
   const Input& input = inputs[state.range(0)];
   state.SetLabel(input.label);

@@ -38,16 +38,18 @@ struct PngMetadata {
 
 // How the image data is compressed.
 struct PngCompression {
-  bool choosePerRow = true;  // the filter of least sum per row; else Up on every row
-  int deflateLevel = 6;      // zlib's level for 16-bit rows, 1 to 9; 0: Huffman codes only, either depth
-  // 8-bit rows: each strip coded twice, with zlib's run-length strategy and with its search at
-  // this level, the smaller kept. Runs suit photographs' filtered rows (smaller than level 6's
-  // search on the SDR renditions), the search suits drawn gradients; level 6 on 8-bit rows cost
-  // several times as much as both together.
-  int eightBitLevel = 4;
+  // The filter of least sum per row, or filter None on a strip where a fast trial finds that
+  // smaller; else Up on every row.
+  bool choosePerRow = true;
+  // libdeflate's level, 1 to 12, for 16-bit strips that are not close to random; 0: Huffman
+  // codes only, without back-references, either depth.
+  int deflateLevel = 6;
+  // The level for 8-bit strips, whose searches cost less for what they find.
+  int eightBitLevel = 7;
 };
-// A filter per row and zlib's level 6: within a few per cent of level 9's size at a fraction
-// of its time.
+// libdeflate's levels 6 and 7: on the benchmark's pictures 1.5 to 3 times faster than zlib's
+// level 6 (16-bit rows) and its run-length and level 4 coding twice (8-bit rows), within 1 %
+// of their size on 16-bit rows and up to 5 % smaller on 8-bit ones.
 inline constexpr PngCompression kPngStandard{};
 // A filter per row and Huffman codes only: several times faster, and larger.
 inline constexpr PngCompression kPngFast{true, 0};
