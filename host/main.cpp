@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ constexpr char kHelp[] =
     "\n"
     "  --sdr         an 8-bit SDR rendition of an HDR image (sRGB), through z8_hdr_compute\n"
     "  --gainmap     an Ultra HDR JPEG: the SDR rendition with a gain map that restores the HDR\n"
-    "  --p3          the SDR rendition in Display P3 (with --sdr or --gainmap)\n"
+    "  --p3          the SDR rendition in Display P3 (with --sdr, --gainmap or a JPEG OUTPUT)\n"
     "  --fast        PNGs: Huffman codes only, several times faster to write and larger\n"
     "  --overwrite   without OUTPUT: replace a file already beside INPUT under its name\n"
     "  --compute FILE  the z8_hdr_compute library (default: beside z8_host, or in the lib\n"
@@ -52,6 +53,9 @@ constexpr char kHelp[] =
     "\n"
     "Without OUTPUT, the output goes beside INPUT, named after its stem: IMAGE.heic becomes\n"
     "IMAGE.png (IMAGE.jpg with --gainmap); a file already there is kept unless --overwrite.\n"
+    "OUTPUT's extension (in any case) chooses what is written where no mode is asked: .png a PNG,\n"
+    ".jpg or .jpeg an Ultra HDR JPEG (as --gainmap); a mode that writes another kind of file than\n"
+    "the extension names is a usage error.\n"
     "\n"
     "When INPUT is a folder, every *.heic, *.heif and *.hif file in it is converted into the\n"
     "folder OUTPUT (made if missing), one line per file and a summary on standard output.\n"
@@ -166,16 +170,35 @@ int z8::host::hostMain(int argc, char** argv) {
   // INPUT alone (a file dropped on the program, too) is written beside itself.
   const bool beside = !worker && args.size() == next + 1;
   if (beside && next < args.size() && !args[next].empty() && args[next][0] != '-') args.push_back("");
-  if (!usable || (sdr && gainMap) || (options.p3 && !sdr && !gainMap) || args.size() != next + 2 ||
-      args[next].empty() || (args[next + 1].empty() && !beside) || args[next][0] == '-' ||
-      args[next + 1].rfind('-', 0) == 0 || options.toolsDir.empty() || options.computeLibrary.empty()) {
+  if (!usable || (sdr && gainMap) || args.size() != next + 2 || args[next].empty() ||
+      (args[next + 1].empty() && !beside) || args[next][0] == '-' || args[next + 1].rfind('-', 0) == 0 ||
+      options.toolsDir.empty() || options.computeLibrary.empty()) {
     if (!jobsInRange) std::fprintf(stderr, "z8_host: --jobs takes a whole number from 1 to %u.\n", kMostJobs);
     std::fputs(kUsage, stderr);
     return z8::code(ExitStatus::usage);
   }
-  options.mode = sdr ? OutputMode::sdrPng : gainMap ? OutputMode::gainMapJpeg : OutputMode::hdrPng;
+  const std::optional<OutputMode> asked = sdr       ? std::optional(OutputMode::sdrPng)
+                                          : gainMap ? std::optional(OutputMode::gainMapJpeg)
+                                                    : std::nullopt;
+  options.mode = asked.value_or(OutputMode::hdrPng);
   options.input = args[next];
   options.output = args[next + 1];
+  // A file's name says what it holds: where no mode is asked it chooses one, and it may not
+  // contradict the one asked. A folder's outputs are named from the kinds' table.
+  if (!beside && !isDirectory(options.input)) {
+    z8::Outcome<OutputMode> mode = z8::host::modeForOutput(asked, options.output);
+    if (!mode.ok()) {
+      std::fprintf(stderr, "z8_host: %s\n", z8::host::printable(mode.failure().message).c_str());
+      std::fputs(kUsage, stderr);
+      return z8::code(ExitStatus::usage);
+    }
+    options.mode = mode.value();
+  }
+  // The Display-P3 switch is for a rendition.
+  if (options.p3 && options.mode == OutputMode::hdrPng) {
+    std::fputs(kUsage, stderr);
+    return z8::code(ExitStatus::usage);
+  }
   if (beside) {
     if (isDirectory(options.input)) {
       std::fprintf(stderr, "z8_host: %s is a folder: give the folder for its outputs as OUTPUT.\n",

@@ -1,9 +1,11 @@
 #include "z8/host/output_kind.h"
 
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
 #include "z8/base/atomic_file.h"
+#include "z8/base/utf8_path.h"
 #include "z8/encode/gain_map_jpeg.h"
 
 namespace z8::host {
@@ -160,6 +162,42 @@ OutputKind outputKindFor(OutputMode mode, bool hdrSource) {
     case OutputMode::sdrPng: return OutputKind::sdrPng;
     default: return hdrSource ? OutputKind::hdrPng : OutputKind::sdrPng;
   }
+}
+
+namespace {
+
+// The kinds of file an output's name can ask for.
+enum class NamedKind { none, png, jpeg, avif };
+
+struct NamedExtension {
+  const char* extension;  // lower case
+  NamedKind kind;
+};
+constexpr NamedExtension kNamedExtensions[] = {
+    {".png", NamedKind::png}, {".jpg", NamedKind::jpeg}, {".jpeg", NamedKind::jpeg}, {".avif", NamedKind::avif}};
+
+NamedKind namedKind(const std::string& output) {
+  std::string extension = utf8Of(pathFromUtf8(output).filename().extension());
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const NamedExtension& e : kNamedExtensions)
+    if (extension == e.extension) return e.kind;
+  return NamedKind::none;
+}
+
+}  // namespace
+
+Outcome<OutputMode> modeForOutput(std::optional<OutputMode> asked, const std::string& output) {
+  const NamedKind named = namedKind(output);
+  if (named == NamedKind::avif)
+    return Failure{ExitStatus::usage,
+                   output + " names an AVIF file, which z8_host does not write; name a .png or .jpg."};
+  if (!asked) return named == NamedKind::jpeg ? OutputMode::gainMapJpeg : OutputMode::hdrPng;
+  const bool jpeg = *asked == OutputMode::gainMapJpeg;
+  if (named == NamedKind::png && jpeg)
+    return Failure{ExitStatus::usage, "--gainmap writes a JPEG, but " + output + " names a PNG file."};
+  if (named == NamedKind::jpeg && !jpeg)
+    return Failure{ExitStatus::usage, "--sdr writes a PNG, but " + output + " names a JPEG file."};
+  return *asked;
 }
 
 std::string showsHdrSignal(uint32_t transfer) { return transfer == 16 ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG"; }

@@ -95,6 +95,34 @@ TEST_F(HostProcess, WritesBesideTheInputWhenNoOutputIsNamed) {
   EXPECT_EQ(r.err, "z8_host: " + dir_.string() + " is a folder: give the folder for its outputs as OUTPUT.\n" + kUsage);
 }
 
+// A mode that writes another kind of file than OUTPUT's extension names is refused before any
+// work, with a sentence saying so.
+TEST_F(HostProcess, RefusesAModeThatContradictsTheOutputsExtension) {
+  const std::string in = input("photo.heic", singleImage("hdr_420_full_single", {9, 16, 9, true}));
+  struct Row {
+    const char* label;
+    std::vector<std::string> flags;
+    std::string name, sentence;
+  } rows[] = {
+      {"--gainmap, .png", {"--gainmap"}, "hdr.png", "--gainmap writes a JPEG, but OUT names a PNG file."},
+      {"--sdr, .JPG", {"--sdr"}, "sdr.JPG", "--sdr writes a PNG, but OUT names a JPEG file."},
+      {"AVIF", {}, "hdr.avif", "OUT names an AVIF file, which z8_host does not write; name a .png or .jpg."},
+      {"--p3 for an HDR PNG", {"--p3"}, "hdr.png", ""},
+  };
+  for (const Row& row : rows) {
+    const std::string out = (dir_ / "out" / row.name).string();
+    std::vector<std::string> args = row.flags;
+    args.insert(args.end(), {in, out});
+    auto r = runHost(args);
+    EXPECT_EQ(r.exitStatus, 2) << row.label;
+    std::string sentence = row.sentence;
+    if (const size_t at = sentence.find("OUT"); at != std::string::npos) sentence.replace(at, 3, out);
+    EXPECT_EQ(r.err, (sentence.empty() ? "" : "z8_host: " + sentence + "\n") + kUsage) << row.label;
+    EXPECT_EQ(r.out, "") << row.label;
+  }
+  expectNoOutput();
+}
+
 TEST_F(HostProcess, NamesTheLimitOfJobs) {
   for (const char* jobs : {"0", "257", "1000", "many"}) {
     auto r = runHost({"--jobs", jobs, "a", "b"});

@@ -37,6 +37,44 @@ std::vector<uint8_t> bytesOf(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The output's name says what it holds: its extension chooses the mode where none is asked and
+// may not contradict one that is.
+TEST(OutputKind, TakesTheModeFromTheOutputsExtension) {
+  const std::optional<OutputMode> none, sdr = OutputMode::sdrPng, gainMap = OutputMode::gainMapJpeg;
+  struct Row {
+    const char* label;
+    std::optional<OutputMode> asked;
+    std::string output;
+    std::optional<OutputMode> mode;  // none: a usage error with this message
+    std::string message;
+  } rows[] = {
+      {"no mode, .png", none, "out/photo.png", OutputMode::hdrPng, ""},
+      {"no mode, .jpg", none, "out/photo.jpg", OutputMode::gainMapJpeg, ""},
+      {"no mode, .JPEG", none, "photo.JPEG", OutputMode::gainMapJpeg, ""},
+      {"no mode, no extension", none, "photo", OutputMode::hdrPng, ""},
+      {"no mode, another extension", none, "photo.tif", OutputMode::hdrPng, ""},
+      {"no mode, a folder named .jpg", none, "album.jpg/photo", OutputMode::hdrPng, ""},
+      {"--sdr, .PNG", sdr, "photo.PNG", OutputMode::sdrPng, ""},
+      {"--sdr, no extension", sdr, "photo", OutputMode::sdrPng, ""},
+      {"--gainmap, .jpeg", gainMap, "photo.jpeg", OutputMode::gainMapJpeg, ""},
+      {"--gainmap, another extension", gainMap, "photo.bin", OutputMode::gainMapJpeg, ""},
+      {"--gainmap, .png", gainMap, "photo.png", none, "--gainmap writes a JPEG, but photo.png names a PNG file."},
+      {"--sdr, .Jpg", sdr, "photo.Jpg", none, "--sdr writes a PNG, but photo.Jpg names a JPEG file."},
+      {"no mode, .avif", none, "photo.avif", none,
+       "photo.avif names an AVIF file, which z8_host does not write; name a .png or .jpg."},
+  };
+  for (const Row& row : rows) {
+    Outcome<OutputMode> mode = modeForOutput(row.asked, row.output);
+    ASSERT_EQ(mode.ok(), row.mode.has_value()) << row.label;
+    if (mode.ok()) {
+      EXPECT_EQ(mode.value(), *row.mode) << row.label;
+    } else {
+      EXPECT_EQ(mode.failure().status, ExitStatus::usage) << row.label;
+      EXPECT_EQ(mode.failure().message, row.message) << row.label;
+    }
+  }
+}
+
 TEST(OutputKind, EachKindWritesItsFileAndItsReportLine) {
   const fs::path dir = scratchDir();
   picture::RgbImage wide = picture(5, 3, 16), narrow = picture(5, 3, 8);

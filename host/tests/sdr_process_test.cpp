@@ -307,6 +307,30 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
 #endif
 }
 
+// Without a mode, a JPEG name asks for the Ultra HDR JPEG: the very file --gainmap writes.
+TEST_F(SdrProcess, WritesTheUltraHdrJpegThatAJpegNameAsksFor) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> flags;
+    std::string name;
+  } rows[] = {
+      {"photo.jpg", {}, "photo.jpg"},
+      {"photo.JPEG, Display P3", {"--p3"}, "photo.JPEG"},
+  };
+  for (const auto& row : rows) {
+    const fs::path named = dir_ / "out" / row.name, asked = dir_ / "out" / "asked.jpg";
+    std::vector<std::string> args = row.flags, gainMap = row.flags;
+    args.insert(args.end(), {sample("hdr-pq-grid"), named.string()});
+    gainMap.insert(gainMap.begin(), "--gainmap");
+    gainMap.insert(gainMap.end(), {sample("hdr-pq-grid"), asked.string()});
+    auto r = host(args);
+    ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
+    EXPECT_NE(r.out.find("wrote " + named.string() + " (240x176, Ultra HDR JPEG: "), std::string::npos) << r.out;
+    ASSERT_EQ(host(gainMap).exitStatus, 0) << row.label;
+    EXPECT_EQ(fileBytes(named), fileBytes(asked)) << row.label;
+  }
+}
+
 TEST_F(SdrProcess, RefusesTheDisplayP3SwitchWithoutASdrMode) {
   auto r = host({"--p3", sample("hdr-pq-grid"), (dir_ / "out" / "x.png").string()});
   EXPECT_EQ(r.exitStatus, 2);

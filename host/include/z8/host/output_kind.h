@@ -77,6 +77,12 @@ const OutputKindEntry& outputKind(OutputKind kind);
 // What a mode makes of an HDR or an SDR source.
 OutputKind outputKindFor(OutputMode mode, bool hdrSource);
 
+// The mode for a file named `output`: the one its extension (.png, .jpg or .jpeg, in any case)
+// names where no mode was asked (.jpg: the gain-map mode, the only JPEG of an HDR image), the one
+// asked where the extension agrees with it or names no kind of file, else a sentence saying what
+// contradicts what: a mode that writes another kind, or a kind z8_host does not write.
+Outcome<OutputMode> modeForOutput(std::optional<OutputMode> asked, const std::string& output);
+
 // The report's words for what a picture shows, as OutputHeader::shows.
 std::string showsHdrSignal(uint32_t transfer);
 std::string showsSdrSource(uint32_t transfer, OutputKind kind);
