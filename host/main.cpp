@@ -72,12 +72,30 @@ constexpr char kHelp[] =
     "\n";
 constexpr char kHelpStatuses[] =
     "\n"
-    "Exit status: 0 written, 1 internal error, 2 usage, 3 input unreadable, 4 refused by\n"
-    "preflight and z8_sdr_pack, 5 accepted but not decodable (8-bit), 6 a program is missing,\n"
-    "7 a program failed, 8 a program's output is malformed, 9 the output could not be written\n"
-    "(or is not a regular file, or is the input itself) or standard output could not be written,\n"
-    "10 z8_hdr_compute cannot be loaded or failed, 11 folders: a file failed, 12 a program ran\n"
-    "past its deadline, 13 z8_hdr_compute crashed or did not return in time, ";
+    "Exit status:\n";
+
+// The help text, its table of exit statuses made from the one list of them, each meaning
+// wrapped to the text's width beside its number.
+std::string helpText() {
+  std::string text = std::string(kHelp) + z8::host::kStopHelp + kHelpStatuses;
+  const size_t width = 92, indent = 13;
+  auto add = [&](const std::string& number, const std::string& meaning) {
+    std::string line = "  " + number + std::string(indent - 2 - number.size(), ' ');
+    size_t at = 0;
+    while (at < meaning.size()) {
+      size_t end = std::min(meaning.size(), at + (width - indent));
+      if (end < meaning.size()) end = meaning.rfind(' ', end) > at ? meaning.rfind(' ', end) : end;
+      line += meaning.substr(at, end - at);
+      text += line + "\n";
+      at = meaning.find_first_not_of(' ', end);
+      if (at == std::string::npos) break;
+      line = std::string(indent, ' ');
+    }
+  };
+  for (const z8::ExitStatusMeaning& m : z8::kExitStatusMeanings) add(std::to_string(z8::code(m.status)), m.meaning);
+  add(z8::host::kStopStatus, z8::host::kStopStatusMeaning);
+  return text;
+}
 
 // Folders: at most this many workers, whatever --jobs says.
 constexpr unsigned kMostJobs = 256;
@@ -122,10 +140,7 @@ int z8::host::hostMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && z8::host::isHelpSwitch(args[0])) {
     std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    std::fputs(z8::host::kStopHelp, stdout);
-    std::fputs(kHelpStatuses, stdout);
-    std::printf("%s.\n", z8::host::kStopStatusHelp);
+    std::fputs(helpText().c_str(), stdout);
     return withStandardOutput(ExitStatus::ok);
   }
   if (args.size() == 1 && args[0] == "--version") {

@@ -1,9 +1,11 @@
 #include "z8/colour/colour_conversion.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <thread>
+
+#include "z8/hif/cicp.h"
 
 namespace z8::colour {
 namespace {
@@ -203,9 +205,9 @@ struct Converter {
 
 LumaWeights lumaWeightsFor(uint32_t matrixCoefficients) {
   switch (matrixCoefficients) {
-    case 9: return {0.2627, 0.0593};
-    case 1: return {0.2126, 0.0722};
-    case 5: return {0.299, 0.114};
+    case hif::cicp::kMatrixBt2020: return {0.2627, 0.0593};
+    case hif::cicp::kMatrixBt709: return {0.2126, 0.0722};
+    case hif::cicp::kMatrixBt601: return {0.299, 0.114};
     default: return {};
   }
 }

@@ -1,4 +1,5 @@
 #include "z8/colour/light_level.h"
+#include "z8/hif/cicp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,14 +24,15 @@ double hlgToScene(double e) {
 // Each 16-bit code's light (PQ) or scene light (HLG).
 std::vector<double> lightOfCodes(uint32_t transfer) {
   std::vector<double> table(65536);
-  for (uint32_t v = 0; v < 65536; ++v) table[v] = transfer == 16 ? pqToLight(v / 65535.0) : hlgToScene(v / 65535.0);
+  for (uint32_t v = 0; v < 65536; ++v)
+    table[v] = transfer == hif::cicp::kTransferPq ? pqToLight(v / 65535.0) : hlgToScene(v / 65535.0);
   return table;
 }
 
 // The display light of a pixel's brightest component: PQ light is absolute; HLG scene light
 // is scaled by the reference display's OOTF, which depends on the pixel's scene luminance.
 inline double brightest(const double* table, uint32_t transfer, uint16_t r, uint16_t g, uint16_t b) {
-  if (transfer == 16) return table[std::max({r, g, b})];
+  if (transfer == hif::cicp::kTransferPq) return table[std::max({r, g, b})];
   const double sr = table[r], sg = table[g], sb = table[b];
   const double ys = kLuma[0] * sr + kLuma[1] * sg + kLuma[2] * sb;
   if (!(ys > 0)) return 0;
@@ -49,7 +51,7 @@ double pqToLight(double e) {
 }
 
 void displayLight(const double signal[3], uint32_t transfer, double light[3]) {
-  if (transfer == 16) {
+  if (transfer == hif::cicp::kTransferPq) {
     for (int c = 0; c < 3; ++c) light[c] = pqToLight(signal[c]);
     return;
   }

@@ -13,9 +13,12 @@
 #include "z8/host/output_kind.h"
 #include "z8/rendition/rendition_stage.h"
 #include "z8/road/decoded_file.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::host {
 namespace {
+
+using namespace hif::cicp;
 
 class Run {
  public:
@@ -58,7 +61,8 @@ class Run {
       // The decoded samples are not needed for writing, which needs room of its own.
       file.dropSamples();
       const rendition::Rendition& r = rendition.value();
-      header.colour = {uint8_t(opt_.p3 ? 12 : 1), 13, 0, 1, !opt_.p3};
+      header.colour = {uint8_t(opt_.p3 ? kPrimariesDisplayP3 : kPrimariesBt709), kTransferSrgb, kMatrixIdentity, 1,
+                       !opt_.p3};
       header.colour.iccProfile = header.icc = opt_.p3 ? &colour::displayP3IccProfile() : nullptr;
       header.colour.iccName = "Display P3";
       header.gainMapValues = r.gainMapValues;
@@ -71,15 +75,15 @@ class Run {
     if (kind == OutputKind::hdrPng) header.lightLevel = colour::measureLightLevel(rgb, stream.transfer, opt_.threads);
     times_.conversion = since(convertStart);
     if (hdr)
-      header.colour = {9, uint8_t(stream.transfer), 0, 1, false};
+      header.colour = {kPrimariesBt2020, uint8_t(stream.transfer), kMatrixIdentity, 1, false};
     else
-      header.colour = {1, uint8_t(stream.transfer), 0, 1, stream.transfer == 13};
+      header.colour = {kPrimariesBt709, uint8_t(stream.transfer), kMatrixIdentity, 1, stream.transfer == kTransferSrgb};
     header.shows = hdr ? showsHdrSignal(stream.transfer) : showsSdrSource(stream.transfer, kind);
     return write(kind, header, rgb, nullptr);
   }
 
  private:
-  static bool isPq(const road::TileStream& stream) { return stream.transfer == 16; }
+  static bool isPq(const road::TileStream& stream) { return stream.transfer == kTransferPq; }
 
   Outcome<> write(OutputKind kind, OutputHeader& header, const picture::RgbImage& picture,
                   const picture::GreyImage* gainMap) {

@@ -7,6 +7,7 @@
 #include "z8/base/atomic_file.h"
 #include "z8/base/utf8_path.h"
 #include "z8/encode/gain_map_jpeg.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::host {
 namespace {
@@ -200,12 +201,14 @@ Outcome<OutputMode> modeForOutput(std::optional<OutputMode> asked, const std::st
   return *asked;
 }
 
-std::string showsHdrSignal(uint32_t transfer) { return transfer == 16 ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG"; }
+std::string showsHdrSignal(uint32_t transfer) {
+  return transfer == hif::cicp::kTransferPq ? "HDR, BT.2100 PQ" : "HDR, BT.2100 HLG";
+}
 
 std::string showsSdrSource(uint32_t transfer, OutputKind kind) {
   if (kind == OutputKind::plainJpeg)
-    return std::string("SDR source, BT.709") + (transfer == 13 ? ", sRGB transfer" : "");
-  return transfer == 13 ? "SDR, BT.709 primaries, sRGB transfer" : "SDR, BT.709";
+    return std::string("SDR source, BT.709") + (transfer == hif::cicp::kTransferSrgb ? ", sRGB transfer" : "");
+  return transfer == hif::cicp::kTransferSrgb ? "SDR, BT.709 primaries, sRGB transfer" : "SDR, BT.709";
 }
 
 std::string showsRendition(bool p3, bool pq, float measuredPeak, float white) {

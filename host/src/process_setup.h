@@ -9,9 +9,10 @@
 namespace z8::host {
 
 // How a user stops z8_host, in the words of the platform, for its help: the paragraph, and the
-// exit statuses of a stop for the list of statuses (one line break in it, where the list needs one).
+// exit status of a stop and its meaning for the table of statuses.
 extern const char kStopHelp[];
-extern const char kStopStatusHelp[];
+extern const char kStopStatus[];
+extern const char kStopStatusMeaning[];
 
 // An argument that asks for the help: --help, and /? on Windows, where programs take that.
 bool isHelpSwitch(const std::string& argument);

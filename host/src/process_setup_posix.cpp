@@ -11,7 +11,9 @@ namespace z8::host {
 const char kStopHelp[] =
     "SIGTERM, SIGINT or SIGHUP ends every program z8_host started (folders: every worker) and\n"
     "removes every temporary file; z8_host then exits with 128 plus the signal's number.\n";
-const char kStopStatusHelp[] = "128+N ended by\nsignal N";
+const char kStopStatus[] = "128+N";
+const char kStopStatusMeaning[] =
+    "ended by signal N (SIGTERM, SIGINT or SIGHUP): every program and worker ended, every temporary file removed";
 
 bool isHelpSwitch(const std::string& argument) { return argument == "--help"; }
 

@@ -17,7 +17,10 @@ const char kStopHelp[] =
     "Ctrl+C or Ctrl+Break, or closing the console window, ends every program z8_host started\n"
     "(folders: every worker) and removes every temporary file; z8_host then exits with status\n"
     "130 (Ctrl+C, Ctrl+Break) or 129 (the console closed, signing out, shutting down).\n";
-const char kStopStatusHelp[] = "129 or 130\nstopped";
+const char kStopStatus[] = "129 or 130";
+const char kStopStatusMeaning[] =
+    "stopped by Ctrl+C or Ctrl+Break (130) or by the console closing (129): every program and worker ended, every "
+    "temporary file removed";
 
 bool isHelpSwitch(const std::string& argument) { return argument == "--help" || argument == "/?"; }
 

@@ -11,6 +11,7 @@
 #include "z8/hif/properties.h"
 #include "z8/preflight/plan.h"
 #include "z8/wire/hif_packets.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::preflight {
 namespace {
@@ -19,9 +20,10 @@ using namespace hif::code;
 
 using hif::PropertyLookup;
 
-constexpr uint16_t kBt2020 = 9;
-constexpr uint16_t kPq = 16;
-constexpr uint16_t kHlg = 18;
+using hif::cicp::kMatrixBt2020;
+using hif::cicp::kPrimariesBt2020;
+using hif::cicp::kTransferHlg;
+using hif::cicp::kTransferPq;
 
 // The tiles' 10-bit forms: Main 10 with 4:2:0, range extensions with 4:2:2.
 bool isSupportedHevc(const hif::HevcConfig& config) {
@@ -244,7 +246,7 @@ class PlanChecks {
 
   void settleColour() {
     plan_.fullRange = runningColour_ == kHlgFull || runningColour_ == kPqFull;
-    plan_.transfer = (runningColour_ == kPqLimited || runningColour_ == kPqFull) ? kPq : kHlg;
+    plan_.transfer = (runningColour_ == kPqLimited || runningColour_ == kPqFull) ? kTransferPq : kTransferHlg;
     if (plan_.width == 0) {
       plan_.width = plan_.tileWidth;
       plan_.height = plan_.tileHeight;
@@ -282,11 +284,11 @@ int classifyNclx(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId) 
   if (colr.status == PropertyLookup::Status::error) return kInvalidColour;
   if (colr.status == PropertyLookup::Status::absent) return kNoColour;
   auto nclx = hif::parseNclx({colr.data, colr.length});
-  if (!nclx || nclx->colourPrimaries != kBt2020 ||
-      (nclx->transferCharacteristics != kPq && nclx->transferCharacteristics != kHlg) ||
-      nclx->matrixCoefficients != kBt2020)
+  if (!nclx || nclx->colourPrimaries != kPrimariesBt2020 ||
+      (nclx->transferCharacteristics != kTransferPq && nclx->transferCharacteristics != kTransferHlg) ||
+      nclx->matrixCoefficients != kMatrixBt2020)
     return kInvalidColour;
-  return nclx->fullRange + (nclx->transferCharacteristics == kPq ? kPqLimited : kHlgLimited);
+  return nclx->fullRange + (nclx->transferCharacteristics == kTransferPq ? kPqLimited : kHlgLimited);
 }
 
 bool isFreeOfTransformOrAux(const hif::Document& doc, hif::ByteSpan span, uint32_t itemId, uint32_t primaryId,

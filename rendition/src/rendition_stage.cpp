@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "z8/rendition/compute_library.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::rendition {
 
@@ -57,7 +58,7 @@ Outcome<Rendition> renderWithLibrary(const RenditionOptions& options, const road
   for (auto& h : handles.value()) compute.push_back(h.get());
 
   RenditionRequest request;
-  request.pq = stream.transfer == 16;
+  request.pq = stream.transfer == hif::cicp::kTransferPq;
   request.p3 = options.p3;
   request.gainMap = options.gainMap;
   request.rotation = stream.rotation;

@@ -3,6 +3,7 @@
 #include "z8/bytes.h"
 #include "z8/wire/hif_packets.h"
 #include "z8/wire/sdr_packets.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::road {
 namespace {
@@ -77,7 +78,7 @@ Outcome<TileStream> parseHifStream(std::span<const uint8_t> bytes) {
   s.transfer = h.transfer;
   s.fullRange = h.fullRange;
   s.rotation = h.rotation;
-  s.matrix = 9;
+  s.matrix = hif::cicp::kMatrixBt2020;
   s.bitDepth = 10;
   if (std::string e = checkLayout(s, 0xFFFFFFFFu, wire::kMaxImagePixels); !e.empty()) return broken(kHifWriter, e);
   if (uint64_t(s.cols) * s.rows != tileCount) return broken(kHifWriter, "tile count differs from columns times rows");
@@ -114,7 +115,8 @@ Outcome<TileStream> parseSdrStream(std::span<const uint8_t> bytes) {
     return broken(kSdrWriter, e);
   if (s.transfer != 1 && s.transfer != 13) return broken(kSdrWriter, "transfer not BT.709 or sRGB");
   if (s.bitDepth != 8 && s.bitDepth != 10) return broken(kSdrWriter, "bit depth not 8 or 10");
-  if (s.matrix != 1 && s.matrix != 5) return broken(kSdrWriter, "matrix not BT.709 or BT.601");
+  if (s.matrix != hif::cicp::kMatrixBt709 && s.matrix != hif::cicp::kMatrixBt601)
+    return broken(kSdrWriter, "matrix not BT.709 or BT.601");
   // Tiles are placed at chroma sample offsets; an odd tile width or 4:2:0 height would split one.
   if ((s.cols > 1 && s.tileWidth % 2) || (s.rows > 1 && s.chromaFormat == 1 && s.tileHeight % 2))
     return broken(kSdrWriter, "odd tile size splits chroma samples between tiles");

@@ -6,6 +6,7 @@
 #include "z8/hif/codes.h"
 #include "z8/hif/properties.h"
 #include "z8/sdr_pack/reject.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::sdr_pack {
 namespace {
@@ -15,7 +16,9 @@ using namespace hif::code;
 constexpr size_t kPixiChannels = 3;
 
 bool acceptedCodePoints(uint16_t primaries, uint16_t transfer, uint16_t matrix) {
-  return primaries == 1 && (transfer == 1 || transfer == 13) && (matrix == 1 || matrix == 5);
+  using namespace hif::cicp;
+  return primaries == kPrimariesBt709 && (transfer == kTransferBt709 || transfer == kTransferSrgb) &&
+         (matrix == kMatrixBt709 || matrix == kMatrixBt601);
 }
 
 }  // namespace

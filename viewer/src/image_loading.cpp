@@ -11,6 +11,7 @@
 #include "z8/colour/light_level.h"
 #include "z8/view/light.h"
 #include "z8/view/ultra_hdr_jpeg.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::view {
 namespace {
@@ -58,7 +59,7 @@ Outcome<ShownImage> loadJpeg(const std::string& path) {
 // 16-bit R'G'B' codes (big-endian, as PNG stores them) of an HDR signal to linear scRGB.
 LinearPicture hdrLight(const picture::RgbImage& rgb, uint32_t transfer) {
   LinearPicture out{rgb.width, rgb.height, std::vector<float>(size_t(rgb.width) * rgb.height * 3)};
-  const bool pq = transfer == 16;
+  const bool pq = transfer == hif::cicp::kTransferPq;
   std::vector<float> pqNits;
   if (pq) {
     pqNits.resize(65536);
@@ -89,7 +90,8 @@ LinearPicture hdrLight(const picture::RgbImage& rgb, uint32_t transfer) {
 LinearPicture sdrLight(const SdrPicture& sdr, uint32_t transfer) {
   std::array<float, 256> linear{};
   for (int c = 0; c < 256; ++c)
-    linear[size_t(c)] = float((transfer == 13 ? srgbToLinear(c / 255.0) : bt1886ToLinear(c / 255.0)) * kSdrWhiteScrgb);
+    linear[size_t(c)] = float(
+        (transfer == hif::cicp::kTransferSrgb ? srgbToLinear(c / 255.0) : bt1886ToLinear(c / 255.0)) * kSdrWhiteScrgb);
   LinearPicture out{sdr.width, sdr.height, std::vector<float>(sdr.rgb.size())};
   for (size_t i = 0; i < sdr.rgb.size(); ++i) out.rgb[i] = linear[sdr.rgb[i]];
   return out;
@@ -104,9 +106,9 @@ SdrPicture sdrPictureOf(const picture::RgbImage& rgb) {
 
 std::string transferName(uint32_t transfer) {
   switch (transfer) {
-    case 16: return "PQ";
-    case 18: return "HLG";
-    case 13: return "sRGB";
+    case hif::cicp::kTransferPq: return "PQ";
+    case hif::cicp::kTransferHlg: return "HLG";
+    case hif::cicp::kTransferSrgb: return "sRGB";
     default: return "BT.709";
   }
 }
