@@ -18,6 +18,7 @@
 #include "z8/base/child_process.h"
 #include "z8/base/utf8_path.h"
 #include "z8/base/cpu_count.h"
+#include "z8/base/case_key.h"
 #include "z8/base/folder_listing.h"
 #include "z8/base/path_facts.h"
 #include "z8/base/stop_signals.h"
@@ -60,14 +61,15 @@ void removeTemporaries(const std::string& outputPath) {
     if (utf8Of(e.path().filename()).rfind(stem, 0) == 0) fs::remove(e.path(), ec);
 }
 
-// Names that a file system which ignores case (as Windows does) takes for one file.
-std::string folded(const std::string& name) { return lower(name); }
+// Names that a file system which ignores case (as Windows does) takes for one file share a key,
+// outside ASCII too (É.png and é.png); the same keys on every platform, so the names are too.
+std::u32string folded(const std::string& name) { return caseKey(name); }
 
 // No two inputs may share an output, also where case alone tells their names apart: the first
 // in name order keeps the name, and each later one becomes NAME~2, NAME~3, ... (the first of
 // these that no other file takes), which its report line gives with the file that kept it.
 void keepOutputsApart(std::vector<FolderFile>& files, const std::string& ext) {
-  std::map<std::string, size_t> owner;  // folded output name -> index of the file it is
+  std::map<std::u32string, size_t> owner;  // folded output name -> index of the file it is
   std::vector<size_t> clashing;
   for (size_t i = 0; i < files.size(); ++i)
     if (!owner.emplace(folded(files[i].output), i).second) clashing.push_back(i);

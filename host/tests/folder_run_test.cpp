@@ -141,6 +141,19 @@ TEST(FolderRun, GivesNoTwoFilesTheSameOutput) {
             "7 files: 7 converted, 0 refused, 0 failed\n");
 }
 
+// Case outside ASCII too: on Windows É.png and é.png are one file, and one picture would replace
+// the other. The names are the same on every platform.
+TEST(FolderRun, KeepsOutputsApartWhoseNamesDifferOnlyByCaseOutsideAscii) {
+  ScriptedFolder folder("z8_collide_unicode", {"\xC3\x89.heic", "\xC3\xA9.heic", "\xC3\x84.heic", "\xC3\xA4.heic"},
+                        "printf 'Z8WORKER1 status=0\\n'");
+  EXPECT_EQ(folder.run(),
+            "converted \xC3\x84.heic -> OUT/\xC3\x84.png\n"
+            "converted \xC3\x89.heic -> OUT/\xC3\x89.png\n"
+            "converted \xC3\xA4.heic -> OUT/\xC3\xA4~2.png (renamed: \xC3\xA4.png is \xC3\x84.heic's)\n"
+            "converted \xC3\xA9.heic -> OUT/\xC3\xA9~2.png (renamed: \xC3\xA9.png is \xC3\x89.heic's)\n"
+            "4 files: 4 converted, 0 refused, 0 failed\n");
+}
+
 // A name with a line feed or bytes that are not UTF-8 still gives one line of text per file.
 TEST(FolderRun, KeepsEachFilesLineOneLineOfText) {
   ScriptedFolder folder("z8_names", {"new\nline.heic", "\xff.heic"},

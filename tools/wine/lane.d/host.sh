@@ -116,8 +116,19 @@ mixed_folder() {
   cp samples/hdr-hlg-422-rotated.heic "$1/B.heic"
   cp samples/sdr-bt709-10bit.heic "$1/b.HEIC"
 }
+# Names that differ by case outside ASCII: one file on Windows, so each later one is renamed, on
+# both sides alike, and each picture keeps its own output.
+case_folder() {
+  cp samples/hdr-pq-grid.heic "$1/$(printf '\303\211').heic"             # É
+  cp samples/hdr-hlg-422-rotated.heic "$1/$(printf '\303\251').heic"     # é
+  cp samples/sdr-bt709-10bit.heic "$1/$(printf '\303\204').heic"         # Ä
+  cp samples/hdr-hlg-422-rotated.heic "$1/$(printf '\303\244').heic"     # ä
+}
 host_folder samples samples_folder
 host_folder mixed mixed_folder
+host_folder case case_folder
+[ "$(ls "$host_dir/folders/case/wine/out" | wc -l)" -eq 4 ] ||
+  { ls "$host_dir/folders/case/wine/out"; echo "wine lane: z8_host folder case did not write four outputs"; exit 1; }
 
 # A camera's file (Exif and XMP) under a name outside ASCII: its metadata is read by the same
 # UTF-8 path as its pixels, so the PNG carries it on both sides, byte for byte.
