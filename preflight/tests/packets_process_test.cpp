@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "hdr_fixtures.h"
+#include "preflight_process.h"
 #include "z8/preflight/packet_stream.h"
+#include "z8/testing/preloaded.h"
 #include "temp_files.h"
 #include "z8/testing/process.h"
 
@@ -160,6 +162,29 @@ TEST(PacketsProcess, AFileShortenedWhileBeingWrittenOutIsAFailedRead) {
                                                     [&] { std::filesystem::resize_file(path, bytes.size() / 2); });
     EXPECT_EQ(cut.exitStatus, 2);
     EXPECT_LT(cut.out.size(), whole.out.size());
+    EXPECT_EQ(cut.err, "");
+  }
+}
+
+// The file is cut short the moment the program maps it, so the checks read past its new end: a
+// failed read in plan and packets mode, nothing printed, no signal.
+TEST(PacketsProcess, AFileShortenedBeforeItIsCheckedIsAFailedRead) {
+  TempDir dir;
+  HeifFile f = singleImage(64, 32);
+  f.items[0].payload = lengthPrefixed(std::vector<Bytes>(64, Bytes(65536, 0x26)));
+  for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{{}, {"--packets"}}) {
+    SCOPED_TRACE(mode.empty() ? "plan" : mode[0]);
+    std::vector<std::string> argv = mode;
+    argv.push_back(dir.file("big.heic", f.build()));
+    EXPECT_EQ(runOn(argv).exitStatus, 0) << "whole";
+    z8::testing::ProcessResult cut;
+    {
+      z8::testing::Preloaded shortening(SHORTEN_ON_MAP_PATH);
+      cut = runOn(argv);
+    }
+    EXPECT_EQ(std::filesystem::file_size(argv.back()), 4096u) << "the file was cut";
+    EXPECT_EQ(cut.exitStatus, 2);
+    EXPECT_EQ(cut.out, "");
     EXPECT_EQ(cut.err, "");
   }
 }

@@ -7,6 +7,7 @@
 
 #include "answer.h"
 #include "z8/sdr_pack/reject.h"
+#include "z8/testing/preloaded.h"
 #include "z8/testing/process.h"
 
 namespace z8::sdr_pack {
@@ -78,6 +79,26 @@ TEST(Process, AFileOnStandardInputAnswersAsAPipeDoes) {
     EXPECT_EQ(mapped.out, piped.out);
     EXPECT_EQ(mapped.err, "");
   }
+}
+
+// The file is cut short the moment the program maps it, so the checks read past its new end:
+// the line for a failed read and nothing else, no signal.
+TEST(Process, AFileShortenedBeforeItIsCheckedIsAFailedRead) {
+  HeifFile f = sdrImage(64, 64);
+  f.items[0].payload = testing::lengthPrefixed(std::vector<Bytes>(64, Bytes(65536, 0x26)));
+  TempFile input(f.build());
+  ProcessOptions options;
+  options.stdinPath = input.path();
+  EXPECT_EQ(testing::runProcess({Z8_SDR_PACK_PATH}, options).out.substr(0, 8), "Z8SDRPK2") << "whole";
+  ProcessResult cut;
+  {
+    testing::Preloaded shortening(SHORTEN_ON_MAP_PATH);
+    cut = testing::runProcess({Z8_SDR_PACK_PATH}, options);
+  }
+  EXPECT_EQ(std::filesystem::file_size(input.path()), 4096u) << "the file was cut";
+  EXPECT_EQ(cut.exitStatus, 0);
+  EXPECT_EQ(cut.out, rejectLine(reason::kInputRead));
+  EXPECT_EQ(cut.err, "");
 }
 
 // The file is cut short while the program writes its tiles from it: a failed read, whose line
