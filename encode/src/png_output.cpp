@@ -122,7 +122,7 @@ bool writeHeader(FILE* file, const picture::RgbImage& image, const PngColour& co
   // libpng 1.6.39 has no cICP support; the chunk must come before IDAT, so write it by hand
   // between the header chunks and the image data.
   png_byte cicp[4] = {colour.primaries, colour.transfer, colour.matrix, colour.fullRange};
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("cICP"), cicp, sizeof cicp);
+  if (colour.cicpChunk) png_write_chunk(png, reinterpret_cast<png_const_bytep>("cICP"), cicp, sizeof cicp);
   for (const Chunk& c : extra)
     png_write_chunk(png, reinterpret_cast<png_const_bytep>(c.type), c.data.data(), c.data.size());
   png_destroy_write_struct(&png, &info);

@@ -38,6 +38,7 @@ class Run {
     road::DecodedFile& file = *decoded.value();
     // Read apart from the programs, with the toolkit's reader: what the outputs carry over.
     const encode::ImageMetadata metadata = encode::readImageMetadataFile(opt_.input);
+    if (file.general) return writeGeneral(file, metadata);
     auto convertStart = Clock::now();
     const road::TileStream& stream = file.stream;
     colour::ConversionOptions options = file.signal;
@@ -85,6 +86,42 @@ class Run {
  private:
   static bool isPq(const road::TileStream& stream) { return stream.transfer == kTransferPq; }
 
+  // A picture of the general road: its own colour (an ICC profile, or the code points its nclx or
+  // bitstream gives), and the report's words for the road it took.
+  Outcome<> writeGeneral(road::DecodedFile& file, const encode::ImageMetadata& metadata) {
+    road::GeneralPicture& picture = *file.general;
+    const road::GeneralColour& c = picture.colour;
+    const bool hdr = c.hdr();
+    if (hdr && opt_.mode != OutputMode::hdrPng)
+      return Failure{ExitStatus::refused,
+                     opt_.input +
+                         " cannot be converted to an SDR rendition: it is an HDR picture that only the "
+                         "ordinary road decodes (" +
+                         file.generalWhy + "), and that road writes it as an HDR PNG only."};
+    const OutputKind kind = outputKindFor(opt_.mode, hdr);
+    OutputHeader header;
+    header.path = opt_.output;
+    header.threads = opt_.threads;
+    header.metadata = &metadata;
+    header.compression = opt_.fastPng ? encode::kPngFast : encode::kPngStandard;
+    std::string colourWords;
+    if (!c.icc.empty()) {
+      header.colour.cicpChunk = false;
+      header.colour.iccProfile = header.icc = &c.icc;
+      header.colour.iccName = "ICC profile";
+      colourWords = "ICC profile";
+    } else {
+      header.colour = {uint8_t(c.primaries), uint8_t(c.transfer), 0, 1, c.primaries == 1 && c.transfer == 13};
+      if (c.primaries == 12) header.icc = &colour::displayP3IccProfile();  // a JPEG cannot carry the code points
+      colourWords = hdr ? showsHdrSignal(c.transfer) : "SDR";
+    }
+    if (kind == OutputKind::hdrPng)
+      header.lightLevel = colour::measureLightLevel(picture.rgb, c.transfer, opt_.threads);
+    header.shows = colourWords + "; shown the ordinary way: " + file.generalWhy;
+    if (picture.alphaLeft) header.shows += "; its alpha image is not carried";
+    return write(kind, header, picture.rgb, nullptr);
+  }
+
   Outcome<> write(OutputKind kind, OutputHeader& header, const picture::RgbImage& picture,
                   const picture::GreyImage* gainMap) {
     header.width = picture.width;
@@ -111,7 +148,7 @@ Failure internalFailure(const std::exception& e) {
 }  // namespace
 
 road::RoadOptions roadOptions(const HostOptions& options) {
-  return {options.input, options.output, options.toolsDir, options.threads, options.deadline};
+  return {options.input, options.output, options.toolsDir, options.threads, options.deadline, true};
 }
 
 rendition::RenditionOptions renditionOptions(const HostOptions& options) {

@@ -99,6 +99,7 @@ class PngWriter final : public WholePictureWriter {
   }
   std::string format() const override {
     const encode::PngColour& c = header_.colour;
+    if (!c.cicpChunk) return std::to_string(entry_.bitDepth) + "-bit RGB, " + header_.shows;
     return std::to_string(entry_.bitDepth) + "-bit RGB, cICP " + std::to_string(c.primaries) + "/" +
            std::to_string(c.transfer) + "/" + std::to_string(c.matrix) + "/" + std::to_string(c.fullRange) + ", " +
            header_.shows;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -11,6 +12,8 @@
 #include "z8/base/folder_listing.h"
 #include "z8/base/path_facts.h"
 #include "z8/base/stage_clock.h"
+#include "z8/base/utf8_path.h"
+#include "z8/wire/limits.h"
 #include "z8/wire/decode_request.h"
 #include "z8/wire/hif_packets.h"
 #include "z8/wire/plan_line.h"
@@ -22,6 +25,7 @@ namespace {
 constexpr char kPreflight[] = "preflight";
 constexpr char kSdrPack[] = "z8_sdr_pack";
 constexpr char kDecoder[] = "z8_hevc_decode";
+constexpr char kGeneralDecoder[] = "z8_picture_decode";
 
 // Output caps: what each program can legitimately write.
 constexpr size_t kPlanLineCap = 64 * 1024;
@@ -53,11 +57,21 @@ class Road {
   Outcome<> run(DecodedFile& file) {
     if (Outcome<> input = checkInput(); !input.ok()) return input;
     Outcome<FetchedStream> fetched = fetchStream();
-    if (!fetched.ok()) return fetched.failure();
+    if (!fetched.ok()) {
+      if (opt_.generalRoad && fetched.failure().status == ExitStatus::refused)
+        return generalRoad(file, refusedWords(), fetched.failure());
+      return fetched.failure();
+    }
     file.streamBytes = std::move(fetched.value().bytes);
     file.stream = std::move(fetched.value().stream);
     const TileStream& stream = file.stream;
-    if (Outcome<> decodable = checkDecodable(stream); !decodable.ok()) return decodable;
+    if (Outcome<> decodable = checkDecodable(stream); !decodable.ok()) {
+      if (!opt_.generalRoad || decodable.failure().status != ExitStatus::notDecodable) return decodable;
+      const std::string why = "accepted for the SDR path, but " + decodeObstacle(stream);
+      file.stream = {};
+      file.streamBytes = {};
+      return generalRoad(file, why, decodable.failure());
+    }
     auto decodeStart = Clock::now();
     Outcome<DecodedTiles> decoded = decode(stream);
     if (!decoded.ok()) return decoded.failure();
@@ -88,6 +102,51 @@ class Road {
   std::string tool(const char* name) const {
     return pathInFolder(opt_.toolsDir, std::string(name) + Z8_EXECUTABLE_SUFFIX);
   }
+
+  // The programs' refusal in words: preflight's token first, then z8_sdr_pack's.
+  std::string refusedWords() const {
+    if (refusals_.size() == 2)
+      return "not an HDR image for the pane (" + refusals_[0] + "), not for the SDR path (" + refusals_[1] + ")";
+    return "its tiles refused by preflight (" + (refusals_.empty() ? std::string() : refusals_[0]) + ")";
+  }
+
+  // The file read whole (the programs' 64 MiB cap), planned and decoded by the host's own reader
+  // and z8_picture_decode. A file it cannot decode either ends as refused, with both reasons.
+  Outcome<> generalRoad(DecodedFile& file, const std::string& why, const Failure& toolkit) {
+    // A tools folder without the general decoder keeps the toolkit's verdict.
+    if (inspectPath(tool(kGeneralDecoder), PathAccess::lookOnly).kind == PathKind::missing) return toolkit;
+    auto start = Clock::now();
+    std::ifstream in(pathFromUtf8(opt_.input), std::ios::binary);
+    std::vector<uint8_t> bytes;
+    if (inputBytes_ > wire::kMaxInputBytes)
+      return failed(ExitStatus::refused, withGeneral(toolkit, "it is larger than the 64 MiB the reader takes"));
+    bytes.resize(size_t(inputBytes_));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+      return failed(ExitStatus::inputUnreadable, "cannot read " + opt_.input + ".");
+    GeneralOptions options;
+    options.decoder = tool(kGeneralDecoder);
+    options.threads = opt_.threads;
+    options.deadlineBaseSeconds = opt_.deadline.baseSeconds;
+    options.deadlineSecondsPerMegapixel = opt_.deadline.secondsPerMegapixel;
+    Outcome<GeneralPicture> picture = decodeGeneral(bytes, options);
+    times_.decode = since(start);
+    if (!picture.ok()) {
+      if (picture.failure().status != ExitStatus::refused) return picture.failure();
+      return failed(ExitStatus::refused, withGeneral(toolkit, picture.failure().message));
+    }
+    report_.push_back(std::string(kGeneralDecoder) + ": decoded " + picture.value().coded);
+    file.general = std::make_unique<GeneralPicture>(std::move(picture.value()));
+    file.generalWhy = why;
+    return Passed{};
+  }
+
+  // "IN cannot be converted: <the toolkit's reason>; nor can it be decoded the ordinary way: <why>."
+  static std::string withGeneral(const Failure& toolkit, const std::string& why) {
+    std::string message = toolkit.message;
+    if (!message.empty() && message.back() == '.') message.pop_back();
+    return message + "; nor can it be decoded the ordinary way: " + why + ".";
+  }
+
 
   // Before any work: the input must be a regular file, and the output, where it exists, a
   // regular file other than the input, since the finished file is renamed over it.

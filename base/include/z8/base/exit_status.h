@@ -36,9 +36,11 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {ExitStatus::inputUnreadable,
      "the input cannot be opened, is not a regular file, is empty, or preflight could not read it (over 64 MiB)"},
     {ExitStatus::refused,
-     "refused: preflight and z8_sdr_pack both refuse the image, or preflight --packets refuses its tiles; folders: "
-     "a file was refused and none failed"},
-    {ExitStatus::notDecodable, "accepted, but z8_hevc_decode cannot decode it (an 8-bit image, a tile over 8192)"},
+     "refused: preflight and z8_sdr_pack both refuse the image (or preflight --packets its tiles) and the general "
+     "road cannot decode it either; folders: a file was refused and none failed"},
+    {ExitStatus::notDecodable,
+     "accepted, but z8_hevc_decode cannot decode it (an 8-bit image, a tile over 8192) and z8_picture_decode is not "
+     "there"},
     {ExitStatus::programMissing, "a program is missing or cannot be started"},
     {ExitStatus::programFailed, "a program failed: an unexpected exit status or a signal"},
     {ExitStatus::protocolError, "a program's output breaks its format or disagrees with the request"},

@@ -23,6 +23,7 @@ struct PngColour {
   uint8_t matrix = 0;
   uint8_t fullRange = 1;
   bool srgbChunk = false;  // also write sRGB (perceptual intent)
+  bool cicpChunk = true;   // false for pixels in the ICC profile's space, which cICP would override
   // Also write iCCP with this profile, for viewers that do not read cICP.
   const std::vector<uint8_t>* iccProfile = nullptr;
   const char* iccName = "";

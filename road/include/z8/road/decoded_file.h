@@ -11,6 +11,7 @@
 #include "z8/base/outcome.h"
 #include "z8/colour/colour_conversion.h"
 #include "z8/road/decode_exchange.h"
+#include "z8/road/general_road.h"
 #include "z8/road/tile_assembly.h"
 #include "z8/road/tile_stream.h"
 
@@ -40,6 +41,9 @@ struct RoadOptions {
   std::string toolsDir;  // holds preflight, z8_sdr_pack and z8_hevc_decode
   unsigned threads = 1;  // decoders at once, and threads of the colour conversion
   ChildDeadline deadline;
+  // What both programs refuse, or what z8_hevc_decode cannot decode, goes the general road
+  // (z8_picture_decode, in `toolsDir` too) instead of ending in a refusal.
+  bool generalRoad = false;
 };
 
 // Seconds spent in each stage; 0 for a stage that did not run.
@@ -65,6 +69,9 @@ struct DecodedFile {
   DecodeReply reply;
   std::unique_ptr<TiledPlanes> planes;  // the decoded samples as one picture, before rotation
   colour::ConversionOptions signal;     // matrix, range, chroma siting and rotation of `planes`
+  // Set where the file went the general road instead; then `stream` and `planes` are empty.
+  std::unique_ptr<GeneralPicture> general;
+  std::string generalWhy;  // why: "not an HDR image for the pane (...), not for the SDR path (...)"
 
   bool hdr() const { return stream.kind == StreamKind::hdr; }
   // Frees the samples; `stream` stays readable.
