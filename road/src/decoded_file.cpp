@@ -147,7 +147,6 @@ class Road {
     return message + "; nor can it be decoded the ordinary way: " + why + ".";
   }
 
-
   // Before any work: the input must be a regular file, and the output, where it exists, a
   // regular file other than the input, since the finished file is renamed over it.
   Outcome<> checkInput() {
