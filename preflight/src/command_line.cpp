@@ -15,19 +15,8 @@ const char* colourSource(const Plan& plan) { return plan.colorFromTiles ? "UNANI
 
 std::string planFields(const Plan& plan) {
   wire::PlanLine line;
-  line.primary = plan.primary;
-  line.width = plan.width;
-  line.height = plan.height;
-  line.cols = plan.cols;
-  line.rows = plan.rows;
-  line.tiles = plan.tiles;
-  line.transfer = plan.transfer;
-  line.fullRange = plan.fullRange;
+  static_cast<wire::ImageLayout&>(line) = layoutOf(plan);
   line.colorSource = colourSource(plan);
-  line.chromaIdc = plan.chromaIdc;
-  line.hevcProfile = plan.hevcProfile;
-  line.tileWidth = plan.tileWidth;
-  line.tileHeight = plan.tileHeight;
   return wire::planFieldsText(line);
 }
 

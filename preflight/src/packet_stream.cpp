@@ -6,9 +6,10 @@
 namespace z8::preflight {
 
 std::vector<uint8_t> packetStreamHeader(const Plan& plan) {
-  return wire::encodeHifHeader({plan.primary, plan.width, plan.height, plan.cols, plan.rows, plan.tileWidth,
-                                plan.tileHeight, plan.tiles, plan.chromaIdc, plan.hevcProfile, plan.transfer,
-                                uint32_t(plan.fullRange), plan.rotation});
+  wire::HifPacketHeader header;
+  static_cast<wire::ImageLayout&>(header) = layoutOf(plan);
+  header.rotation = plan.rotation;
+  return wire::encodeHifHeader(header);
 }
 
 bool writePacketStream(std::FILE* out, const Plan& plan, const std::vector<TilePacket>& packets) {

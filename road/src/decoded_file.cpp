@@ -269,12 +269,8 @@ class Road {
     Outcome<TileStream> parsed = parseHifStream(fetched.bytes);
     if (!parsed.ok()) return parsed.failure();
     fetched.stream = std::move(parsed.value());
-    const TileStream& s = fetched.stream;
-    bool same = s.primary == plan.primary && s.width == plan.width && s.height == plan.height && s.cols == plan.cols &&
-                s.rows == plan.rows && s.tiles.size() == plan.tiles && s.tileWidth == plan.tileWidth &&
-                s.tileHeight == plan.tileHeight && s.chromaFormat == plan.chromaIdc && s.profile == plan.hevcProfile &&
-                s.transfer == plan.transfer && s.fullRange == plan.fullRange;
-    if (!same) return failed(ExitStatus::protocolError, "preflight's packet stream disagrees with its plan line.");
+    if (fetched.stream.hdrLayout != plan)
+      return failed(ExitStatus::protocolError, "preflight's packet stream disagrees with its plan line.");
     return fetched;
   }
 

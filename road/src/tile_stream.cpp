@@ -65,6 +65,7 @@ Outcome<TileStream> parseHifStream(std::span<const uint8_t> bytes) {
   if (!wire::readFields(c, wire::kHifHeaderFields, h)) return broken(kHifWriter, "stream header is short");
   TileStream s;
   s.kind = StreamKind::hdr;
+  s.hdrLayout = h;
   s.primary = h.primary;
   s.width = h.width;
   s.height = h.height;

@@ -9,6 +9,7 @@
 #include "z8/hif/hevc.h"
 #include "z8/hif/payload.h"
 #include "z8/preflight/reasons.h"
+#include "z8/wire/image_layout.h"
 
 namespace z8::preflight {
 
@@ -28,6 +29,22 @@ struct Plan {
   uint8_t fullRange = 0;
   uint8_t colorFromTiles = 0;
 };
+
+// The plan's layout, as both the plan line and the packet stream's header give it.
+inline wire::ImageLayout layoutOf(const Plan& plan) {
+  return {.primary = plan.primary,
+          .width = plan.width,
+          .height = plan.height,
+          .cols = plan.cols,
+          .rows = plan.rows,
+          .tileWidth = plan.tileWidth,
+          .tileHeight = plan.tileHeight,
+          .tiles = plan.tiles,
+          .chromaIdc = plan.chromaIdc,
+          .hevcProfile = plan.hevcProfile,
+          .transfer = plan.transfer,
+          .fullRange = plan.fullRange};
+}
 
 // A tile's bitstream as the checks found it: its payload where it lies in the checked buffer,
 // walked again with the configuration when the stream is written.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "z8/base/outcome.h"
+#include "z8/wire/image_layout.h"
 
 namespace z8::road {
 
@@ -32,6 +33,7 @@ struct TileStream {
   uint32_t matrix = 0;               // H.273: 9 (HDR), 1 or 5 (SDR)
   uint32_t bitDepth = 0;             // 10 (HDR), 8 or 10 (SDR)
   std::vector<TileBitstream> tiles;  // grid order, row by row
+  wire::ImageLayout hdrLayout;       // HDR stream only: the layout as its header gives it
 };
 
 // Both parsers check every header word against the values its writer can produce and the

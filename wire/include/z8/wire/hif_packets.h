@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "z8/wire/header_fields.h"
+#include "z8/wire/image_layout.h"
 #include "z8/wire/limits.h"
 #include "z8/wire/reason_token.h"
 
@@ -15,19 +16,8 @@ namespace z8::wire {
 
 inline constexpr Magic kHifMagic = {'Z', '8', 'H', 'I', 'F', 'P', 'K', '2'};
 
-struct HifPacketHeader {
-  uint32_t primary = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t cols = 0;
-  uint32_t rows = 0;
-  uint32_t tileWidth = 0;
-  uint32_t tileHeight = 0;
-  uint32_t tiles = 0;
-  uint32_t chromaIdc = 0;
-  uint32_t hevcProfile = 0;
-  uint32_t transfer = 0;
-  uint32_t fullRange = 0;
+// The image's layout, then the primary's rotation.
+struct HifPacketHeader : ImageLayout {
   uint32_t rotation = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "z8/wire/hif_packets.h"
+#include "z8/wire/image_layout.h"
 
 namespace z8::wire {
 
@@ -20,14 +21,9 @@ inline constexpr std::string_view kRejectWord = "REJECT";
 inline constexpr std::string_view kNativeDecodeKey = "native_decode";
 inline constexpr std::string_view kNativeDecodeWord = "native_decode=0";
 
-struct PlanLine {
-  uint32_t primary = 0;
-  uint32_t width = 0, height = 0;
-  uint32_t cols = 0, rows = 0, tiles = 0;
-  uint32_t transfer = 0, fullRange = 0;  // from nclx=9,T,9,F
+// The image's layout (transfer and range from nclx=9,T,9,F), then where its colour came from.
+struct PlanLine : ImageLayout {
   std::string colorSource;
-  uint32_t chromaIdc = 0, hevcProfile = 0;
-  uint32_t tileWidth = 0, tileHeight = 0;
 };
 
 struct PlanField {
