@@ -1,9 +1,9 @@
 // preflight (plan mode and --packets) and z8_sdr_pack as whole processes next to the plain read
 // a user would compare them with, on the same file in the same run: `cat FILE > /dev/null` for
 // preflight, which opens its path, and `cat < FILE > /dev/null` for z8_sdr_pack, which reads
-// standard input. Runs alternate (cat, program, cat, program, ...) and each ratio is the median
-// of each pair's, wall and CPU (user + system), with the pairs' min and max.
-// Files: 64 MiB grids of 16 x 16 tiles (HDR and SDR), and two that once cost a product of two
+// standard input; the streams also into a pipe read to its end (...ToAPipe), for cat as well. Runs alternate (cat,
+// program, cat, program, ...) and each ratio is the median of each pair's, wall and CPU (user + system), with the
+// pairs' min and max. Files: 64 MiB grids of 16 x 16 tiles (HDR and SDR), and two that once cost a product of two
 // counts: 256 tiles with 32 million auxl references that match nothing, and 256 tiles that
 // share one 32 MiB extent. Peak resident memory of each program (GNU time) is a counter too; a
 // mapped input counts there as the page cache it maps, not as memory of its own.
@@ -113,12 +113,22 @@ struct Run {
   int status = -1;
 };
 
+// Standard output into a pipe that this program reads to its end, as the host reads a stream:
+// unlike /dev/null, the bytes are then really copied.
+constexpr char kPipe[] = "|";
+
 // One whole process, standard input and output from files, as a shell would set them up.
 Run runProcess(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY, 0);
+  int pipeEnds[2] = {-1, -1};
+  if (out == kPipe) {
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY, 0);
+  }
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -126,6 +136,11 @@ Run runProcess(const std::vector<std::string>& argv, const std::string& in, cons
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    if (pipeEnds[0] >= 0) {
+      ::close(pipeEnds[1]);
+      std::vector<char> sink(1 << 16);
+      while (::read(pipeEnds[0], sink.data(), sink.size()) > 0) {}
+    }
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -135,6 +150,8 @@ Run runProcess(const std::vector<std::string>& argv, const std::string& in, cons
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
+  for (int fd : pipeEnds)
+    if (fd >= 0) ::close(fd);
   return run;
 }
 
@@ -145,7 +162,7 @@ double median(std::vector<double> v) {
 
 // `program` reads `file` as its arguments or standard input say; `cat` reads it the same way.
 void compareWithCat(benchmark::State& state, const std::string& file, const std::vector<std::string>& program,
-                    bool fileOnStdin, int expectedStatus) {
+                    bool fileOnStdin, int expectedStatus, const std::string& out) {
   const std::string in = fileOnStdin ? file : "/dev/null";
   const std::vector<std::string> cat =
       fileOnStdin ? std::vector<std::string>{"/bin/cat"} : std::vector<std::string>{"/bin/cat", file};
@@ -153,8 +170,8 @@ void compareWithCat(benchmark::State& state, const std::string& file, const std:
   long peak = 0;
   for (auto _ : state) {
     for (int i = 0; i < kPairs + 1; ++i) {  // the first pair warms the page cache
-      Run c = runProcess(cat, in, "/dev/null");
-      Run p = runProcess(program, in, "/dev/null");
+      Run c = runProcess(cat, in, out);
+      Run p = runProcess(program, in, out);
       if (c.status != 0 || p.status != expectedStatus) {
         state.SkipWithError(("exit status " + std::to_string(p.status)).c_str());
         return;
@@ -195,12 +212,15 @@ void registerAll(const std::string& before) {
     std::vector<std::string> program;
     bool onStdin;
     int status;
+    std::string out = "/dev/null";
   };
   auto cases = [&](const std::string& prefix, const std::string& preflight, const std::string& sdrPack) {
     return std::vector<Case>{
         {prefix + "PlanMode/HdrGrid64MiB", hdr, {preflight, hdr}, false, 0},
         {prefix + "Packets/HdrGrid64MiB", hdr, {preflight, "--packets", hdr}, false, 0},
         {prefix + "SdrPack/SdrGrid64MiB", sdr, {sdrPack}, true, 0},
+        {prefix + "PacketsToAPipe/HdrGrid64MiB", hdr, {preflight, "--packets", hdr}, false, 0, kPipe},
+        {prefix + "SdrPackToAPipe/SdrGrid64MiB", sdr, {sdrPack}, true, 0, kPipe},
         {prefix + "PlanMode/32MillionAuxlReferences", auxl, {preflight, auxl}, false, 0},
         {prefix + "PlanMode/TilesSharingOneExtent", shared, {preflight, shared}, false, 0},
     };
@@ -211,7 +231,8 @@ void registerAll(const std::string& before) {
   }
   for (const auto& c : all)
     benchmark::RegisterBenchmark(
-        c.name.c_str(), [c](benchmark::State& state) { compareWithCat(state, c.file, c.program, c.onStdin, c.status); })
+        c.name.c_str(),
+        [c](benchmark::State& state) { compareWithCat(state, c.file, c.program, c.onStdin, c.status, c.out); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }
