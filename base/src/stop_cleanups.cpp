@@ -37,6 +37,16 @@ bool StopCleanup::hold(std::function<void()> undo) {
   return true;
 }
 
+bool runCleanupsBeforeEnding() {
+  detail::StopState& s = detail::stopState();
+  std::unique_lock<std::recursive_mutex> guard(s.lock, std::try_to_lock);
+  if (!guard.owns_lock()) return false;
+  s.stopping = true;
+  for (auto& entry : s.cleanups) entry.second();
+  s.cleanups.clear();
+  return true;
+}
+
 void StopCleanup::release() {
   if (id_ == 0) return;
   std::lock_guard<std::recursive_mutex> guard(detail::stopState().lock);

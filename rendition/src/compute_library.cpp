@@ -13,6 +13,7 @@
 
 // Only the declarations: the library itself is found at run time.
 #include "z8/hdr_compute.h"
+#include "z8/base/path_facts.h"
 #include "z8/rendition/library_guard.h"
 
 namespace z8::rendition {
@@ -99,8 +100,13 @@ Outcome<std::unique_ptr<ComputeLibrary>> ComputeLibrary::load(const std::string&
   };
   std::unique_ptr<ComputeLibrary> lib(new ComputeLibrary);
   lib->callSeconds_ = callSeconds;
+  // A FIFO or a device would hang or feed the loader; only a file is a library.
+  // (A missing one is left to the loader, whose words say so.)
+  const PathKind kind = inspectPath(path, PathAccess::lookOnly).kind;
+  if (kind != PathKind::regular && kind != PathKind::missing) return failed("it is not a regular file");
   std::string error;
-  lib->module_ = openModule(path, error);
+  // Its constructors run as it loads: they may crash, hang or exit like any of its calls.
+  guardedCall(kLibraryName, "its loading", callSeconds, [&] { lib->module_ = openModule(path, error); });
   if (!lib->module_) return failed(error);
   lib->exports_ = std::make_unique<Exports>();
   Exports& e = *lib->exports_;

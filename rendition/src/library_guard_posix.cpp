@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "z8/rendition/library_guard.h"
 #include "z8/base/exit_status.h"
+#include "z8/base/stop_signals.h"
 
 namespace z8::rendition {
 namespace {
@@ -26,6 +28,7 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 struct FailureTexts {
   std::string crashErr[std::size(kFatalSignals)], crashOut[std::size(kFatalSignals)];
   std::string hangErr, hangOut;
+  std::string exitErr, exitOut;
 };
 
 // Calls may run at once on several threads (one per handle of the library): each has a slot of
@@ -64,6 +67,8 @@ void put(int fd, const std::string& text) {
 }
 
 [[noreturn]] void end(const std::string& err, const std::string& out) {
+  // Best effort: the temporary files of this run go too, where their lock can be had at once.
+  runCleanupsBeforeEnding();
   put(1, out);
   put(2, err);
   ::_exit(code(ExitStatus::libraryFailed));
@@ -83,6 +88,7 @@ void prepareTexts(FailureTexts& texts, const char* library, const char* call, do
   set(texts.hangErr, texts.hangOut,
       std::string(library) + " did not return from " + call + " within " + limit +
           " s (z8_host --help gives the time it allows).");
+  set(texts.exitErr, texts.exitOut, std::string(library) + " ended the program in " + call + " (it called exit).");
 }
 
 // The call the signal belongs to: the one of the thread that took it, else (a library's own
@@ -125,9 +131,16 @@ void ensureSignalStack() {
   stack.set = ::sigaltstack(&alternate, &stack.previous) == 0;
 }
 
+// A library that calls exit (or quick_exit) in a call would end z8_host as if all went well.
+void onExitInCall() {
+  if (const Slot* slot = slotOfSignal()) end(slot->texts.exitErr, slot->texts.exitOut);
+}
+
 void installHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
+    std::atexit(onExitInCall);
+    std::at_quick_exit(onExitInCall);
     for (int signal : kFatalSignals) {
       struct sigaction action {};
       action.sa_handler = onFatalSignal;

@@ -5,13 +5,15 @@
 // was too busy to finish in time once.
 // Z8_FAKE_COMPUTE_PEAK / Z8_FAKE_COMPUTE_RED: every peak pass gives that peak, every conversion
 // pass that red, as a broken library would.
-// Z8_FAKE_COMPUTE_CRASH / Z8_FAKE_COMPUTE_HANG: the export named by Z8_FAKE_COMPUTE_FAULT_IN
-// (1 z8_hdr_open, 2 z8_hdr_dispatch, 3 z8_hdr_close) raises SIGSEGV, or never returns.
+// Z8_FAKE_COMPUTE_CRASH / Z8_FAKE_COMPUTE_HANG / Z8_FAKE_COMPUTE_EXIT: where Z8_FAKE_COMPUTE_FAULT_IN
+// says (0 the library's constructor, as it is loaded, 1 z8_hdr_open, 2 z8_hdr_dispatch, 3
+// z8_hdr_close) it raises SIGSEGV, never returns, or calls exit(0).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <csignal>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -38,8 +40,14 @@ bool failedOnce = false;
   if (where == Z8_FAKE_COMPUTE_FAULT_IN) std::raise(SIGSEGV);
 #elif defined(Z8_FAKE_COMPUTE_HANG)
   while (where == Z8_FAKE_COMPUTE_FAULT_IN) std::this_thread::sleep_for(std::chrono::seconds(1));
+#elif defined(Z8_FAKE_COMPUTE_EXIT)
+  if (where == Z8_FAKE_COMPUTE_FAULT_IN) std::exit(0);
 #endif
 }
+
+#ifdef Z8_FAKE_COMPUTE_FAULT_IN
+__attribute__((constructor)) void whenLoaded() { faultIn(0); }
+#endif
 
 struct F3 {
   float r, g, b;

@@ -4,6 +4,8 @@
 #include "z8/rendition/sdr_rendition.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -307,11 +309,20 @@ TEST(SdrRendition, ReportsTheCallThatFailed) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.failure().status, ExitStatus::computeFailed);
   EXPECT_EQ(missing.failure().message.rfind("cannot load z8_hdr_compute (/nonexistent/libz8_hdr_compute.so): ", 0), 0u);
+  // A FIFO would hang the loader, which reads it, for ever; a folder is no library either.
+  const std::string fifo = ::testing::TempDir() + "z8-compute-fifo-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/tmp")}) {
+    auto notFile = ComputeLibrary::load(path);
+    ASSERT_FALSE(notFile.ok()) << path;
+    EXPECT_EQ(notFile.failure().message, "cannot load z8_hdr_compute (" + path + "): it is not a regular file.");
+  }
+  ::unlink(fifo.c_str());
 }
 
-// A library that crashes in a call, or never returns from it, ends z8_host with status 13 and
-// a line that names the call, as a program past its deadline would be ended; also while other
-// handles' calls run at the same time on their threads.
+// A library that crashes in a call (or as it loads), never returns from it or calls exit in it
+// ends z8_host with status 13 and a line that names the call, as a program past its deadline would be ended; also while
+// other handles' calls run at the same time on their threads.
 TEST(SdrRenditionDeathTest, EndsWithItsOwnStatusWhenTheLibraryCrashesOrHangs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Row {
@@ -319,6 +330,12 @@ TEST(SdrRenditionDeathTest, EndsWithItsOwnStatusWhenTheLibraryCrashesOrHangs) {
     const char* message;
     int handles;  // the first with the faulty library, the others with a working one
   } rows[] = {
+      {"crash_load", "z8_host: z8_hdr_compute crashed in its loading \\(signal 11, SIGSEGV\\)\\.\n", 1},
+      {"hang_load", "z8_host: z8_hdr_compute did not return from its loading within 1 s", 1},
+      {"exit_load", "z8_host: z8_hdr_compute ended the program in its loading \\(it called exit\\)\\.\n", 1},
+      {"exit_open", "z8_host: z8_hdr_compute ended the program in z8_hdr_open \\(it called exit\\)\\.\n", 1},
+      {"exit_dispatch", "z8_host: z8_hdr_compute ended the program in z8_hdr_dispatch \\(it called exit\\)\\.\n", 1},
+      {"exit_close", "z8_host: z8_hdr_compute ended the program in z8_hdr_close \\(it called exit\\)\\.\n", 1},
       {"crash_open", "z8_host: z8_hdr_compute crashed in z8_hdr_open \\(signal 11, SIGSEGV\\)\\.\n", 1},
       {"crash_dispatch", "z8_host: z8_hdr_compute crashed in z8_hdr_dispatch \\(signal 11, SIGSEGV\\)\\.\n", 1},
       {"crash_close", "z8_host: z8_hdr_compute crashed in z8_hdr_close \\(signal 11, SIGSEGV\\)\\.\n", 1},

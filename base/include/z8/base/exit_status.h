@@ -50,7 +50,8 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {ExitStatus::computeFailed, "z8_hdr_compute cannot be loaded, opens no device, or fails a call"},
     {ExitStatus::someFilesFailed, "folders: a file failed for another reason than a refusal"},
     {ExitStatus::programTimedOut, "a program ran past its deadline and was ended"},
-    {ExitStatus::libraryFailed, "z8_hdr_compute crashed in a call or did not return from it in time"},
+    {ExitStatus::libraryFailed,
+     "z8_hdr_compute crashed, did not return in time or called exit, as it loaded or in a call"},
 };
 
 }  // namespace z8

@@ -35,6 +35,11 @@ class StopCleanup {
   unsigned long id_ = 0;
 };
 
+// Runs every clean-up still registered, for a program about to end otherwise than by a stop
+// request (a library that crashed or exited under it); after it no clean-up waits any more. False
+// when the clean-ups' lock cannot be had at once (another thread holds it: nothing is run then).
+bool runCleanupsBeforeEnding();
+
 // Ends the program with `status`, unless a stop request is being carried out: then that decides.
 [[noreturn]] void exitProcess(int status);
 
