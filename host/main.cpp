@@ -54,8 +54,9 @@ constexpr char kHelp[] =
     "Without OUTPUT, the output goes beside INPUT, named after its stem: IMAGE.heic becomes\n"
     "IMAGE.png (IMAGE.jpg with --gainmap); a file already there is kept unless --overwrite.\n"
     "OUTPUT's extension (in any case) chooses what is written where no mode is asked: .png a PNG,\n"
-    ".jpg or .jpeg an Ultra HDR JPEG (as --gainmap); a mode that writes another kind of file than\n"
-    "the extension names is a usage error.\n"
+    ".jpg or .jpeg an Ultra HDR JPEG (as --gainmap), .avif an AVIF of the image as it is (HDR:\n"
+    "10-bit 4:4:4, CICP); a mode that writes another kind of file than the extension names is a\n"
+    "usage error.\n"
     "\n"
     "When INPUT is a folder, every *.heic, *.heif and *.hif file in it is converted into the\n"
     "folder OUTPUT (made if missing), one line per file and a summary on standard output.\n"
@@ -210,7 +211,7 @@ int z8::host::hostMain(int argc, char** argv) {
     options.mode = mode.value();
   }
   // The Display-P3 switch is for a rendition.
-  if (options.p3 && options.mode == OutputMode::hdrPng) {
+  if (options.p3 && options.mode != OutputMode::sdrPng && options.mode != OutputMode::gainMapJpeg) {
     std::fputs(kUsage, stderr);
     return z8::code(ExitStatus::usage);
   }

@@ -50,7 +50,7 @@ class Run {
     header.threads = opt_.threads;
     header.metadata = &metadata;
     header.compression = opt_.fastPng ? encode::kPngFast : encode::kPngStandard;
-    if (opt_.mode != OutputMode::hdrPng && hdr) {
+    if ((opt_.mode == OutputMode::sdrPng || opt_.mode == OutputMode::gainMapJpeg) && hdr) {
       Outcome<rendition::Rendition> rendition =
           rendition::renderWithLibrary(renditionOptions(opt_), stream, *file.planes, options);
       if (!rendition.ok()) return rendition.failure();
@@ -73,7 +73,8 @@ class Run {
     }
     picture::RgbImage rgb = colour::convertToRgb(*file.planes, options);
     file.dropSamples();
-    if (kind == OutputKind::hdrPng) header.lightLevel = colour::measureLightLevel(rgb, stream.transfer, opt_.threads);
+    if (kind == OutputKind::hdrPng || kind == OutputKind::hdrAvif)
+      header.lightLevel = colour::measureLightLevel(rgb, stream.transfer, opt_.threads);
     times_.conversion = since(convertStart);
     if (hdr)
       header.colour = {kPrimariesBt2020, uint8_t(stream.transfer), kMatrixIdentity, 1, false};

@@ -6,6 +6,7 @@
 
 #include "z8/base/atomic_file.h"
 #include "z8/base/utf8_path.h"
+#include "z8/encode/avif_output.h"
 #include "z8/encode/gain_map_jpeg.h"
 #include "z8/hif/cicp.h"
 
@@ -136,6 +137,30 @@ class PlainJpegWriter final : public WholePictureWriter {
   std::string format() const override { return "JPEG without gain map: " + header_.shows; }
 };
 
+class AvifWriter final : public WholePictureWriter {
+ public:
+  using WholePictureWriter::WholePictureWriter;
+
+ private:
+  Outcome<> write() override {
+    encode::AvifMetadata metadata;
+    if (const encode::ImageMetadata* m = header_.metadata) metadata.exif = m->exif, metadata.xmp = m->xmp;
+    const encode::PngColour& c = header_.colour;
+    // The samples are coded as Y'CbCr of the picture's own primaries (BT.2020 or BT.709).
+    const encode::AvifColour colour{c.primaries, c.transfer,
+                                    uint8_t(c.primaries == hif::cicp::kPrimariesBt2020 ? 9 : 1)};
+    Outcome<std::vector<uint8_t>> file = encode::encodeAvif(*picture_, colour, header_.threads, metadata);
+    if (!file.ok()) return file.failure();
+    return placed(writeFileAtomically(header_.path, file.value()));
+  }
+  std::string format() const override {
+    const encode::PngColour& c = header_.colour;
+    return std::string(entry_.bitDepth == 16 ? "10" : "8") + "-bit 4:4:4 AVIF, CICP " + std::to_string(c.primaries) +
+           "/" + std::to_string(c.transfer) + "/" + (c.primaries == hif::cicp::kPrimariesBt2020 ? "9" : "1") + ", " +
+           header_.shows;
+  }
+};
+
 template <class Writer, OutputKind... kind>
 std::unique_ptr<OutputWriter> make() {
   return std::make_unique<Writer>(kind...);
@@ -146,6 +171,9 @@ constexpr OutputKindEntry kKinds[] = {
     {OutputKind::sdrPng, "SDR PNG", ".png", 8, false, &StageTimes::pngWrite, make<PngWriter, OutputKind::sdrPng>},
     {OutputKind::ultraHdrJpeg, "Ultra HDR JPEG", ".jpg", 8, true, &StageTimes::jpegWrite, make<UltraHdrJpegWriter>},
     {OutputKind::plainJpeg, "JPEG", ".jpg", 8, false, &StageTimes::jpegWrite, make<PlainJpegWriter>},
+    {OutputKind::hdrAvif, "HDR AVIF", ".avif", 16, false, &StageTimes::avifWrite,
+     make<AvifWriter, OutputKind::hdrAvif>},
+    {OutputKind::sdrAvif, "SDR AVIF", ".avif", 8, false, &StageTimes::avifWrite, make<AvifWriter, OutputKind::sdrAvif>},
 };
 
 }  // namespace
@@ -162,6 +190,7 @@ OutputKind outputKindFor(OutputMode mode, bool hdrSource) {
   switch (mode) {
     case OutputMode::gainMapJpeg: return hdrSource ? OutputKind::ultraHdrJpeg : OutputKind::plainJpeg;
     case OutputMode::sdrPng: return OutputKind::sdrPng;
+    case OutputMode::avif: return hdrSource ? OutputKind::hdrAvif : OutputKind::sdrAvif;
     default: return hdrSource ? OutputKind::hdrPng : OutputKind::sdrPng;
   }
 }
@@ -186,19 +215,30 @@ NamedKind namedKind(const std::string& output) {
   return NamedKind::none;
 }
 
+const char* kindWords(NamedKind kind) {
+  switch (kind) {
+    case NamedKind::png: return "a PNG";
+    case NamedKind::jpeg: return "a JPEG";
+    default: return "an AVIF";
+  }
+}
+
 }  // namespace
 
 Outcome<OutputMode> modeForOutput(std::optional<OutputMode> asked, const std::string& output) {
   const NamedKind named = namedKind(output);
-  if (named == NamedKind::avif)
+  if (named == NamedKind::avif && !encode::kWritesAvif)
     return Failure{ExitStatus::usage,
-                   output + " names an AVIF file, which z8_host does not write; name a .png or .jpg."};
-  if (!asked) return named == NamedKind::jpeg ? OutputMode::gainMapJpeg : OutputMode::hdrPng;
-  const bool jpeg = *asked == OutputMode::gainMapJpeg;
-  if (named == NamedKind::png && jpeg)
-    return Failure{ExitStatus::usage, "--gainmap writes a JPEG, but " + output + " names a PNG file."};
-  if (named == NamedKind::jpeg && !jpeg)
-    return Failure{ExitStatus::usage, "--sdr writes a PNG, but " + output + " names a JPEG file."};
+                   output + " names an AVIF file, which this build of z8_host does not write; name a .png or .jpg."};
+  if (!asked) {
+    if (named == NamedKind::jpeg) return OutputMode::gainMapJpeg;
+    return named == NamedKind::avif ? OutputMode::avif : OutputMode::hdrPng;
+  }
+  const NamedKind writes = *asked == OutputMode::gainMapJpeg ? NamedKind::jpeg : NamedKind::png;
+  if (named != NamedKind::none && named != writes)
+    return Failure{ExitStatus::usage, std::string(*asked == OutputMode::gainMapJpeg ? "--gainmap" : "--sdr") +
+                                          " writes " + kindWords(writes) + ", but " + output + " names " +
+                                          kindWords(named) + " file."};
   return *asked;
 }
 

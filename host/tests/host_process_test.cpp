@@ -106,7 +106,8 @@ TEST_F(HostProcess, RefusesAModeThatContradictsTheOutputsExtension) {
   } rows[] = {
       {"--gainmap, .png", {"--gainmap"}, "hdr.png", "--gainmap writes a JPEG, but OUT names a PNG file."},
       {"--sdr, .JPG", {"--sdr"}, "sdr.JPG", "--sdr writes a PNG, but OUT names a JPEG file."},
-      {"AVIF", {}, "hdr.avif", "OUT names an AVIF file, which z8_host does not write; name a .png or .jpg."},
+      {"--sdr, .avif", {"--sdr"}, "sdr.avif", "--sdr writes a PNG, but OUT names an AVIF file."},
+      {"--p3 for an AVIF", {"--p3"}, "hdr.avif", ""},
       {"--p3 for an HDR PNG", {"--p3"}, "hdr.png", ""},
   };
   for (const Row& row : rows) {

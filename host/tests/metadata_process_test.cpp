@@ -84,6 +84,7 @@ TEST_F(MetadataProcess, ExiftoolReadsTheCamerasFieldsWithANormalOrientationInEve
       {"Ultra HDR JPEG", {"--gainmap"}, "hdr.jpg"},
       {"Ultra HDR JPEG in Display P3", {"--gainmap", "--p3"}, "hdr-p3.jpg"},
       {"JPEG of an SDR source", {"--gainmap"}, "sdr.jpg"},
+      {"HDR AVIF", {}, "hdr.avif"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> args = row.args;

@@ -10,6 +10,7 @@
 #include "jpeg_reader.h"
 #include "png_reader.h"
 #include "z8/colour/display_p3_icc.h"
+#include "z8/encode/avif_output.h"
 
 namespace z8::host {
 namespace {
@@ -60,8 +61,13 @@ TEST(OutputKind, TakesTheModeFromTheOutputsExtension) {
       {"--gainmap, another extension", gainMap, "photo.bin", OutputMode::gainMapJpeg, ""},
       {"--gainmap, .png", gainMap, "photo.png", none, "--gainmap writes a JPEG, but photo.png names a PNG file."},
       {"--sdr, .Jpg", sdr, "photo.Jpg", none, "--sdr writes a PNG, but photo.Jpg names a JPEG file."},
-      {"no mode, .avif", none, "photo.avif", none,
-       "photo.avif names an AVIF file, which z8_host does not write; name a .png or .jpg."},
+      {"no mode, .Avif", none, "photo.Avif", encode::kWritesAvif ? std::optional(OutputMode::avif) : none,
+       "photo.Avif names an AVIF file, which this build of z8_host does not write; name a .png or .jpg."},
+      {"--gainmap, .avif", gainMap, "photo.avif", none,
+       encode::kWritesAvif
+           ? "--gainmap writes a JPEG, but photo.avif names an AVIF file."
+           : "photo.avif names an AVIF file, which this build of z8_host does not write; name a .png or "
+             ".jpg."},
   };
   for (const Row& row : rows) {
     Outcome<OutputMode> mode = modeForOutput(row.asked, row.output);

@@ -12,6 +12,7 @@ enum class OutputMode {
   hdrPng,       // 16-bit PNG of the HDR signal
   sdrPng,       // 8-bit SDR rendition through z8_hdr_compute
   gainMapJpeg,  // the SDR rendition with the library's ratio as an Ultra HDR gain map
+  avif,         // an AVIF of the signal as it is, HDR or SDR
 };
 
 struct HostOptions {
@@ -37,6 +38,7 @@ struct StageTimes {
   double peakPass = 0;        // SDR modes: the library's peak pass (PQ)
   double conversionPass = 0;  // SDR modes: the library's conversion pass and its results
   double jpegWrite = 0;       // gain-map mode
+  double avifWrite = 0;       // AVIF mode
 };
 
 }  // namespace z8::host

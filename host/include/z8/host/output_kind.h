@@ -26,6 +26,8 @@ enum class OutputKind {
   sdrPng,        // 8-bit R'G'B' PNG: an SDR source, or the SDR rendition of an HDR image
   ultraHdrJpeg,  // the SDR rendition with its gain map
   plainJpeg,     // an SDR source as a JPEG without gain map
+  hdrAvif,       // 10-bit 4:4:4 AVIF of the HDR signal, CICP
+  sdrAvif,       // 8-bit 4:4:4 AVIF of an SDR source
 };
 
 // What a writer needs before the first row.
@@ -77,10 +79,11 @@ const OutputKindEntry& outputKind(OutputKind kind);
 // What a mode makes of an HDR or an SDR source.
 OutputKind outputKindFor(OutputMode mode, bool hdrSource);
 
-// The mode for a file named `output`: the one its extension (.png, .jpg or .jpeg, in any case)
-// names where no mode was asked (.jpg: the gain-map mode, the only JPEG of an HDR image), the one
-// asked where the extension agrees with it or names no kind of file, else a sentence saying what
-// contradicts what: a mode that writes another kind, or a kind z8_host does not write.
+// The mode for a file named `output`: the one its extension (.png, .jpg or .jpeg, .avif, in any
+// case) names where no mode was asked (.jpg: the gain-map mode, the only JPEG of an HDR image),
+// the one asked where the extension agrees with it or names no kind of file, else a sentence
+// saying what contradicts what: a mode that writes another kind, or a kind this build does not
+// write.
 Outcome<OutputMode> modeForOutput(std::optional<OutputMode> asked, const std::string& output);
 
 // The report's words for what a picture shows, as OutputHeader::shows.
