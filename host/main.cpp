@@ -20,6 +20,7 @@
 #include "z8/rendition/compute_library.h"
 #include "z8/base/exit_status.h"
 #include "z8/base/utf8_path.h"
+#include "z8/host/command_line.h"
 #include "z8/host/folder_run.h"
 #include "z8/host/host_run.h"
 #include "z8/host/output_kind.h"
@@ -151,44 +152,26 @@ int z8::host::hostMain(int argc, char** argv) {
   const std::string self = z8::host::ownProgramPath();
   const std::string home = self.empty() ? "." : z8::folderOf(self);
   z8::host::HostOptions options;
-  bool haveTools = false, haveCompute = false, haveJobs = false, sdr = false, gainMap = false, worker = false,
-       overwrite = false;
+  z8::host::CommandLine line = z8::host::parseCommandLine(args);
   const unsigned cpus = z8::usableCpuCount();
   unsigned jobs = cpus;
-  bool usable = true, jobsInRange = true;
-  size_t next = 0;
-  for (; next < args.size() && args[next].size() > 2 && args[next].rfind("--", 0) == 0 && usable; ++next) {
-    const std::string& a = args[next];
-    const bool hasValue = next + 1 < args.size();
-    if (a == "--tools" && hasValue && !haveTools)
-      haveTools = true, options.toolsDir = args[++next];
-    else if (a == "--compute" && hasValue && !haveCompute)
-      haveCompute = true, options.computeLibrary = args[++next];
-    else if (a == "--jobs" && hasValue && !haveJobs)
-      haveJobs = true, usable = jobsInRange = parseJobs(args[++next], jobs);
-    else if (a == "--sdr" && !sdr)
-      sdr = true;
-    else if (a == "--gainmap" && !gainMap)
-      gainMap = true;
-    else if (a == "--p3" && !options.p3)
-      options.p3 = true;
-    else if (a == "--fast" && !options.fastPng)
-      options.fastPng = true;
-    else if (a == "--overwrite" && !overwrite)
-      overwrite = true;
-    else if (a == z8::wire::kWorkerOption && !worker)
-      worker = true;
-    else
-      usable = false;
-  }
-  if (!haveTools) options.toolsDir = home;
-  if (!haveCompute) options.computeLibrary = defaultComputeLibrary(home);
+  const bool jobsInRange = !line.jobs || parseJobs(*line.jobs, jobs);
+  const bool usable = line.usable && jobsInRange;
+  const bool sdr = line.sdr, gainMap = line.gainMap, worker = line.worker;
+  options.p3 = line.p3;
+  options.fastPng = line.fast;
+  options.toolsDir = line.tools.value_or(home);
+  options.computeLibrary = line.compute ? *line.compute : defaultComputeLibrary(home);
+  // What a folder's workers are given: the resolved folders, not the defaults' rules again.
+  line.tools = options.toolsDir;
+  line.compute = options.computeLibrary;
+  std::vector<std::string> operands = line.operands;
   // INPUT alone (a file dropped on the program, too) is written beside itself.
-  const bool beside = !worker && args.size() == next + 1;
-  if (beside && next < args.size() && !args[next].empty() && args[next][0] != '-') args.push_back("");
-  if (!usable || (sdr && gainMap) || args.size() != next + 2 || args[next].empty() ||
-      (args[next + 1].empty() && !beside) || args[next][0] == '-' || args[next + 1].rfind('-', 0) == 0 ||
-      options.toolsDir.empty() || options.computeLibrary.empty()) {
+  const bool beside = !worker && operands.size() == 1;
+  if (beside && !operands[0].empty() && operands[0][0] != '-') operands.push_back("");
+  if (!usable || (sdr && gainMap) || operands.size() != 2 || operands[0].empty() || (operands[1].empty() && !beside) ||
+      operands[0][0] == '-' || operands[1].rfind('-', 0) == 0 || options.toolsDir.empty() ||
+      options.computeLibrary.empty()) {
     if (!jobsInRange) std::fprintf(stderr, "z8_host: --jobs takes a whole number from 1 to %u.\n", kMostJobs);
     std::fputs(kUsage, stderr);
     return z8::code(ExitStatus::usage);
@@ -197,8 +180,8 @@ int z8::host::hostMain(int argc, char** argv) {
                                           : gainMap ? std::optional(OutputMode::gainMapJpeg)
                                                     : std::nullopt;
   options.mode = asked.value_or(OutputMode::hdrPng);
-  options.input = args[next];
-  options.output = args[next + 1];
+  options.input = operands[0];
+  options.output = operands[1];
   // A file's name says what it holds: where no mode is asked it chooses one, and it may not
   // contradict the one asked. A folder's outputs are named from the kinds' table.
   if (!beside && !isDirectory(options.input)) {
@@ -224,7 +207,7 @@ int z8::host::hostMain(int argc, char** argv) {
     }
     const char* extension = z8::host::outputKind(z8::host::outputKindFor(options.mode, true)).extension;
     options.output = z8::utf8Of(z8::pathFromUtf8(options.input).replace_extension(z8::pathFromUtf8(extension)));
-    if (!overwrite && exists(options.output)) {
+    if (!line.overwrite && exists(options.output)) {
       std::fprintf(stderr, "z8_host: %s already exists; z8_host --overwrite replaces it.\n",
                    z8::host::printable(options.output).c_str());
       return z8::code(ExitStatus::outputFailed);
@@ -243,11 +226,7 @@ int z8::host::hostMain(int argc, char** argv) {
     folder.jobs = jobs;
     folder.deadline = options.deadline;
     folder.progress = ::isatty(2) == 1;
-    folder.workerFlags = {"--tools", options.toolsDir, "--compute", options.computeLibrary};
-    if (sdr) folder.workerFlags.push_back("--sdr");
-    if (gainMap) folder.workerFlags.push_back("--gainmap");
-    if (options.p3) folder.workerFlags.push_back("--p3");
-    if (options.fastPng) folder.workerFlags.push_back("--fast");
+    folder.workerFlags = z8::host::workerOptions(line);
     if (self.empty()) {
       std::fputs("z8_host: cannot find its own program file to start workers.\n", stderr);
       return z8::code(ExitStatus::internalError);
