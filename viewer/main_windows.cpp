@@ -1,9 +1,11 @@
 // z8_view.exe: the window shell of the viewer. It turns window messages into calls of the
 // viewer core on the window's own thread, loads files on one worker thread, and paints what the
-// core says: nothing where the pane shows the frame, the SDR bitmap with GDI where it refused.
+// core says: nothing where the pane shows the frame, the SDR bitmap with GDI where it refused,
+// the start screen before any file.
 #include <windows.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "z8/base/utf16.h"
+#include "z8/view/controls.h"
 #include "z8/view/folder_steps.h"
 #include "z8/view/image_loading.h"
 #include "z8/view/viewer_core.h"
@@ -22,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using z8::view::Command;
 using z8::view::ShownImage;
 
 constexpr wchar_t kFrameClass[] = L"Z8ViewFrame";
@@ -29,11 +33,15 @@ constexpr wchar_t kPictureClass[] = L"Z8ViewPicture";
 constexpr UINT kLoadFinished = WM_APP + 1;  // the worker's result is waiting
 constexpr UINT kLoadStage = WM_APP + 2;     // the worker started a stage
 constexpr UINT_PTR kProgressTimer = 1;
+// The status line and the information panel, by these child identifiers (z8_view_remote reads them).
+constexpr int kStatusId = 1, kInformationId = 2;
 // Set on the frame once a file is shown or refused, for whatever drives the viewer from outside.
 constexpr wchar_t kShownProperty[] = L"z8_view.shown";
-// Two lines of the dialog font: a refusal with its reason wraps.
-constexpr int kStatusHeight = 32;
-constexpr wchar_t kImageFilter[] = L"Images (*.heic, *.heif, *.hif, *.jpg, *.jpeg)\0*.heic;*.heif;*.hif;*.jpg;*.jpeg\0";
+constexpr int kStatusHeight = 22;
+constexpr int kInformationWidth = 340;
+constexpr wchar_t kOpenFilter[] =
+    L"Images (*.heic, *.heif, *.hif, *.jpg, *.jpeg, *.png)\0*.heic;*.heif;*.hif;*.jpg;*.jpeg;*.png\0"
+    L"All files (*.*)\0*.*\0";
 
 std::wstring wide(const std::string& utf8) {
   std::optional<std::u16string> w = z8::utf16FromUtf8(utf8);
@@ -67,7 +75,10 @@ class Viewer {
     return frame_ != nullptr;
   }
 
-  void open(const fs::path& file) {
+  void open(const fs::path& given) {
+    // A relative name is taken in the current folder now, so that stepping keeps to its folder.
+    std::error_code error;
+    const fs::path file = given.is_absolute() ? given : fs::absolute(given, error);
     if (worker_.joinable()) {
       // One file at a time: the newest request waits for the running one.
       pending_ = file;
@@ -76,7 +87,7 @@ class Viewer {
     current_ = file;
     const std::string name = narrow(file.filename().wstring());
     SetWindowTextW(frame_, (file.filename().wstring() + L" - z8_view").c_str());
-    stage_ = "decoding";
+    stage_ = "opening";
     dots_ = 0;
     core_->showMessage(name, stage_ + " ...");
     refresh();
@@ -104,6 +115,28 @@ class Viewer {
     });
   }
 
+  void showStart() {
+    core_->showStart();
+    refresh();
+    SetPropW(frame_, kShownProperty, HANDLE(1));
+  }
+
+  // Keys the viewer answers, from whichever child window has the focus; false for the others.
+  bool key(const MSG& message) {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const Command command = z8::view::commandForKey(uint32_t(message.wParam), control);
+    if (command == Command::none) return false;
+    // Ctrl+C in a text with a selection copies that selection, as text fields do.
+    if (command == Command::copyStatus && message.hwnd != frame_) {
+      DWORD from = 0, to = 0;
+      SendMessageW(message.hwnd, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+      if (from != to) return false;
+    }
+    run(command);
+    return true;
+  }
+
   static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_NCCREATE) {
       auto* self = static_cast<Viewer*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
@@ -116,13 +149,17 @@ class Viewer {
 
   static LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     auto* self = reinterpret_cast<Viewer*>(GetWindowLongPtrW(GetParent(window), GWLP_USERDATA));
-    if (self && message == WM_PAINT) return self->paintPicture(window);
     if (message == WM_ERASEBKGND) return 1;
+    if (self && self->core_) {
+      if (LRESULT handled = 0; self->onPicture(window, message, w, l, handled)) return handled;
+    }
     return DefWindowProcW(window, message, w, l);
   }
 
   int exitStatus() const { return exitStatus_; }
   HWND frame() const { return frame_; }
+  // A file was still loading when the window closed: its worker was left to the process's end.
+  bool abandonedWorker() const { return abandoned_; }
 
  private:
   static fs::path modulePath() {
@@ -132,15 +169,22 @@ class Viewer {
     return fs::path(buffer);
   }
 
+  HWND makeText(int id, DWORD style) {
+    HWND text = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_READONLY | style, 0, 0, 0, 0, frame_,
+                                reinterpret_cast<HMENU>(INT_PTR(id)), instance_, nullptr);
+    if (text) SendMessageW(text, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return text;
+  }
+
   LRESULT onFrame(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
       case WM_CREATE:
         picture_ = CreateWindowExW(0, kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, frame_,
                                    nullptr, instance_, nullptr);
-        status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, frame_,
-                                  nullptr, instance_, nullptr);
-        if (!picture_ || !status_) return -1;
-        SendMessageW(status_, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        // Read-only edit controls: their text can be selected and copied.
+        status_ = makeText(kStatusId, WS_VISIBLE | ES_AUTOHSCROLL);
+        information_ = makeText(kInformationId, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL);
+        if (!picture_ || !status_ || !information_) return -1;
         core_ = std::make_unique<z8::view::ViewerCore>(picture_);
         return 0;
       case WM_SIZE:
@@ -148,7 +192,7 @@ class Viewer {
           minimised_ = true;
           return 0;
         }
-        layout(LOWORD(l), HIWORD(l));
+        layout();
         if (minimised_) {
           minimised_ = false;
           core_->shown();
@@ -163,10 +207,23 @@ class Viewer {
         core_->displayChanged();
         refresh();
         return 0;
-      case WM_KEYDOWN:
-        if (w == VK_LEFT || w == VK_RIGHT) step(w == VK_RIGHT ? 1 : -1);
-        if (w == 'O' && (GetKeyState(VK_CONTROL) & 0x8000)) openWithDialog();
+      case WM_KEYDOWN: {
+        // Sent here directly (the message loop takes those it is given first).
+        MSG sent{frame_, message, w, l, 0, {}};
+        key(sent);
         return 0;
+      }
+      case WM_CTLCOLORSTATIC:
+        // The read-only texts on the window's own face, as labels are.
+        SetBkColor(HDC(w), GetSysColor(COLOR_BTNFACE));
+        return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
+      case WM_MOUSEWHEEL: {
+        POINT at{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        ScreenToClient(picture_, &at);
+        core_->zoom(GET_WHEEL_DELTA_WPARAM(w) / double(WHEEL_DELTA), {double(at.x), double(at.y)});
+        refresh();
+        return 0;
+      }
       case WM_DROPFILES: {
         HDROP drop = reinterpret_cast<HDROP>(w);
         std::wstring name(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
@@ -192,7 +249,12 @@ class Viewer {
       case WM_DESTROY: {
         KillTimer(frame_, kProgressTimer);
         RemovePropW(frame_, kShownProperty);
-        if (worker_.joinable()) worker_.join();
+        // Closing ends at once: a file still loading is not waited for. Its worker ends with
+        // the process, and its programs with their job objects.
+        if (worker_.joinable()) {
+          worker_.detach();
+          abandoned_ = true;
+        }
         // The pane goes before its window; a pane that does not close is a failure of the run.
         exitStatus_ = core_ && core_->closePane() != Z8_PANE_DONE ? 1 : 0;
         core_.reset();
@@ -203,11 +265,98 @@ class Viewer {
     }
   }
 
-  void layout(int width, int height) {
-    const int pictureHeight = std::max(0, height - kStatusHeight);
-    MoveWindow(picture_, 0, 0, width, pictureHeight, TRUE);
-    MoveWindow(status_, 0, pictureHeight, width, height - pictureHeight, TRUE);
-    core_->resized({uint32_t(width), uint32_t(pictureHeight)});
+  // The mouse over the picture: dragging moves it, a double-click goes full screen.
+  bool onPicture(HWND window, UINT message, WPARAM, LPARAM l, LRESULT& result) {
+    const POINT at{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    switch (message) {
+      case WM_PAINT: result = paintPicture(window); return true;
+      case WM_LBUTTONDOWN:
+        SetFocus(frame_);
+        dragging_ = true;
+        dragFrom_ = at;
+        SetCapture(window);
+        return true;
+      case WM_MOUSEMOVE:
+        if (dragging_ && (at.x != dragFrom_.x || at.y != dragFrom_.y)) {
+          core_->drag(at.x - dragFrom_.x, at.y - dragFrom_.y);
+          dragFrom_ = at;
+          refresh();
+        }
+        return true;
+      case WM_LBUTTONUP:
+      case WM_CAPTURECHANGED:
+        if (dragging_) {
+          dragging_ = false;
+          if (message == WM_LBUTTONUP) ReleaseCapture();
+        }
+        return true;
+      case WM_LBUTTONDBLCLK: run(Command::fullScreen); return true;
+      default: return false;
+    }
+  }
+
+  void run(Command command) {
+    switch (command) {
+      case Command::open: openWithDialog(); break;
+      case Command::previous: step(-1); break;
+      case Command::next: step(1); break;
+      case Command::fit: core_->fitToWindow(); break;
+      case Command::actualSize: core_->actualSize(); break;
+      case Command::zoomIn:
+      case Command::zoomOut: {
+        RECT client;
+        GetClientRect(picture_, &client);
+        core_->zoom(command == Command::zoomIn ? 1 : -1, {client.right / 2.0, client.bottom / 2.0});
+        break;
+      }
+      case Command::fullScreen: setFullScreen(!fullScreen_); break;
+      case Command::leaveFullScreen: setFullScreen(false); break;
+      case Command::information:
+        informationShown_ = !informationShown_;
+        layout();
+        break;
+      case Command::copyStatus: copyText(core_->statusLine()); break;
+      case Command::none: break;
+    }
+    refresh();
+  }
+
+  // Full screen: the picture alone over the whole monitor, without the frame's border, the status
+  // line or the information.
+  void setFullScreen(bool on) {
+    if (on == fullScreen_) return;
+    fullScreen_ = on;
+    if (on) {
+      placement_.length = sizeof placement_;
+      GetWindowPlacement(frame_, &placement_);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(frame_, MONITOR_DEFAULTTONEAREST), &monitor);
+      SetWindowLongPtrW(frame_, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+      const RECT& r = monitor.rcMonitor;
+      SetWindowPos(frame_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_FRAMECHANGED);
+    } else {
+      SetWindowLongPtrW(frame_, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN);
+      SetWindowPlacement(frame_, &placement_);
+      SetWindowPos(frame_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+    layout();
+  }
+
+  void layout() {
+    RECT client;
+    GetClientRect(frame_, &client);
+    const int width = client.right, height = client.bottom;
+    const bool side = informationShown_ && !fullScreen_;
+    const int statusHeight = fullScreen_ ? 0 : kStatusHeight;
+    const int pictureWidth = std::max(0, width - (side ? kInformationWidth : 0));
+    const int pictureHeight = std::max(0, height - statusHeight);
+    MoveWindow(picture_, 0, 0, pictureWidth, pictureHeight, TRUE);
+    MoveWindow(information_, pictureWidth, 0, width - pictureWidth, pictureHeight, TRUE);
+    MoveWindow(status_, 4, pictureHeight + 4, std::max(0, width - 8), std::max(0, statusHeight - 4), TRUE);
+    ShowWindow(information_, side ? SW_SHOW : SW_HIDE);
+    ShowWindow(status_, fullScreen_ ? SW_HIDE : SW_SHOW);
+    core_->resized({uint32_t(pictureWidth), uint32_t(pictureHeight)});
   }
 
   void finishLoading() {
@@ -221,8 +370,10 @@ class Viewer {
     const std::string name = narrow(current_.filename().wstring());
     if (result && result->ok())
       core_->show(std::make_shared<const ShownImage>(std::move(result->value())), name);
+    else if (result)
+      core_->showFailure(narrow(current_.wstring()), result->failure());
     else
-      core_->showMessage(name, result ? result->failure().message : "the worker gave no answer.");
+      core_->showMessage(name, "the worker gave no answer.");
     refresh();
     SetPropW(frame_, kShownProperty, HANDLE(1));
     if (pending_) {
@@ -240,29 +391,92 @@ class Viewer {
 
   void openWithDialog() {
     std::wstring name(32768, L'\0');
+    // Where the picture shown is; the dialog's own choice before any.
+    const std::wstring folder = current_.empty() ? std::wstring() : current_.parent_path().wstring();
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = frame_;
-    dialog.lpstrFilter = kImageFilter;
+    dialog.lpstrFilter = kOpenFilter;
+    dialog.nFilterIndex = 1;
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = DWORD(name.size());
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
     if (GetOpenFileNameW(&dialog)) open(fs::path(name.c_str()));
   }
 
-  // The status line and the picture after the core changed its mind.
+  void copyText(const std::string& text) {
+    const std::wstring w = wide(text);
+    if (!OpenClipboard(frame_)) return;
+    EmptyClipboard();
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t))) {
+      std::copy_n(w.c_str(), w.size() + 1, static_cast<wchar_t*>(GlobalLock(memory)));
+      GlobalUnlock(memory);
+      if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    }
+    CloseClipboard();
+  }
+
+  // The status line as wide as the window allows: a long subject loses its middle.
+  std::wstring fittedStatus() {
+    const std::string& line = core_->statusLine();
+    const std::string& subject = core_->statusSubject();
+    const std::string said = subject.empty() ? line : line.substr(std::min(line.size(), subject.size() + 2));
+    RECT r;
+    GetClientRect(status_, &r);
+    HDC dc = GetDC(status_);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    auto measure = [&](const std::string& text) {
+      const std::wstring w = wide(text);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, w.c_str(), int(w.size()), &size);
+      return int(size.cx);
+    };
+    const std::string fitted = z8::view::fitStatusLine(subject, said, std::max<int>(0, r.right - 4), measure);
+    SelectObject(dc, old);
+    ReleaseDC(status_, dc);
+    return wide(fitted);
+  }
+
+  // The status line, the information and the picture after the core changed its mind.
   void refresh() {
-    SetWindowTextW(status_, wide(core_->statusLine()).c_str());
+    SetWindowTextW(status_, fittedStatus().c_str());
+    std::string text;
+    for (const z8::view::Fact& f : core_->information(narrow(current_.wstring())))
+      text += f.label + ": " + f.value + "\r\n";
+    SetWindowTextW(information_, wide(text).c_str());
     InvalidateRect(picture_, nullptr, FALSE);
+  }
+
+  void paintStart(HDC dc, const RECT& client) {
+    HBRUSH face = CreateSolidBrush(RGB(48, 48, 48));
+    FillRect(dc, &client, face);
+    DeleteObject(face);
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const std::vector<std::string>& lines = z8::view::startScreenLines();
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int lineHeight = metrics.tmHeight + 6;
+    int y = (client.bottom - int(lines.size()) * lineHeight) / 2;
+    for (size_t i = 0; i < lines.size(); ++i, y += lineHeight) {
+      SetTextColor(dc, i == 0 ? RGB(255, 255, 255) : i < 3 ? RGB(220, 220, 220) : RGB(170, 170, 170));
+      RECT row{0, y, client.right, y + lineHeight};
+      const std::wstring w = wide(lines[i]);
+      DrawTextW(dc, w.c_str(), int(w.size()), &row, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(dc, old);
   }
 
   LRESULT paintPicture(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    if (core_ && core_->drawsSdr()) {
+    RECT client;
+    GetClientRect(window, &client);
+    if (core_->startScreen()) {
+      paintStart(dc, client);
+    } else if (core_->drawsSdr()) {
       const z8::view::Bitmap& b = core_->sdrBitmap();
-      RECT client;
-      GetClientRect(window, &client);
       if (b.width > 0) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -281,7 +495,7 @@ class Viewer {
   }
 
   HINSTANCE instance_;
-  HWND frame_ = nullptr, picture_ = nullptr, status_ = nullptr;
+  HWND frame_ = nullptr, picture_ = nullptr, status_ = nullptr, information_ = nullptr;
   std::unique_ptr<z8::view::ViewerCore> core_;
   z8::view::LoadOptions options_;
   fs::path current_;
@@ -290,7 +504,9 @@ class Viewer {
   std::shared_ptr<Loading> loading_;
   std::string stage_;
   int dots_ = 0;
-  bool minimised_ = false;
+  bool minimised_ = false, fullScreen_ = false, informationShown_ = false, dragging_ = false, abandoned_ = false;
+  POINT dragFrom_{};
+  WINDOWPLACEMENT placement_{};
   int exitStatus_ = 0;
 };
 
@@ -304,7 +520,7 @@ bool registerClasses(HINSTANCE instance) {
   frame.lpszClassName = kFrameClass;
   WNDCLASSEXW picture{};
   picture.cbSize = sizeof picture;
-  picture.style = CS_HREDRAW | CS_VREDRAW;
+  picture.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
   picture.lpfnWndProc = Viewer::pictureProc;
   picture.hInstance = instance;
   picture.hCursor = frame.hCursor;
@@ -322,12 +538,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   ShowWindow(viewer.frame(), show);
   UpdateWindow(viewer.frame());
-  if (argv && argc > 1) viewer.open(fs::path(argv[1]));
+  if (argv && argc > 1)
+    viewer.open(fs::path(argv[1]));
+  else
+    viewer.showStart();
   LocalFree(argv);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (viewer.key(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  // A worker still loading holds nothing that must be finished: the process ends at once.
+  if (viewer.abandonedWorker()) TerminateProcess(GetCurrentProcess(), UINT(viewer.exitStatus()));
   return viewer.exitStatus();
 }

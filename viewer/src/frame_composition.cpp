@@ -31,6 +31,25 @@ std::vector<Span> spans(uint32_t from, uint32_t to) {
   return out;
 }
 
+// The picture pixels each of `to` destination pixels covers, where picture pixel k covers
+// [offset + k * scale, offset + (k + 1) * scale): weights are the covered fraction of the
+// destination pixel, so a pixel only partly over the picture is partly black.
+std::vector<Span> viewSpans(uint32_t from, uint32_t to, double scale, double offset) {
+  std::vector<Span> out(to);
+  if (scale <= 0) return out;
+  for (uint32_t i = 0; i < to; ++i) {
+    const double begin = std::max(0.0, (i - offset) / scale), end = std::min(double(from), (i + 1 - offset) / scale);
+    if (!(begin < end)) continue;
+    Span& s = out[i];
+    s.first = uint32_t(begin);
+    for (uint32_t k = s.first; k < from && k < end; ++k) {
+      const double overlap = std::min(end, double(k + 1)) - std::max(begin, double(k));
+      s.weights.push_back(std::max(0.0, overlap) * scale);
+    }
+  }
+  return out;
+}
+
 void putHalf(uint8_t* at, float value) {
   const uint16_t h = toHalf(value);
   at[0] = uint8_t(h);
@@ -103,6 +122,89 @@ LinearPicture resampleByArea(const LinearPicture& source, Size size) {
     }
   }
   return out;
+}
+
+View viewOf(Placement at, Size picture) {
+  if (at.width == 0 || at.height == 0 || picture.width == 0 || picture.height == 0) return {};
+  return {double(at.width) / picture.width, double(at.height) / picture.height, double(at.x), double(at.y)};
+}
+
+LinearPicture renderView(const LinearPicture& source, Size size, const View& view) {
+  LinearPicture out{size.width, size.height, std::vector<float>(size_t(size.width) * size.height * 3, 0.0f)};
+  if (source.width == 0 || source.height == 0) return out;
+  const std::vector<Span> across = viewSpans(source.width, size.width, view.scaleX, view.x);
+  const std::vector<Span> down = viewSpans(source.height, size.height, view.scaleY, view.y);
+  // Only the rows some destination row covers are widened: a picture zoomed in is read in part.
+  uint32_t firstRow = source.height, endRow = 0;
+  for (const Span& s : down)
+    if (!s.weights.empty()) {
+      firstRow = std::min(firstRow, s.first);
+      endRow = std::max(endRow, s.first + uint32_t(s.weights.size()));
+    }
+  if (firstRow >= endRow) return out;
+  std::vector<double> wide(size_t(size.width) * 3 * (endRow - firstRow));
+  for (uint32_t y = firstRow; y < endRow; ++y) {
+    const float* row = source.rgb.data() + size_t(y) * source.width * 3;
+    double* to = wide.data() + size_t(y - firstRow) * size.width * 3;
+    for (uint32_t x = 0; x < size.width; ++x) {
+      const Span& s = across[x];
+      double r = 0, g = 0, b = 0;
+      for (size_t k = 0; k < s.weights.size(); ++k) {
+        const float* p = row + size_t(s.first + k) * 3;
+        r += s.weights[k] * p[0];
+        g += s.weights[k] * p[1];
+        b += s.weights[k] * p[2];
+      }
+      to[3 * x] = r, to[3 * x + 1] = g, to[3 * x + 2] = b;
+    }
+  }
+  for (uint32_t y = 0; y < size.height; ++y) {
+    const Span& s = down[y];
+    float* to = out.rgb.data() + size_t(y) * size.width * 3;
+    for (size_t k = 0; k < s.weights.size(); ++k) {
+      const double* from = wide.data() + size_t(s.first + k - firstRow) * size.width * 3;
+      for (uint32_t i = 0; i < size.width * 3; ++i) to[i] += float(s.weights[k] * from[i]);
+    }
+  }
+  return out;
+}
+
+LinearPicture linearOf(const SdrPicture& picture) {
+  std::array<float, 256> linear{};
+  for (int c = 0; c < 256; ++c) linear[size_t(c)] = float(srgbToLinear(c / 255.0));
+  LinearPicture source{picture.width, picture.height, std::vector<float>(picture.rgb.size())};
+  for (size_t i = 0; i < picture.rgb.size(); ++i) source.rgb[i] = linear[picture.rgb[i]];
+  return source;
+}
+
+HalfFrame composeHdrFrame(const LinearPicture& picture, Size client, const View& view) {
+  HalfFrame frame;
+  const Size size = frameSizeFor(client);
+  if (size.width == 0) return frame;
+  frame.width = size.width;
+  frame.height = size.height;
+  frame.bytes.assign(size_t(frame.stride()) * frame.height, 0);
+  const double across = double(size.width) / client.width, down = double(size.height) / client.height;
+  const View inFrame{view.scaleX * across, view.scaleY * down, view.x * across, view.y * down};
+  const LinearPicture shown = renderView(picture, size, inFrame);
+  for (size_t i = 0; i < size_t(frame.width) * frame.height; ++i) {
+    for (int c = 0; c < 3; ++c) putHalf(&frame.bytes[i * 8 + 2 * size_t(c)], shown.rgb[i * 3 + size_t(c)]);
+    putHalf(&frame.bytes[i * 8 + 6], 1.0f);
+  }
+  return frame;
+}
+
+Bitmap composeSdrBitmap(const LinearPicture& linearSdr, Size client, const View& view) {
+  Bitmap bitmap;
+  if (client.width == 0 || client.height == 0) return bitmap;
+  bitmap.width = client.width;
+  bitmap.height = client.height;
+  bitmap.bgrx.assign(size_t(client.width) * client.height * 4, 0);
+  const LinearPicture shown = renderView(linearSdr, client, view);
+  for (size_t i = 0; i < size_t(client.width) * client.height; ++i)
+    for (int c = 0; c < 3; ++c)
+      bitmap.bgrx[i * 4 + 2 - size_t(c)] = uint8_t(std::lround(linearToSrgb(shown.rgb[i * 3 + size_t(c)]) * 255));
+  return bitmap;
 }
 
 HalfFrame composeHdrFrame(const LinearPicture& picture, Size client) {

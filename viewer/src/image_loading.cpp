@@ -1,15 +1,20 @@
 #include "z8/view/image_loading.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "z8/base/path_facts.h"
 #include "z8/base/utf8_path.h"
 #include "z8/rendition/rendition_stage.h"
 #include "z8/road/decoded_file.h"
 #include "z8/colour/light_level.h"
 #include "z8/view/light.h"
+#include "z8/view/png_image.h"
 #include "z8/view/ultra_hdr_jpeg.h"
 #include "z8/hif/cicp.h"
 
@@ -18,10 +23,32 @@ namespace {
 
 std::string pixels(uint32_t width, uint32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
+std::string fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// The brightest pixel's luminance against SDR white: how far the picture reaches past it.
+Fact headroomOf(const LinearPicture& picture, bool hdrSource) {
+  if (!hdrSource)
+    return {"HDR headroom", "none: an SDR picture, its white shown at " + fixed(kSdrWhiteNits, 0) + " cd/m\u00B2"};
+  double peak = 0;
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+    peak = std::max(peak, 0.2126 * picture.rgb[i] + 0.7152 * picture.rgb[i + 1] + 0.0722 * picture.rgb[i + 2]);
+  const double nits = peak * kScrgbUnitNits;
+  const double stops = nits > kSdrWhiteNits ? std::log2(nits / kSdrWhiteNits) : 0;
+  return {"HDR headroom", fixed(stops, 1) + " stops above SDR white (" + fixed(kSdrWhiteNits, 0) +
+                              " cd/m\u00B2): peak " + fixed(nits, 0) + " cd/m\u00B2"};
+}
+
 // The first bytes, enough to tell a JPEG from anything else.
 Outcome<std::vector<uint8_t>> readHead(const std::string& path, size_t bytes) {
   std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  if (!in) return Failure{ExitStatus::inputUnreadable, "cannot open " + path + "."};
+  if (!in) {
+    const std::string why = inspectPath(path, PathAccess::read).error;
+    return Failure{ExitStatus::inputUnreadable, "cannot open " + path + (why.empty() ? "" : ": " + why) + "."};
+  }
   std::vector<uint8_t> head(bytes);
   in.read(reinterpret_cast<char*>(head.data()), std::streamsize(bytes));
   head.resize(size_t(in.gcount()));
@@ -53,23 +80,34 @@ Outcome<ShownImage> loadJpeg(const std::string& path) {
   shown.sdr = sdrOf(image);
   shown.what = std::string(image.gainMap ? "Ultra HDR JPEG" : "JPEG") + (image.displayP3 ? " (Display P3)" : "") +
                ", " + pixels(image.primary.width, image.primary.height);
+  shown.hdrSource = image.gainMap.has_value();
+  shown.facts = {{"Kind", image.gainMap ? "Ultra HDR JPEG (an SDR picture with a gain map)" : "JPEG"},
+                 {"Picture", pixels(image.primary.width, image.primary.height) + " pixels"},
+                 {"Colour", image.displayP3 ? "Display P3 primaries, sRGB transfer" : "sRGB (BT.709 primaries)"}};
+  if (image.gainMap)
+    shown.facts.push_back({"Gain map", pixels(image.gainMap->width, image.gainMap->height) + ", " +
+                                           (image.gainMap->components == 3 ? "one per colour" : "one for all colours") +
+                                           ", boost up to " + fixed(image.gainMap->values.maxLog2, 2) + " stops"});
+  shown.facts.push_back(headroomOf(shown.hdr, shown.hdrSource));
+  shown.facts.push_back({"Road", std::string("read by z8_view's JPEG reader") +
+                                     (image.gainMap ? "; the gain map applied at full weight" : "")});
   return shown;
 }
 
-// 16-bit R'G'B' codes (big-endian, as PNG stores them) of an HDR signal to linear scRGB.
-LinearPicture hdrLight(const picture::RgbImage& rgb, uint32_t transfer) {
-  LinearPicture out{rgb.width, rgb.height, std::vector<float>(size_t(rgb.width) * rgb.height * 3)};
+// 16-bit R'G'B' codes of an HDR signal, `code(x, y, c)`, to linear scRGB.
+template <typename Codes>
+LinearPicture hdrLight(uint32_t width, uint32_t height, uint32_t transfer, const Codes& codeAt) {
+  LinearPicture out{width, height, std::vector<float>(size_t(width) * height * 3)};
   const bool pq = transfer == hif::cicp::kTransferPq;
   std::vector<float> pqNits;
   if (pq) {
     pqNits.resize(65536);
     for (size_t c = 0; c < pqNits.size(); ++c) pqNits[c] = float(colour::pqToLight(c / 65535.0));
   }
-  for (uint32_t y = 0; y < rgb.height; ++y) {
-    const uint8_t* row = rgb.row(y);
-    for (uint32_t x = 0; x < rgb.width; ++x) {
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
       uint16_t code[3];
-      for (int c = 0; c < 3; ++c) code[c] = uint16_t(row[6 * x + 2 * size_t(c)] << 8 | row[6 * x + 2 * size_t(c) + 1]);
+      for (int c = 0; c < 3; ++c) code[c] = codeAt(x, y, c);
       Rgb nits;
       if (pq) {
         nits = {pqNits[code[0]], pqNits[code[1]], pqNits[code[2]]};
@@ -79,11 +117,19 @@ LinearPicture hdrLight(const picture::RgbImage& rgb, uint32_t transfer) {
         colour::displayLight(signal, 18, nits.data());
       }
       const Rgb v = bt2020ToBt709(nits);
-      float* to = out.rgb.data() + (size_t(y) * rgb.width + x) * 3;
+      float* to = out.rgb.data() + (size_t(y) * width + x) * 3;
       for (int c = 0; c < 3; ++c) to[c] = float(v[size_t(c)] / kScrgbUnitNits);
     }
   }
   return out;
+}
+
+// 16-bit codes big-endian, as PNG stores them.
+LinearPicture hdrLight(const picture::RgbImage& rgb, uint32_t transfer) {
+  return hdrLight(rgb.width, rgb.height, transfer, [&](uint32_t x, uint32_t y, int c) {
+    const uint8_t* at = rgb.row(y) + 6 * size_t(x) + 2 * size_t(c);
+    return uint16_t(at[0] << 8 | at[1]);
+  });
 }
 
 // 8-bit R'G'B' of an SDR source (BT.709 primaries) to linear scRGB, SDR white at kSdrWhiteScrgb.
@@ -113,6 +159,39 @@ std::string transferName(uint32_t transfer) {
   }
 }
 
+Outcome<ShownImage> loadPng(const std::string& path) {
+  Outcome<std::vector<uint8_t>> bytes = readWhole(path);
+  if (!bytes.ok()) return bytes.failure();
+  Outcome<PngImage> png = readPng(bytes.value());
+  if (!png.ok()) return Failure{png.failure().status, path + " cannot be shown: " + png.failure().message + "."};
+  const PngImage& image = png.value();
+  ShownImage shown;
+  shown.hdrSource = image.hdr();
+  const std::string size = pixels(image.width, image.height);
+  shown.facts = {{"Kind", "PNG, " + std::to_string(image.bitDepth) + "-bit"}, {"Picture", size + " pixels"}};
+  if (image.hdr()) {
+    shown.hdr = hdrLight(image.width, image.height, image.transfer, [&](uint32_t x, uint32_t y, int c) {
+      return image.rgb[(size_t(y) * image.width + x) * 3 + size_t(c)];
+    });
+    shown.what = "HDR PNG, " + transferName(image.transfer) + ", " + size;
+    shown.sdrMissing = "z8_view makes no SDR version of an HDR PNG; an HDR display shows it";
+    shown.facts.push_back({"Colour", "BT.2100 " + transferName(image.transfer) + " (cICP, BT.2020 primaries)"});
+  } else {
+    // The same road as a JPEG's primary: sRGB codes in BT.709 or Display P3 primaries.
+    JpegImage sdr;
+    sdr.primary = {image.width, image.height, std::vector<uint8_t>(image.rgb.begin(), image.rgb.end())};
+    sdr.displayP3 = image.displayP3;
+    shown.hdr = hdrOf(sdr);
+    shown.sdr = sdrOf(sdr);
+    shown.what = std::string("PNG") + (image.displayP3 ? " (Display P3)" : "") + ", " + size;
+    shown.facts.push_back({"Colour", image.displayP3 ? "Display P3 primaries, sRGB transfer (the toolkit's profile)"
+                                                     : "sRGB (BT.709 primaries)"});
+  }
+  shown.facts.push_back(headroomOf(shown.hdr, shown.hdrSource));
+  shown.facts.push_back({"Road", "read by z8_view with libpng"});
+  return shown;
+}
+
 Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options, const Progress& progress) {
   road::RoadOptions road;
   road.input = path;
@@ -126,6 +205,8 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
   const uint32_t transfer = file.stream.transfer;
   colour::ConversionOptions signal = file.signal;
   ShownImage shown;
+  shown.hdrSource = file.hdr();
+  shown.facts = {{"Kind", "HEIF image"}};
   if (file.hdr()) {
     signal.outputBits = 16;
     const picture::RgbImage rgb = colour::convertToRgb(*file.planes, signal);
@@ -141,13 +222,22 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
       shown.sdr = sdrPictureOf(rendition.value().sdr);
     else
       shown.sdrMissing = "no SDR rendition: " + rendition.failure().message;
+    shown.facts.push_back({"Picture", pixels(rgb.width, rgb.height) + " pixels"});
+    shown.facts.push_back({"Colour", "BT.2100 " + transferName(transfer) + " (BT.2020 primaries)"});
   } else {
     signal.outputBits = 8;
     const picture::RgbImage rgb = colour::convertToRgb(*file.planes, signal);
     shown.sdr = sdrPictureOf(rgb);
     shown.hdr = sdrLight(*shown.sdr, transfer);
     shown.what = "SDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);
+    shown.facts.push_back({"Picture", pixels(rgb.width, rgb.height) + " pixels"});
+    shown.facts.push_back({"Colour", "BT.709 primaries, " + transferName(transfer) + " transfer"});
   }
+  shown.facts.push_back(headroomOf(shown.hdr, shown.hdrSource));
+  for (const std::string& line : log.report) shown.facts.push_back({"Road", line});
+  if (file.hdr())
+    shown.facts.push_back(
+        {"SDR version", shown.sdr ? "z8_hdr_compute's rendition, for an SDR display" : shown.sdrMissing});
   return shown;
 }
 
@@ -155,9 +245,10 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
 
 Outcome<ShownImage> loadImage(const std::string& path, const LoadOptions& options, const Progress& progress) {
   try {
-    Outcome<std::vector<uint8_t>> head = readHead(path, 3);
+    Outcome<std::vector<uint8_t>> head = readHead(path, 8);
     if (!head.ok()) return head.failure();
     if (looksLikeJpeg(head.value())) return loadJpeg(path);
+    if (looksLikePng(head.value())) return loadPng(path);
     return loadHeif(path, options, progress);
   } catch (const std::exception& e) {
     return Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};

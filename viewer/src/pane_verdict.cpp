@@ -56,17 +56,20 @@ const char* statusWords(uint32_t status) {
 }  // namespace
 
 PaneVerdict verdictFor(int32_t result, const Z8PaneProbe& probe) {
-  if (result == Z8_PANE_DONE && probe.status == Z8_PANE_STATUS_PRESENTED) return {PaneAction::hdrShown, "shown in HDR"};
+  if (result == Z8_PANE_DONE && probe.status == Z8_PANE_STATUS_PRESENTED)
+    return {PaneAction::hdrShown, "shown in HDR", "shown in HDR"};
   char words[160];
   // Wrong thread or a null pane leaves nothing in the probe: the result is all there is.
-  if (result == Z8_PANE_INVALID_CALL && probe.status != Z8_PANE_STATUS_BAD_FRAME)
+  if (result == Z8_PANE_INVALID_CALL && probe.status != Z8_PANE_STATUS_BAD_FRAME) {
     std::snprintf(words, sizeof words, "the pane refused the call (result %d)", int(result));
-  else if (showsDetail(probe.status))
+    return {PaneAction::drawSdr, words, "the pane refused the call"};
+  }
+  if (showsDetail(probe.status))
     std::snprintf(words, sizeof words, "%s (status %u, 0x%08X)", statusWords(probe.status), unsigned(probe.status),
                   unsigned(probe.detail));
   else
     std::snprintf(words, sizeof words, "%s (status %u)", statusWords(probe.status), unsigned(probe.status));
-  return {PaneAction::drawSdr, words};
+  return {PaneAction::drawSdr, words, statusWords(probe.status)};
 }
 
 }  // namespace z8::view

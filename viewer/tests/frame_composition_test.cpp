@@ -135,5 +135,45 @@ TEST(FrameComposition, SdrBitmapIsTheClientSizeWithThePictureFitted) {
   EXPECT_EQ(half.bgrx[2], 188);
 }
 
+// A view places the picture anywhere at any scale: copied at 1:1, each pixel a block when zoomed
+// in, black where no picture lies, and a window pixel half over the picture half as bright.
+TEST(FrameComposition, AViewShowsThePictureWhereAndHowLargeItSays) {
+  const LinearPicture two{2, 1, {1, 2, 3, 4, 5, 6}};
+  auto reds = [](const LinearPicture& p) {
+    std::vector<float> r;
+    for (size_t i = 0; i < p.rgb.size(); i += 3) r.push_back(p.rgb[i]);
+    return r;
+  };
+  struct Case {
+    const char* label;
+    Size size;
+    View view;
+    std::vector<float> red;
+  } cases[] = {
+      {"1:1, moved right by one", {4, 1}, {1, 1, 1, 0}, {0, 1, 4, 0}},
+      {"1:1, half outside on the left", {2, 1}, {1, 1, -1, 0}, {4, 0}},
+      {"twice as large", {4, 2}, {2, 2, 0, 0}, {1, 1, 4, 4, 1, 1, 4, 4}},
+      {"half a pixel off", {3, 1}, {1, 1, 0.5, 0}, {0.5f, 2.5f, 2}},
+      {"one window pixel for both", {1, 1}, {0.5, 1, 0, 0}, {2.5f}},
+      {"nothing in view", {2, 1}, {1, 1, 5, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reds(renderView(two, c.size, c.view)), c.red) << c.label;
+
+  // Fitted, a view gives what the area resampling gives.
+  LinearPicture ramp{7, 5, {}};
+  for (int i = 0; i < 7 * 5 * 3; ++i) ramp.rgb.push_back(float(i % 11) - 2);
+  const Placement at = fitInside({7, 5}, {4, 4});
+  const LinearPicture fitted = resampleByArea(ramp, {at.width, at.height});
+  const LinearPicture viewed = renderView(ramp, {4, 4}, viewOf(at, {7, 5}));
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) {
+      const bool inside = x >= at.x && y >= at.y && x < at.x + at.width && y < at.y + at.height;
+      for (int c = 0; c < 3; ++c) {
+        const float want = inside ? fitted.rgb[((y - at.y) * at.width + (x - at.x)) * 3 + c] : 0;
+        EXPECT_NEAR(viewed.rgb[(y * 4 + x) * 3 + c], want, 1e-5) << x << "," << y;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace z8::view

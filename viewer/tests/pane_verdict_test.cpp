@@ -48,6 +48,9 @@ TEST(PaneVerdict, EveryProbeStatusHasItsActionAndWords) {
     const PaneVerdict v = verdictFor(c.result, probe);
     EXPECT_EQ(v.action, c.action) << c.words;
     EXPECT_EQ(v.words, c.words);
+    // The status line's words are the same without the pane's numbers.
+    const std::string words = c.words;
+    EXPECT_EQ(v.plain, words.substr(0, words.find(" ("))) << c.words;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "z8/standin/display_world.h"
 #include "z8/testing/process.h"
 #include "z8/view/image_loading.h"
+#include "z8/view/light.h"
 #include "z8/view/viewer_core.h"
 
 namespace z8::view {
@@ -212,6 +213,13 @@ double fromHalf(uint16_t h) {
 // The child window of the pane tests' world.
 constexpr Size kClient{600, 500};
 
+// A picture no larger than the window, as a fitted view shows it: 1:1, centred on whole pixels.
+View centred(const LinearPicture& picture, Size client) {
+  return {1, 1, double((client.width - picture.width) / 2), double((client.height - picture.height) / 2)};
+}
+
+uint16_t halfIn(const std::vector<uint8_t>& bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
+
 // The pane tests' world: an HDR10 monitor, a host window and its 600 x 500 child window.
 class ViewerWorld : public pane_test::PaneWorld {
  public:
@@ -269,13 +277,31 @@ TEST_F(ViewerWorld, EachPicturesFrameArrivesBitForBitInTheBackBuffer) {
       core.show(image, fs::path(file).filename().string());
       ASSERT_FALSE(core.drawsSdr()) << core.statusLine();
       EXPECT_EQ(core.lastVerdict().words, "shown in HDR");
-      const HalfFrame expected = composeHdrFrame(image->hdr, kClient);
       ASSERT_FALSE(standin::presents().empty());
       const standin::PresentedFrame& shown = standin::presents().back();
       EXPECT_EQ(shown.result, S_OK);
       EXPECT_EQ(shown.width, kClient.width);
       EXPECT_EQ(shown.height, kClient.height);
+      // Smaller than the window, the picture is not enlarged: each of its pixels is one pixel of
+      // the frame, centred, on opaque black.
+      const View at = centred(image->hdr, kClient);
+      const HalfFrame expected = composeHdrFrame(image->hdr, kClient, at);
       EXPECT_TRUE(shown.backBuffer == expected.bytes);
+      ASSERT_EQ(shown.backBuffer.size(), size_t(kClient.width) * kClient.height * 8);
+      size_t wrong = 0;
+      for (uint32_t y = 0; y < kClient.height; ++y)
+        for (uint32_t x = 0; x < kClient.width; ++x) {
+          const size_t to = (size_t(y) * kClient.width + x) * 8;
+          const int64_t px = int64_t(x) - int64_t(at.x), py = int64_t(y) - int64_t(at.y);
+          const bool inside = px >= 0 && py >= 0 && px < image->hdr.width && py < image->hdr.height;
+          for (int c = 0; c < 3; ++c) {
+            const float want =
+                inside ? image->hdr.rgb[(size_t(py) * image->hdr.width + size_t(px)) * 3 + size_t(c)] : 0;
+            wrong += halfIn(shown.backBuffer, to + 2 * size_t(c)) != toHalf(want);
+          }
+          wrong += halfIn(shown.backBuffer, to + 6) != toHalf(1);
+        }
+      EXPECT_EQ(wrong, 0u);
       EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
     }
     expectAllReleased();
@@ -337,9 +363,8 @@ TEST_F(ViewerWorld, MovingToAnSdrMonitorSwitchesToTheSdrPathAndBack) {
   EXPECT_EQ(core.lastTrigger(), Trigger::monitorChanged);
   EXPECT_GT(core.sequence(), first);
   EXPECT_TRUE(core.drawsSdr());
-  EXPECT_EQ(core.statusLine(),
-            "hdr-pq-grid.heic: HDR PQ, 240 x 176, drawn in SDR: display is not in HDR mode (status 11)");
-  const Bitmap expected = composeSdrBitmap(*image->sdr, kClient);
+  EXPECT_EQ(core.statusLine(), "hdr-pq-grid.heic: HDR PQ, 240 x 176, shown in SDR: display is not in HDR mode");
+  const Bitmap expected = composeSdrBitmap(linearOf(*image->sdr), kClient, centred(image->hdr, kClient));
   EXPECT_EQ(core.sdrBitmap().width, kClient.width);
   EXPECT_TRUE(core.sdrBitmap().bgrx == expected.bgrx);
 
@@ -359,6 +384,7 @@ TEST_F(ViewerWorld, EachTriggerPresentsAgainWithAGrowingSequence) {
   EXPECT_EQ(core.presents(), 0u);  // nothing to show yet
   uint64_t last = core.sequence();
   core.show(image, "hdr-pq-grid.jpg");
+  Size client = kClient;
   auto expectPresented = [&](Trigger trigger, Size frame, bool hdr) {
     EXPECT_EQ(core.lastTrigger(), trigger) << triggerName(trigger);
     EXPECT_GT(core.sequence(), last) << triggerName(trigger);
@@ -367,7 +393,8 @@ TEST_F(ViewerWorld, EachTriggerPresentsAgainWithAGrowingSequence) {
     if (hdr) {
       EXPECT_EQ(standin::presents().back().width, frame.width);
       EXPECT_EQ(standin::presents().back().height, frame.height);
-      EXPECT_TRUE(standin::presents().back().backBuffer == composeHdrFrame(image->hdr, frame).bytes);
+      EXPECT_TRUE(standin::presents().back().backBuffer ==
+                  composeHdrFrame(image->hdr, client, centred(image->hdr, client)).bytes);
     }
   };
   expectPresented(Trigger::opened, kClient, true);
@@ -375,12 +402,14 @@ TEST_F(ViewerWorld, EachTriggerPresentsAgainWithAGrowingSequence) {
   // Resizing presents at the new size; the same size again does nothing; a large window is
   // shrunk to the pane's limit with its aspect.
   standin::display().windows[1].rect.right = 150 + 400;
+  client = {400, 500};
   core.resized({400, 500});
   expectPresented(Trigger::resized, {400, 500}, true);
   core.resized({400, 500});
   EXPECT_EQ(core.sequence(), last);
   standin::display().windows[0].rect = {0, 0, 1900, 1080};
   standin::display().windows[1].rect = {10, 10, 1610, 1010};
+  client = {1600, 1000};
   core.resized({1600, 1000});
   expectPresented(Trigger::resized, {1024, 640}, true);
 
@@ -427,11 +456,21 @@ TEST_F(ViewerWorld, WithoutTheComputeLibraryTheSdrPathSaysSoAndDrawsNothing) {
   core.resized(kClient);
   core.show(image, "hdr-pq-grid.heic");
   EXPECT_TRUE(core.drawsSdr());
-  EXPECT_EQ(core.statusLine().rfind("hdr-pq-grid.heic: HDR PQ, 240 x 176, not shown: display is not in HDR mode "
-                                    "(status 11); no SDR rendition: cannot load z8_hdr_compute",
-                                    0),
-            0u)
-      << core.statusLine();
+  EXPECT_EQ(core.statusLine(),
+            "hdr-pq-grid.heic: HDR PQ, 240 x 176, not shown: display is not in HDR mode, and the SDR version "
+            "cannot be made here (I says why)");
+  // The information keeps the words of the programs and the pane.
+  const std::vector<Fact> facts = core.information("/pictures/hdr-pq-grid.heic");
+  ASSERT_GE(facts.size(), 2u);
+  EXPECT_EQ(facts.front(), (Fact{"File", "/pictures/hdr-pq-grid.heic"}));
+  std::map<std::string, std::string> byLabel;
+  for (const Fact& f : facts) byLabel[f.label] += f.value;
+  EXPECT_EQ(byLabel["SDR version"].rfind("no SDR rendition: cannot load z8_hdr_compute", 0), 0u)
+      << byLabel["SDR version"];
+  EXPECT_EQ(byLabel["Display"], "drawn in SDR: display is not in HDR mode (status 11)");
+  EXPECT_EQ(byLabel["Colour"], "BT.2100 PQ (BT.2020 primaries)");
+  EXPECT_EQ(byLabel["Zoom"], "fitted to the window, 100%");
+  EXPECT_EQ(byLabel["Road"].rfind("preflight: HDR_HEADER_PLAN_ONLY primary=1 width=240 height=176", 0), 0u);
   EXPECT_EQ(core.sdrBitmap().bgrx, std::vector<uint8_t>(size_t(kClient.width) * kClient.height * 4, 0));
 }
 
@@ -449,11 +488,25 @@ TEST_F(ViewerWorld, FilesItCannotShowGiveTheirReason) {
       {(dir_ / "missing.heic").string(), ExitStatus::inputUnreadable, "cannot open"},
       {text.string(), ExitStatus::refused, "cannot be converted: preflight refused it as an HDR image (PARSE)"},
   };
-  for (const Case& c : cases) {
+  const char* plain[] = {
+      "z8_view cannot decode this picture.",
+      "z8_view cannot show this kind of HEIF picture.",
+      "cannot open the file: No such file or directory.",
+      "this is not a picture z8_view can read.",
+  };
+  ViewerCore said(child_);
+  said.resized(kClient);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     Outcome<ShownImage> image = loadImage(c.path, loadOptions());
     ASSERT_FALSE(image.ok()) << c.path;
     EXPECT_EQ(image.failure().status, c.status) << c.path;
     EXPECT_NE(image.failure().message.find(c.starts), std::string::npos) << image.failure().message;
+    // The status line in plain words after the path; the programs' words in the information.
+    said.showFailure(c.path, image.failure());
+    EXPECT_EQ(said.statusSubject(), c.path);
+    EXPECT_EQ(said.statusLine().rfind(c.path + ": " + plain[i], 0), 0u) << said.statusLine();
+    EXPECT_EQ(said.information(c.path), (std::vector<Fact>{{"File", c.path}, {"Why", image.failure().message}}));
   }
   // The window then says so, and a frame shown before is taken off the pane.
   std::shared_ptr<const ShownImage> jpeg = load(ultraHdrJpeg().string());
@@ -465,6 +518,88 @@ TEST_F(ViewerWorld, FilesItCannotShowGiveTheirReason) {
   EXPECT_TRUE(core.drawsSdr());
   EXPECT_EQ(core.statusLine(), "sdr-p3-refused.heic: cannot be shown.");
   EXPECT_EQ(standin::liveComLabels(), std::vector<std::string>{});
+}
+
+// z8_host's own PNGs open as the HEIF files they came from: the same HDR light from a 16-bit PQ
+// PNG, the same SDR codes from an 8-bit one; a damaged PNG says so.
+TEST_F(ViewerWorld, OpensTheToolkitsPngsAsTheirHeifFiles) {
+  for (const char* name : {"hdr-pq-grid", "hdr-hlg-422-rotated", "sdr-bt709-10bit"}) {
+    SCOPED_TRACE(name);
+    const fs::path png = dir_ / (std::string(name) + ".png");
+    const auto run = z8::testing::runProcess({Z8_HOST_PATH, sample(std::string(name) + ".heic"), png.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::shared_ptr<const ShownImage> fromPng = load(png.string());
+    std::shared_ptr<const ShownImage> fromHeif = load(sample(std::string(name) + ".heic"), {Z8_TOOLS_DIR, "", 1});
+    ASSERT_TRUE(fromPng && fromHeif);
+    EXPECT_EQ(fromPng->hdrSource, fromHeif->hdrSource);
+    EXPECT_EQ(fromPng->hdr.width, fromHeif->hdr.width);
+    EXPECT_EQ(fromPng->hdr.height, fromHeif->hdr.height);
+    if (fromHeif->hdrSource) {
+      EXPECT_TRUE(fromPng->hdr.rgb == fromHeif->hdr.rgb);
+      EXPECT_FALSE(fromPng->sdr);
+    } else {
+      ASSERT_TRUE(fromPng->sdr && fromHeif->sdr);
+      EXPECT_TRUE(fromPng->sdr->rgb == fromHeif->sdr->rgb);
+    }
+  }
+  const fs::path damaged = dir_ / "damaged.png";
+  {
+    std::ifstream in(dir_ / "sdr-bt709-10bit.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  Outcome<ShownImage> cut = loadImage(damaged.string(), loadOptions());
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.failure().status, ExitStatus::refused);
+  ViewerCore core(child_);
+  core.resized(kClient);
+  core.showFailure(damaged.string(), cut.failure());
+  EXPECT_EQ(core.statusLine(),
+            damaged.string() + ": z8_view cannot show it: its PNG data is damaged (the file ends inside the picture).");
+}
+
+// Zoom, 1:1 and dragging present the view the core keeps, in HDR and in SDR alike.
+TEST_F(ViewerWorld, ZoomAndDragPresentTheViewTheyMake) {
+  std::shared_ptr<const ShownImage> image = load(ultraHdrJpeg().string());
+  ASSERT_TRUE(image);
+  ViewerCore core(child_);
+  constexpr Size small{100, 80};
+  core.resized(small);
+  core.show(image, "hdr-pq-grid.jpg");
+  ASSERT_TRUE(core.zoomPan().fitted());
+  EXPECT_EQ(core.zoomPan().view().scaleX, 100.0 / 240);
+  uint64_t last = core.sequence();
+  auto expectShown = [&](const char* step, const View& view) {
+    SCOPED_TRACE(step);
+    EXPECT_GT(core.sequence(), last);
+    last = core.sequence();
+    const View& now = core.zoomPan().view();
+    EXPECT_EQ(std::vector<double>({now.scaleX, now.scaleY, now.x, now.y}),
+              std::vector<double>({view.scaleX, view.scaleY, view.x, view.y}));
+    ASSERT_FALSE(core.drawsSdr());
+    EXPECT_TRUE(standin::presents().back().backBuffer == composeHdrFrame(image->hdr, small, view).bytes);
+  };
+  // 1:1 around the window's centre: the picture point under it, (120, 89.2) of the fitted
+  // 100 x 73 at (0, 3), stays there, on whole pixels.
+  core.actualSize();
+  expectShown("actual size", {1, 1, 50 - 120, -49});
+  core.drag(30, -1000);  // to the bottom edge: the window stays covered
+  expectShown("dragged", {1, 1, -40, 80 - 176});
+  core.zoom(1, {0, 0});  // the picture point (40, 96) under the corner stays there
+  expectShown("zoomed", {1.25, 1.25, -50, -120});
+  core.fitToWindow();
+  EXPECT_TRUE(core.zoomPan().fitted());
+  EXPECT_EQ(core.information("").back(), (Fact{"Zoom", "fitted to the window, 42%"}));
+
+  // On an SDR display the bitmap follows the same view.
+  standin::display().adapters[0].outputs[0].colourSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+  ++standin::display().dxgiGeneration;
+  core.actualSize({0, 0});
+  ASSERT_TRUE(core.drawsSdr());
+  EXPECT_TRUE(core.sdrBitmap().bgrx == composeSdrBitmap(linearOf(*image->sdr), small, {1, 1, 0, 0}).bgrx);
+  EXPECT_EQ(core.statusLine(), "hdr-pq-grid.jpg: Ultra HDR JPEG, 240 x 176, shown in SDR: display is not in HDR mode");
+  EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
+  expectAllReleased();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // z8_view_remote.exe: drives a running z8_view.exe from outside, for the Wine lane. "wait SECONDS"
 // waits until the viewer has shown or refused its file and prints its title, status line, window
-// tree and the picture's place on the screen; "key left|right" presses that arrow key (sent, so
-// the viewer has started on the next file when it returns); "size WIDTH HEIGHT" resizes its
-// window and prints what "wait" prints; "close" sends WM_CLOSE.
+// tree, the picture's place on the screen and the information panel; "key NAME" presses a key
+// (left, right, f, 1, i, f11, esc, plus, minus; sent, so the viewer has acted when it returns) and
+// prints the same; "wheel NOTCHES X Y" turns the wheel over a point of the picture; "drag DX DY"
+// drags the picture from its centre; "dblclick" double-clicks it; "size WIDTH HEIGHT" resizes
+// its window; each of these prints what "wait" prints. "close" sends WM_CLOSE.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,9 +21,10 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
+// WM_GETTEXT itself: GetWindowText does not read a control of another process.
 std::wstring textOf(HWND window) {
-  std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+  std::wstring text(size_t(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  text.resize(size_t(SendMessageW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()))));
   return text;
 }
 
@@ -43,7 +46,8 @@ BOOL CALLBACK printChild(HWND child, LPARAM) {
 
 int report(HWND frame) {
   HWND picture = FindWindowExW(frame, nullptr, L"Z8ViewPicture", nullptr);
-  HWND status = FindWindowExW(frame, nullptr, L"Static", nullptr);
+  HWND status = GetDlgItem(frame, 1);
+  HWND information = GetDlgItem(frame, 2);
   RECT client{};
   GetClientRect(picture, &client);
   POINT origin{0, 0};
@@ -51,8 +55,16 @@ int report(HWND frame) {
   std::printf("title: %s\n", utf8(textOf(frame)).c_str());
   std::printf("status: %s\n", utf8(textOf(status)).c_str());
   std::printf("picture: %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
-  std::printf("frame: %s\n", utf8(classOf(frame)).c_str());
+  RECT outer{};
+  GetWindowRect(frame, &outer);
+  std::printf("frame: %s %ldx%ld%s\n", utf8(classOf(frame)).c_str(), outer.right - outer.left, outer.bottom - outer.top,
+              (GetWindowLongPtrW(frame, GWL_STYLE) & WS_CAPTION) == WS_CAPTION ? "" : " without a caption");
   EnumChildWindows(frame, printChild, 0);
+  if (IsWindowVisible(information)) {
+    std::string text = utf8(textOf(information));
+    for (size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
+    std::printf("information:\n%s", text.c_str());
+  }
   return 0;
 }
 
@@ -81,26 +93,53 @@ int wmain(int argc, wchar_t** argv) {
     }
     return PostMessageW(frame, WM_CLOSE, 0, 0) ? 0 : 1;
   }
+  HWND frame = viewer();
+  if (argc >= 2 && !frame) {
+    std::fprintf(stderr, "no z8_view window\n");
+    return 1;
+  }
+  HWND picture = frame ? FindWindowExW(frame, nullptr, L"Z8ViewPicture", nullptr) : nullptr;
+  RECT client{};
+  if (picture) GetClientRect(picture, &client);
   if (argc == 3 && std::wcscmp(argv[1], L"key") == 0) {
-    const bool right = std::wcscmp(argv[2], L"right") == 0;
-    HWND frame = viewer();
-    if (!frame || (!right && std::wcscmp(argv[2], L"left") != 0)) {
-      std::fprintf(stderr, frame ? "no such key\n" : "no z8_view window\n");
-      return 1;
-    }
-    SendMessageW(frame, WM_KEYDOWN, right ? VK_RIGHT : VK_LEFT, 1);
-    return 0;
+    const struct {
+      const wchar_t* name;
+      WPARAM key;
+    } keys[] = {{L"left", VK_LEFT},  {L"right", VK_RIGHT}, {L"f", 'F'},
+                {L"1", '1'},         {L"i", 'I'},          {L"f11", VK_F11},
+                {L"esc", VK_ESCAPE}, {L"plus", VK_ADD},    {L"minus", VK_SUBTRACT}};
+    for (const auto& k : keys)
+      if (std::wcscmp(argv[2], k.name) == 0) {
+        SendMessageW(frame, WM_KEYDOWN, k.key, 1);
+        return report(frame);
+      }
+    std::fprintf(stderr, "no such key\n");
+    return 1;
+  }
+  if (argc == 5 && std::wcscmp(argv[1], L"wheel") == 0) {
+    POINT at{_wtoi(argv[3]), _wtoi(argv[4])};
+    ClientToScreen(picture, &at);
+    SendMessageW(frame, WM_MOUSEWHEEL, MAKEWPARAM(0, short(_wtoi(argv[2]) * WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+    return report(frame);
+  }
+  if (argc == 4 && std::wcscmp(argv[1], L"drag") == 0) {
+    const int x = client.right / 2, y = client.bottom / 2;
+    SendMessageW(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(picture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + _wtoi(argv[2]), y + _wtoi(argv[3])));
+    SendMessageW(picture, WM_LBUTTONUP, 0, MAKELPARAM(x + _wtoi(argv[2]), y + _wtoi(argv[3])));
+    return report(frame);
+  }
+  if (argc == 2 && std::wcscmp(argv[1], L"dblclick") == 0) {
+    SendMessageW(picture, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(client.right / 2, client.bottom / 2));
+    return report(frame);
   }
   if (argc == 4 && std::wcscmp(argv[1], L"size") == 0) {
-    HWND frame = viewer();
-    if (!frame) {
-      std::fprintf(stderr, "no z8_view window\n");
-      return 1;
-    }
     // Returns once the viewer has handled the new size.
     if (!SetWindowPos(frame, nullptr, 0, 0, _wtoi(argv[2]), _wtoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER)) return 1;
     return report(frame);
   }
-  std::fprintf(stderr, "usage: z8_view_remote wait SECONDS | key left|right | size WIDTH HEIGHT | close\n");
+  std::fprintf(stderr,
+               "usage: z8_view_remote wait SECONDS | key NAME | wheel NOTCHES X Y | drag DX DY | dblclick | "
+               "size WIDTH HEIGHT | close\n");
   return 2;
 }

@@ -6,7 +6,7 @@
 
 namespace z8::view {
 
-// .heic, .heif, .hif, .jpg and .jpeg, in any case.
+// .heic, .heif, .hif, .jpg, .jpeg and .png, in any case.
 bool isImageName(const std::filesystem::path& path);
 
 // The folder's regular files with image names, by name without regard to case (ASCII).
@@ -14,7 +14,8 @@ std::vector<std::filesystem::path> folderImages(const std::filesystem::path& fol
 
 // The image `direction` steps (1 next, -1 previous) from `current` in its folder, going round at
 // either end; `current` itself when it is the only one, the first image when it is gone, and an
-// empty path when the folder holds none.
+// empty path when the folder holds none. A relative `current` is taken in the current folder,
+// and the image returned is a full path.
 std::filesystem::path stepInFolder(const std::filesystem::path& current, int direction);
 
 }  // namespace z8::view

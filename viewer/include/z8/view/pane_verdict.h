@@ -16,7 +16,8 @@ enum class PaneAction {
 
 struct PaneVerdict {
   PaneAction action = PaneAction::drawSdr;
-  std::string words;  // for the status line: "display is not in HDR mode (status 11)"
+  std::string words;  // with the pane's numbers, for the information: "display is not in HDR mode (status 11)"
+  std::string plain;  // without them, for the status line: "display is not in HDR mode"
 };
 
 // `result` is what Z8PanePresent returned, `probe` the record read right after it.

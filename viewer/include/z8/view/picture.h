@@ -22,11 +22,19 @@ struct SdrPicture {
   std::vector<uint8_t> rgb;
 };
 
+// One line of the information panel: "Colour", "BT.2100 PQ, BT.2020 primaries".
+struct Fact {
+  std::string label, value;
+  friend bool operator==(const Fact&, const Fact&) = default;
+};
+
 struct ShownImage {
   LinearPicture hdr;
   std::optional<SdrPicture> sdr;  // none when it could not be made
   std::string sdrMissing;         // why there is no SDR picture, a whole sentence
   std::string what;               // what the picture is, for the status line ("HDR PQ, 240 x 176")
+  bool hdrSource = false;         // light beyond SDR white: an HDR signal, or a gain map
+  std::vector<Fact> facts;        // what the file is and the road it took, with the programs' tokens
 };
 
 }  // namespace z8::view
