@@ -132,7 +132,23 @@ TEST_F(MappedFileTest, AFileShortenedWhileMappedReadsAsFaultedNotAsASignal) {
   EXPECT_FALSE(m.intact());
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Windows keeps a mapped file at its length, but paging a view in can still fail (a volume that
+// went away): the same zeros and the same answer, raised here as the system would raise it.
+TEST_F(MappedFileTest, APageErrorInAViewReadsAsFaulted) {
+  const std::vector<uint8_t> bytes = pattern(4 * 65536);
+  const fs::path file = write("a.heic", bytes);
+  MappedFile m;
+  ASSERT_EQ(m.mapPath(file, bytes.size()), Mapping::mapped);
+  const ULONG_PTR details[3] = {0, reinterpret_cast<ULONG_PTR>(m.bytes().data() + 70000), 0};
+  ::RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 3, details);
+  EXPECT_TRUE(m.faulted());
+  EXPECT_FALSE(m.intact());
+  uint64_t sum = 0;
+  for (uint8_t b : m.bytes()) sum += b;
+  EXPECT_EQ(sum, 0u);
+}
+#else
 // The kernel meets the missing pages in a write from the mapping: a short write, no signal.
 TEST_F(MappedFileTest, AWriteFromAShortenedMappingComesBackShort) {
   const std::vector<uint8_t> bytes = pattern(8 * 65536);
