@@ -19,8 +19,10 @@ TEST(CommandLine, ReadsEachOptionOnceAndStopsAtTheFirstOperand) {
   };
   const Row rows[] = {
       {"operands only", {"in.heic", "out.png"}, true, {"in.heic", "out.png"}},
-      {"every option", {"--tools", "T", "--compute", "C", "--jobs", "3", "--gainmap", "--p3", "--fast", "--overwrite", "a", "b"},
-       true, {"a", "b"}},
+      {"every option",
+       {"--tools", "T", "--compute", "C", "--jobs", "3", "--gainmap", "--p3", "--fast", "--overwrite", "a", "b"},
+       true,
+       {"a", "b"}},
       {"a switch twice", {"--fast", "--fast", "a", "b"}, false, {"a", "b"}},
       {"a value twice", {"--tools", "T", "--tools", "U", "a"}, false, {"U", "a"}},
       {"a value missing", {"--tools"}, false, {}},

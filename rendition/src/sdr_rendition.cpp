@@ -352,92 +352,73 @@ void storeGainMap(const picture::PixelWords& ratios, uint32_t w, uint32_t h, uns
   }
 }
 
-}  // namespace
-
-uint32_t rowsPerBatch(uint32_t width, uint32_t height) {
-  return uint32_t(
-      std::clamp<size_t>(ComputeLibrary::kMaxBatch / std::max<uint32_t>(width, 1), 1, std::max<uint32_t>(height, 1)));
-}
-
-uint32_t renditionBatches(uint32_t width, uint32_t height) {
-  const uint32_t rows = rowsPerBatch(width, height);
-  return (height + rows - 1) / rows;
-}
-
-float whiteForPeak(float peak) {
-  if (!(peak >= kLowestWhite)) return kLowestWhite;  // also NaN
-  return std::min(peak, kHighestWhite);
-}
-
-Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
-                             std::span<ComputeLibrary* const> compute, const RenditionRequest& request) {
-  Rendition r;
+// The peak pass (PQ): the library measures the pixels whose estimated luminance is near the
+// brightest, which gives the peak of all of them and so the tone-mapping white.
+Outcome<> peakPass(Units& units, uint32_t w, Rendition& r) {
   std::string error;
-  const uint32_t w = image.width, h = image.height;
-  const picture::QuarterTurns place{w, h, request.rotation};
-  const uint32_t outW = place.width(), outH = place.height();
-  if (compute.empty()) return failed("no handle to dispatch on");
-  Units units(image, signal, compute);
   auto& workers = units.workers();
-
-  if (request.pq) {
-    auto start = Clock::now();
-    const double floatsBefore = r.times.toFloats;
-    const std::vector<float>& table = pqLightTable();
-    // The library's peak of the pixels waiting on a handle.
-    auto measureWaiting = [&](Units::Worker& worker, std::string& why) {
-      if (worker.waiting == 0) return true;
-      float batchPeak = 0.0f;
-      DispatchCode c = worker.compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite},
-                                               worker.candidates.data(), worker.waiting, &batchPeak, worker.timings);
-      ++worker.dispatches;
-      worker.waiting = 0;
-      if (c != DispatchCode::ok) {
-        why = describe(c, false) + " in the peak pass";
-        return false;
-      }
-      if (!(batchPeak >= 0.0f && batchPeak <= kMostPeak)) {
-        why =
-            "z8_hdr_dispatch gave a peak of " + number(batchPeak) + " cd/m2 in the peak pass, where 0 to 10000 can be";
-        return false;
-      }
-      worker.peak = std::max(worker.peak, batchPeak);
-      return true;
-    };
-    auto measure = [&](Units::Worker& worker, uint32_t y0, uint32_t y1, const float* floats, std::string& why) {
-      const size_t pixels = size_t(y1 - y0) * w;
-      worker.estimates.resize(pixels);
-      worker.candidates.resize(size_t(3) * kCandidateBatch);
-      float brightest = worker.brightestEstimate;
-      for (size_t i = 0; i < pixels; ++i) {
-        worker.estimates[i] = estimatedLuminance(table, floats + 3 * i);
-        brightest = std::max(brightest, worker.estimates[i]);
-      }
-      worker.brightestEstimate = brightest;
-      // Every pixel left out is darker than the brightest estimate's pixel, which is sent.
-      const float threshold = brightest * (1 - kEstimateMargin) - kEstimateFloor;
-      for (size_t i = 0; i < pixels; ++i) {
-        if (worker.estimates[i] < threshold) continue;
-        std::copy_n(floats + 3 * i, 3, worker.candidates.data() + 3 * size_t(worker.waiting));
-        if (++worker.waiting == kCandidateBatch && !measureWaiting(worker, why)) return false;
-      }
-      return true;
-    };
-    if (!units.each(r.times.toFloats, error, measure)) return failed(error);
-    float peak = 0.0f;
-    for (auto& worker : workers) {
-      if (!measureWaiting(*worker, error)) return failed(error);
-      peak = std::max(peak, worker->peak);
-      worker->estimates = {};
-      worker->candidates = {};
+  auto start = Clock::now();
+  const double floatsBefore = r.times.toFloats;
+  const std::vector<float>& table = pqLightTable();
+  // The library's peak of the pixels waiting on a handle.
+  auto measureWaiting = [&](Units::Worker& worker, std::string& why) {
+    if (worker.waiting == 0) return true;
+    float batchPeak = 0.0f;
+    DispatchCode c = worker.compute.dispatch({.pq = true, .reducePeak = true, .pqPeak = kUnreadWhite},
+                                             worker.candidates.data(), worker.waiting, &batchPeak, worker.timings);
+    ++worker.dispatches;
+    worker.waiting = 0;
+    if (c != DispatchCode::ok) {
+      why = describe(c, false) + " in the peak pass";
+      return false;
     }
-    r.measuredPeak = peak;
-    r.white = whiteForPeak(peak);
-    r.times.peakPass = since(start) - (r.times.toFloats - floatsBefore);
+    if (!(batchPeak >= 0.0f && batchPeak <= kMostPeak)) {
+      why = "z8_hdr_dispatch gave a peak of " + number(batchPeak) + " cd/m2 in the peak pass, where 0 to 10000 can be";
+      return false;
+    }
+    worker.peak = std::max(worker.peak, batchPeak);
+    return true;
+  };
+  auto measure = [&](Units::Worker& worker, uint32_t y0, uint32_t y1, const float* floats, std::string& why) {
+    const size_t pixels = size_t(y1 - y0) * w;
+    worker.estimates.resize(pixels);
+    worker.candidates.resize(size_t(3) * kCandidateBatch);
+    float brightest = worker.brightestEstimate;
+    for (size_t i = 0; i < pixels; ++i) {
+      worker.estimates[i] = estimatedLuminance(table, floats + 3 * i);
+      brightest = std::max(brightest, worker.estimates[i]);
+    }
+    worker.brightestEstimate = brightest;
+    // Every pixel left out is darker than the brightest estimate's pixel, which is sent.
+    const float threshold = brightest * (1 - kEstimateMargin) - kEstimateFloor;
+    for (size_t i = 0; i < pixels; ++i) {
+      if (worker.estimates[i] < threshold) continue;
+      std::copy_n(floats + 3 * i, 3, worker.candidates.data() + 3 * size_t(worker.waiting));
+      if (++worker.waiting == kCandidateBatch && !measureWaiting(worker, why)) return false;
+    }
+    return true;
+  };
+  if (!units.each(r.times.toFloats, error, measure)) return failed(error);
+  float peak = 0.0f;
+  for (auto& worker : workers) {
+    if (!measureWaiting(*worker, error)) return failed(error);
+    peak = std::max(peak, worker->peak);
+    worker->estimates = {};
+    worker->candidates = {};
   }
+  r.measuredPeak = peak;
+  r.white = whiteForPeak(peak);
+  r.times.peakPass = since(start) - (r.times.toFloats - floatsBefore);
+  return Passed{};
+}
 
-  r.sdr.allocate(outW, outH, 8);
-  picture::PixelWords ratios;
+// The conversion pass: the SDR picture, each pixel turned into its place, and with a gain map
+// asked, each pixel's ratio.
+Outcome<> conversionPass(Units& units, uint32_t w, uint32_t h, const picture::QuarterTurns& place,
+                         const RenditionRequest& request, picture::PixelWords& ratios, Rendition& r) {
+  std::string error;
+  auto& workers = units.workers();
+  r.sdr.allocate(place.width(), place.height(), 8);
   if (request.gainMap) ratios.resize(size_t(w) * h);
   for (auto& worker : workers) worker->result.resize(size_t(4) * ComputeLibrary::kMaxBatch);
   auto start = Clock::now();
@@ -484,9 +465,42 @@ Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::Co
   }
   r.times.conversionPass = since(start) - (r.times.toFloats - floatsBefore);
 
+  return Passed{};
+}
+
+}  // namespace
+
+uint32_t rowsPerBatch(uint32_t width, uint32_t height) {
+  return uint32_t(
+      std::clamp<size_t>(ComputeLibrary::kMaxBatch / std::max<uint32_t>(width, 1), 1, std::max<uint32_t>(height, 1)));
+}
+
+uint32_t renditionBatches(uint32_t width, uint32_t height) {
+  const uint32_t rows = rowsPerBatch(width, height);
+  return (height + rows - 1) / rows;
+}
+
+float whiteForPeak(float peak) {
+  if (!(peak >= kLowestWhite)) return kLowestWhite;  // also NaN
+  return std::min(peak, kHighestWhite);
+}
+
+Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
+                             std::span<ComputeLibrary* const> compute, const RenditionRequest& request) {
+  Rendition r;
+  const uint32_t w = image.width, h = image.height;
+  const picture::QuarterTurns place{w, h, request.rotation};
+  if (compute.empty()) return failed("no handle to dispatch on");
+  Units units(image, signal, compute);
+  if (request.pq) {
+    if (Outcome<> peak = peakPass(units, w, r); !peak.ok()) return peak.failure();
+  }
+  picture::PixelWords ratios;
+  if (Outcome<> converted = conversionPass(units, w, h, place, request, ratios, r); !converted.ok())
+    return converted.failure();
   if (request.gainMap) {
     auto start = Clock::now();
-    storeGainMap(ratios, outW, outH, request.threads, r);
+    storeGainMap(ratios, place.width(), place.height(), request.threads, r);
     r.times.conversionPass += since(start);
   }
   return r;
