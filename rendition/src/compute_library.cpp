@@ -120,6 +120,7 @@ Outcome<std::unique_ptr<ComputeLibrary>> ComputeLibrary::load(const std::string&
                         : !e.close      ? "z8_hdr_close"
                                         : nullptr;
   if (missing) return failed(std::string("it does not export ") + missing);
+  noteLibraryCode(kLibraryName, reinterpret_cast<const void*>(e.open));
   return lib;
 }
 

@@ -1,4 +1,7 @@
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +49,16 @@ std::condition_variable slotFreed;
 thread_local int ownSlot = -1;
 
 std::function<std::string(int, const std::string&)> answerText;
+
+// The library's executable segments, and what to write when one of them crashes outside a call.
+struct CodeRange {
+  uintptr_t begin, end;
+};
+constexpr size_t kRanges = 16;
+CodeRange codeRanges[kRanges];
+std::atomic<size_t> rangeCount{0};
+FailureTexts outsideTexts;  // its crash texts name no call
+std::atomic<bool> outsideReady{false};
 struct sigaction previous[65];
 
 const char* signalName(int signal) {
@@ -81,10 +94,12 @@ void prepareTexts(FailureTexts& texts, const char* library, const char* call, do
   };
   for (size_t i = 0; i < std::size(kFatalSignals); ++i)
     set(texts.crashErr[i], texts.crashOut[i],
-        std::string(library) + " crashed in " + call + " (signal " + std::to_string(kFatalSignals[i]) + ", " +
-            signalName(kFatalSignals[i]) + ").");
+        std::string(library) + " crashed " +
+            (call ? std::string("in ") + call : "between calls, on a thread of its own") + " (signal " +
+            std::to_string(kFatalSignals[i]) + ", " + signalName(kFatalSignals[i]) + ").");
   char limit[32];
   std::snprintf(limit, sizeof limit, "%g", seconds);
+  if (!call) return;
   set(texts.hangErr, texts.hangOut,
       std::string(library) + " did not return from " + call + " within " + limit +
           " s (z8_host --help gives the time it allows).");
@@ -100,11 +115,35 @@ const Slot* slotOfSignal() {
   return nullptr;
 }
 
-void onFatalSignal(int signal) {
-  if (const Slot* slot = slotOfSignal())
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-      if (kFatalSignals[i] == signal) end(slot->texts.crashErr[i], slot->texts.crashOut[i]);
-  // Not the library's: the signal takes its earlier course (a sanitizer's report, or the end).
+uintptr_t instructionOf(void* context) {
+#if defined(__x86_64__)
+  return uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
+#else
+  (void)context;
+  return 0;
+#endif
+}
+
+bool inLibrary(uintptr_t at) {
+  for (size_t i = 0, n = rangeCount.load(); i < n; ++i)
+    if (at >= codeRanges[i].begin && at < codeRanges[i].end) return true;
+  return false;
+}
+
+void onFatalSignal(int signal, siginfo_t*, void* context) {
+  size_t which = 0;
+  while (which + 1 < std::size(kFatalSignals) && kFatalSignals[which] != signal) ++which;
+  if (const Slot* slot = slotOfSignal()) end(slot->texts.crashErr[which], slot->texts.crashOut[which]);
+  if (outsideReady.load() && inLibrary(instructionOf(context)))
+    end(outsideTexts.crashErr[which], outsideTexts.crashOut[which]);
+  // Not the library's: its temporary files go, one line names the signal, and the signal takes
+  // its earlier course (a sanitizer's report, or the end).
+  runCleanupsBeforeEnding();
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "z8_host: ended by signal %d (%s).\n", signal, signalName(signal));
+  if (n > 0) put(2, std::string(line, size_t(n)));
   ::sigaction(signal, &previous[signal], nullptr);
   ::raise(signal);
 }
@@ -143,8 +182,8 @@ void installHandlers() {
     std::at_quick_exit(onExitInCall);
     for (int signal : kFatalSignals) {
       struct sigaction action {};
-      action.sa_handler = onFatalSignal;
-      action.sa_flags = SA_ONSTACK;
+      action.sa_sigaction = onFatalSignal;
+      action.sa_flags = SA_ONSTACK | SA_SIGINFO;
       sigemptyset(&action.sa_mask);
       ::sigaction(signal, &action, &previous[signal]);
     }
@@ -220,6 +259,32 @@ void giveSlot(size_t slot) {
 
 void answerLibraryFailuresWith(std::function<std::string(int status, const std::string& message)> answer) {
   answerText = std::move(answer);
+}
+
+void noteLibraryCode(const char* library, const void* symbol) {
+  Dl_info info{};
+  if (!::dladdr(symbol, &info) || !info.dli_fbase) return;
+  if (!outsideReady.load()) {
+    prepareTexts(outsideTexts, library, nullptr, 0);
+    outsideReady = true;
+  }
+  struct Search {
+    uintptr_t base;
+  } search{uintptr_t(info.dli_fbase)};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* object, size_t, void* data) {
+        if (object->dlpi_addr != static_cast<Search*>(data)->base) return 0;
+        for (int i = 0; i < object->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+          const size_t n = rangeCount.load();
+          if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X) || n == kRanges) continue;
+          codeRanges[n] = {object->dlpi_addr + segment.p_vaddr, object->dlpi_addr + segment.p_vaddr + segment.p_memsz};
+          rangeCount = n + 1;
+        }
+        return 1;
+      },
+      &search);
+  installHandlers();
 }
 
 void guardedCall(const char* library, const char* call, double seconds, const std::function<void()>& body) {

@@ -115,6 +115,9 @@ void answerLibraryFailuresWith(std::function<std::string(int status, const std::
   answerText = std::move(answer);
 }
 
+// Crashes outside a call take the system's course on Windows for now.
+void noteLibraryCode(const char*, const void*) {}
+
 void guardedCall(const char* library, const char* call, double seconds, const std::function<void()>& body) {
   start();
   Call c{library,

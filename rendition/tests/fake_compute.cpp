@@ -8,6 +8,8 @@
 // Z8_FAKE_COMPUTE_CRASH / Z8_FAKE_COMPUTE_HANG / Z8_FAKE_COMPUTE_EXIT: where Z8_FAKE_COMPUTE_FAULT_IN
 // says (0 the library's constructor, as it is loaded, 1 z8_hdr_open, 2 z8_hdr_dispatch, 3
 // z8_hdr_close) it raises SIGSEGV, never returns, or calls exit(0).
+// Z8_FAKE_COMPUTE_CRASH_LATER: z8_hdr_open starts a thread of the library's own that writes
+// to an unmapped address a little later, between calls.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -156,6 +158,12 @@ extern "C" {
 
 __attribute__((visibility("default"))) void* z8_hdr_open(Info* info) {
   faultIn(1);
+#ifdef Z8_FAKE_COMPUTE_CRASH_LATER
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1;  // not null, which the sanitizers would take first
+  }).detach();
+#endif
   if (!info) return nullptr;
   *info = {2, 0x10005, 0, 1, 0};
   return new (std::nothrow) Context;

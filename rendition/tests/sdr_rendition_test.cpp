@@ -4,6 +4,10 @@
 #include "z8/rendition/sdr_rendition.h"
 
 #include <gtest/gtest.h>
+#include "z8/base/stop_signals.h"
+#include <filesystem>
+#include <thread>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -364,6 +368,25 @@ TEST(SdrRenditionDeathTest, EndsWithItsOwnStatusWhenTheLibraryCrashesOrHangs) {
     };
     EXPECT_EXIT(render(), ::testing::ExitedWithCode(13), row.message) << row.library << " on " << row.handles;
   }
+}
+
+// A thread of the library's own that crashes between calls still ends z8_host with the library's
+// status and a line naming it, and the run's temporary files are removed.
+TEST(SdrRenditionDeathTest, NamesTheLibraryWhenItsOwnThreadCrashesBetweenCalls) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string temporary = ::testing::TempDir() + "z8-crash-later-" + std::to_string(::getpid());
+  auto run = [&] {
+    { std::ofstream(temporary) << "half"; }
+    StopCleanup cleanup;
+    cleanup.hold([&] { ::unlink(temporary.c_str()); });
+    auto lib = ComputeLibrary::load(std::string(Z8_FAKE_COMPUTE_DIR) + "/libz8_fake_hdr_compute_crash_later.so", 1);
+    if (!lib.ok() || !lib.value()->open().ok()) std::exit(99);
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // outside any call
+    std::exit(98);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(13),
+              "z8_host: z8_hdr_compute crashed between calls, on a thread of its own \\(signal 11, SIGSEGV\\)\\.\n");
+  EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 }  // namespace

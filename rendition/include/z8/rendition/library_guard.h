@@ -13,6 +13,11 @@ namespace z8::rendition {
 // given the status and the message: a folder worker's answer to its parent. Set once, at the start.
 void answerLibraryFailuresWith(std::function<std::string(int status, const std::string& message)> answer);
 
+// Where the library's code lies, from any of its symbols: a fatal signal outside a call whose
+// instruction is there is the library's crash (a thread of its own), reported as such; any other
+// fatal signal after the first call is named too. Both remove the run's temporary files first.
+void noteLibraryCode(const char* library, const void* symbol);
+
 // `library` and `call` name the two in the message; both must be string literals.
 void guardedCall(const char* library, const char* call, double seconds, const std::function<void()>& body);
 
