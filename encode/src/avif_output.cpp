@@ -6,6 +6,8 @@
 
 #include <avif/avif.h>
 
+#include "avif_hdr_properties.h"
+
 namespace z8::encode {
 namespace {
 
@@ -81,6 +83,8 @@ Outcome<std::vector<uint8_t>> encodeAvif(const picture::RgbImage& picture, const
   }
   std::vector<uint8_t> bytes(output.data, output.data + output.size);
   avifRWDataFree(&output);
+  if (!addHdrProperties(bytes, metadata.lightLevel, metadata.masteringDisplay))
+    return Failure{ExitStatus::outputFailed, "libavif's file has no room found for the light levels."};
   return bytes;
 }
 

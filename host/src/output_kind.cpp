@@ -144,7 +144,12 @@ class AvifWriter final : public WholePictureWriter {
  private:
   Outcome<> write() override {
     encode::AvifMetadata metadata;
-    if (const encode::ImageMetadata* m = header_.metadata) metadata.exif = m->exif, metadata.xmp = m->xmp;
+    if (const encode::ImageMetadata* m = header_.metadata) {
+      metadata.exif = m->exif, metadata.xmp = m->xmp;
+      // The mastering display describes the HDR signal, as in the HDR PNG.
+      if (entry_.kind == OutputKind::hdrAvif) metadata.masteringDisplay = m->masteringDisplay;
+    }
+    metadata.lightLevel = header_.lightLevel;
     const encode::PngColour& c = header_.colour;
     // The samples are coded as Y'CbCr of the picture's own primaries (BT.2020 or BT.709).
     const encode::AvifColour colour{c.primaries, c.transfer,

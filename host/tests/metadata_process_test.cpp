@@ -8,6 +8,10 @@
 #include <cmath>
 
 #include "host_test_support.h"
+#include "z8/bytes.h"
+#include "z8/hif/codes.h"
+#include "z8/hif/document.h"
+#include "z8/hif/properties.h"
 #include "metadata_fixture.h"
 #include "png_reader.h"
 
@@ -187,7 +191,7 @@ TEST_F(MetadataProcess, LeavesOutAnXmpPacketThatIsNotXmlAndSaysSo) {
 
 // The checker reads the chunks by their layout: cLLI two 32-bit values (0.0001 cd/m²); mDCV red,
 // green, blue and white as 16-bit x, y (0.00002), then the largest and smallest luminance.
-TEST_F(MetadataProcess, HdrPngStatesItsLightLevelsAndTheMasteringDisplayBeforeTheImageData) {
+TEST_F(MetadataProcess, HdrPngAndAvifStateTheirLightLevelsAndTheMasteringDisplay) {
   struct Row {
     const char* label;
     bool withMdcv;
@@ -241,6 +245,24 @@ TEST_F(MetadataProcess, HdrPngStatesItsLightLevelsAndTheMasteringDisplayBeforeTh
     EXPECT_EQ(redGreenBlueWhite, (std::vector<uint16_t>{34000, 16000, 13250, 34500, 7500, 3000, 15635, 16450}));
     EXPECT_EQ(be32(*mdcv, 16), kMdcvMax);
     EXPECT_EQ(be32(*mdcv, 20), kMdcvMin);
+
+    // The AVIF of the same file carries them as properties of its primary item, read with the
+    // toolkit's HEIF reader: the levels in whole cd/m², the mastering display as the source has it.
+    const std::string avif = (dir_ / "out.avif").string();
+    ASSERT_EQ(host({input, avif}).exitStatus, 0) << row.label;
+    const t::Bytes file = t::readFile(avif);
+    hif::Document doc;
+    ASSERT_TRUE(hif::parseDocument(file.data(), file.size(), hif::ParseMode::lenient, doc)) << row.label;
+    const hif::ByteSpan span{file.data(), file.size()};
+    const hif::PropertyLookup light = hif::findSingleProperty(doc, span, doc.primaryItemId, fourcc("clli"));
+    ASSERT_EQ(light.status, hif::PropertyLookup::Status::present) << row.label;
+    ASSERT_EQ(light.length, 4u);
+    EXPECT_EQ(loadBe16(light.data), uint16_t(std::lround(peak))) << row.label;
+    EXPECT_EQ(loadBe16(light.data + 2), uint16_t(std::lround(average))) << row.label;
+    const hif::PropertyLookup display = hif::findSingleProperty(doc, span, doc.primaryItemId, hif::code::kMdcv);
+    ASSERT_EQ(display.status, hif::PropertyLookup::Status::present) << row.label;
+    const t::Bytes box = t::mdcv(kMdcvGreenBlueRed, kMdcvMax, kMdcvMin);
+    EXPECT_EQ(t::Bytes(display.data, display.data + display.length), t::Bytes(box.begin() + 8, box.end())) << row.label;
   }
 }
 
