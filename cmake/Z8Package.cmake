@@ -10,7 +10,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME z8)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "HDR HEIF stills to PNG and JPEG: preflight, z8_sdr_pack, z8_hevc_decode, the two libraries and z8_host")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "HDR HEIF stills to PNG and JPEG: preflight, z8_sdr_pack, z8_hevc_decode, the two libraries, z8_host and its z8_picture_decode")
 set(CPACK_PACKAGE_CONTACT "z8 developers <z8@localhost>")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

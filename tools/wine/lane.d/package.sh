@@ -10,8 +10,8 @@ mkdir -p "$pkg"
   { cat "$pkg/cpack.log"; echo "wine lane: cpack failed"; exit 1; }
 zip=$(ls "$pkg"/cpack/z8-*-windows-x64.zip)
 unzip -q "$zip" -d "$pkg/z8"
-for f in README.md bin/preflight.exe bin/z8_sdr_pack.exe bin/z8_hevc_decode.exe bin/z8_host.exe bin/z8_view.exe \
-         bin/z8_hdr_compute.dll bin/Z8HdrPane.dll include/z8/hdr_compute.h include/z8/hdr_pane.h \
+for f in README.md bin/preflight.exe bin/z8_sdr_pack.exe bin/z8_hevc_decode.exe bin/z8_picture_decode.exe bin/z8_host.exe \
+         bin/z8_view.exe bin/z8_hdr_compute.dll bin/Z8HdrPane.dll include/z8/hdr_compute.h include/z8/hdr_pane.h \
          lib/libz8_hdr_compute.dll.a lib/libZ8HdrPane.dll.a lib/cmake/z8_hdr_compute/z8_hdr_computeConfig.cmake \
          lib/cmake/Z8HdrPane/Z8HdrPaneConfig.cmake; do
   [ -f "$pkg/z8/$f" ] || { echo "wine lane: $(basename "$zip") has no $f"; exit 1; }
