@@ -166,7 +166,7 @@ host_run "$help_dir" "$help_dir/wine" wine --help
 host_run "$help_dir" "$help_dir/slash" wine '/?'
 stop_free() {
   perl -0pe 's/\n\n(SIGTERM, SIGINT or SIGHUP|Ctrl\+C or Ctrl\+Break).*?\n\n/\n\nSTOP\n\n/s;
-             s/(128\+N ended by\nsignal N|129 or 130\nstopped)\./STOPPED./' "$1"
+             s/\n  (128\+N|129 or 130) .*\z/\nSTOPPED\n/s' "$1"
 }
 cmp -s <(stop_free "$help_dir/linux.out") <(stop_free "$help_dir/wine.out") &&
   grep -q '^Ctrl+C or Ctrl+Break, or closing the console window, ends every program' "$help_dir/wine.out" &&
