@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "running_children.h"
@@ -93,11 +94,20 @@ const char* signalName(int signal) {
 void handleStopSignals(const char* program) {
   sigset_t set = stopSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([program, set] {
-    int signal = 0;
-    while (::sigwait(&set, &signal) != 0) {}
-    carryOut(program, signal);
-  }).detach();
+  try {
+    std::thread([program, set] {
+      int signal = 0;
+      while (::sigwait(&set, &signal) != 0) {}
+      carryOut(program, signal);
+    }).detach();
+  } catch (const std::system_error& e) {
+    // Without the watcher a stop request would leave children and temporary files behind.
+    const std::string line = std::string(program) + ": cannot start a thread (" + e.code().message() +
+                             "): the system allows this process no more threads or no memory for one.\n";
+    ssize_t ignored = ::write(2, line.data(), line.size());
+    (void)ignored;
+    ::_exit(1);
+  }
 }
 
 void exitProcess(int status) {

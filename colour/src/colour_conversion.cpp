@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "z8/hif/cicp.h"
+#include "z8/base/thread_share.h"
 
 namespace z8::colour {
 namespace {
@@ -241,10 +242,7 @@ picture::RgbImage convertToRgb(const picture::PlaneSource& img, const Conversion
     for (uint32_t s = index; s < strips; s += threads)
       conv.strip(s * kStripRows, std::min(img.height, (s + 1) * kStripRows), scratch);
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (auto& t : pool) t.join();
+  runOnThreads(threads, work);
   return out;
 }
 

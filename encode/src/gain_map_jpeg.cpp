@@ -21,6 +21,7 @@
 #include "z8/base/md5.h"
 #include "z8/bytes.h"
 #include "z8/encode/xmp_packet.h"
+#include "z8/base/thread_share.h"
 
 namespace z8::encode {
 namespace {
@@ -194,10 +195,7 @@ void eachStrip(uint32_t count, unsigned threads, Work work) {
   auto worker = [&] {
     for (uint32_t k = next++; k < count; k = next++) work(k);
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < std::min<unsigned>(threads, count); ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& t : pool) t.join();
+  runOnThreads(std::max(1u, std::min<unsigned>(threads, count)), [&](size_t) { worker(); });
 }
 
 // Walks a JPEG's segments from the start of image, each skipped by its own length, up to its

@@ -24,6 +24,7 @@
 #include "z8/base/stop_signals.h"
 #include "z8/host/report_text.h"
 #include "z8/wire/worker_answer.h"
+#include "z8/base/thread_share.h"
 
 namespace z8::host {
 namespace {
@@ -230,10 +231,7 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
     std::lock_guard<std::mutex> guard(lock);
     progress();
   }
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < slices.size(); ++t) pool.emplace_back(work, t);
-  work(0);
-  for (auto& t : pool) t.join();
+  runOnThreads(slices.size(), work);
   if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
   // A stop request ended the workers: it has the last word.
   if (stopRequested()) return Failure{ExitStatus::internalError, "stopped"};

@@ -73,6 +73,20 @@ TEST_F(HostProcess, PrintsUsageHelpAndVersion) {
 
 // INPUT alone, as when a file is dropped on the program: the output goes beside it under its
 // stem, and a file already there is kept unless --overwrite.
+// A system that gives no thread (a default stack larger than any address space makes every start
+// fail, as a process limit would) gets one clear line and status 1, not an abort.
+TEST_F(HostProcess, SaysSoWhenTheSystemGivesNoThread) {
+  const std::string out = (dir_ / "out" / "x.png").string();
+  auto r = t::runProcess(
+      {"/bin/sh", "-c", "ulimit -s 4000000000 && exec \"$0\" \"$@\"", Z8_HOST_PATH, sample("hdr-pq-grid"), out});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "z8_host: cannot start a thread (Resource temporarily unavailable): the system allows this process no "
+            "more threads or no memory for one.\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(HostProcess, WritesBesideTheInputWhenNoOutputIsNamed) {
   if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
   fs::path tools = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});

@@ -9,6 +9,7 @@
 
 #include "z8/rendition/compute_library.h"
 #include "z8/hif/cicp.h"
+#include "z8/base/thread_share.h"
 
 namespace z8::rendition {
 
@@ -29,10 +30,7 @@ Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> openHandles(const std::str
     handles.push_back(std::move(library.value()));
   }
   std::vector<std::optional<Outcome<ComputeDeviceInfo>>> opened(count);
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < count; ++i) pool.emplace_back([&, i] { opened[i] = handles[i]->open(); });
-  opened[0] = handles[0]->open();
-  for (auto& t : pool) t.join();
+  runOnThreads(count, [&](size_t i) { opened[i] = handles[i]->open(); });
   for (auto& o : opened) {
     if (!o->ok()) return o->failure();
     const uint32_t level = o->value().level;

@@ -13,6 +13,7 @@
 #include "z8/encode/gain_map_jpeg.h"
 #include "z8/colour/light_level.h"
 #include "z8/base/stage_clock.h"
+#include "z8/base/thread_share.h"
 
 namespace z8::rendition {
 namespace {
@@ -124,10 +125,7 @@ class Units {
         }
       }
     };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < workers_.size(); ++t) pool.emplace_back(work, t);
-    work(0);
-    for (auto& t : pool) t.join();
+    runOnThreads(workers_.size(), work);
     double sum = 0;
     for (auto& w : workers_) sum += std::exchange(w->floatSeconds, 0.0);
     floatSeconds += sum / double(workers_.size());
@@ -239,10 +237,7 @@ struct BlockMeans {
 template <class F>
 void inShares(uint32_t n, unsigned threads, F f) {
   const unsigned shares = std::max(1u, std::min(threads, n / 16));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < shares; ++t) pool.emplace_back(f, n * t / shares, n * (t + 1) / shares);
-  f(0u, n / shares);
-  for (auto& t : pool) t.join();
+  runOnThreads(shares, [&](size_t t) { f(uint32_t(n * t / shares), uint32_t(n * (t + 1) / shares)); });
 }
 
 BlockMeans blockMeans(const picture::PixelWords& ratios, uint32_t w, uint32_t h, uint32_t s, unsigned threads) {

@@ -18,6 +18,7 @@
 #include "z8/wire/hif_packets.h"
 #include "z8/wire/plan_line.h"
 #include "z8/wire/sdr_packets.h"
+#include "z8/base/thread_share.h"
 
 namespace z8::road {
 namespace {
@@ -333,10 +334,7 @@ class Road {
         results[k] = runChild(path, {}, in, output);
       } catch (...) { thrown[k] = std::current_exception(); }
     };
-    std::vector<std::thread> pool;
-    for (size_t k = 1; k < shares; ++k) pool.emplace_back(run, k);
-    run(0);
-    for (auto& t : pool) t.join();
+    runOnThreads(shares, run);
     for (const auto& e : thrown)
       if (e) std::rethrow_exception(e);
 

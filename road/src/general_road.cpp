@@ -13,6 +13,7 @@
 #include "z8/hif/av1.h"
 #include "z8/hif/hevc.h"
 #include "z8/wire/picture_decode.h"
+#include "z8/base/thread_share.h"
 
 namespace z8::road {
 namespace {
@@ -401,10 +402,7 @@ class GeneralRoad {
         } catch (...) { thrown = std::current_exception(); }
       };
       const unsigned threads = std::clamp<unsigned>(opt_.threads, 1, 64);
-      std::vector<std::thread> pool;
-      for (unsigned t = 1; t < threads && t < bands.size(); ++t) pool.emplace_back(work);
-      work();
-      for (auto& t : pool) t.join();
+      runOnThreads(std::max<size_t>(1, std::min<size_t>(threads, bands.size())), [&](size_t) { work(); });
       if (thrown) std::rethrow_exception(thrown);
     };
     if (image.kind == hif::LayoutKind::overlay) {
