@@ -1,11 +1,12 @@
 #include "z8/view/image_loading.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "z8/base/path_facts.h"
@@ -42,30 +43,38 @@ Fact headroomOf(const LinearPicture& picture, bool hdrSource) {
                               " cd/m\u00B2): peak " + fixed(nits, 0) + " cd/m\u00B2"};
 }
 
-// The first bytes, enough to tell a JPEG from anything else.
-Outcome<std::vector<uint8_t>> readHead(const std::string& path, size_t bytes) {
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  if (!in) {
-    const std::string why = inspectPath(path, PathAccess::read).error;
-    return Failure{ExitStatus::inputUnreadable, "cannot open " + path + (why.empty() ? "" : ": " + why) + "."};
+// At most `most` bytes from the file's start, through base's opening: on Windows it takes paths
+// beyond 260 characters, which the C++ library's streams do not.
+Outcome<std::vector<uint8_t>> readStart(const std::string& path, size_t most) {
+  std::string error;
+  const int fd = openForReading(path, error);
+  if (fd < 0) return Failure{ExitStatus::inputUnreadable, "cannot open " + path + ": " + error + "."};
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::close(fd);
+    return Failure{ExitStatus::inputUnreadable, "cannot open " + path + "."};
   }
-  std::vector<uint8_t> head(bytes);
-  in.read(reinterpret_cast<char*>(head.data()), std::streamsize(bytes));
-  head.resize(size_t(in.gcount()));
-  return head;
+  std::vector<uint8_t> bytes(most);
+  const size_t got = std::fread(bytes.data(), 1, most, file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return Failure{ExitStatus::inputUnreadable, "cannot read " + path + "."};
+  bytes.resize(got);
+  return bytes;
 }
 
+// The first bytes, enough to tell a JPEG or a PNG from anything else.
+Outcome<std::vector<uint8_t>> readHead(const std::string& path, size_t bytes) { return readStart(path, bytes); }
+
 Outcome<std::vector<uint8_t>> readWhole(const std::string& path) {
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(pathFromUtf8(path), error);
-  if (error) return Failure{ExitStatus::inputUnreadable, "cannot read " + path + ": " + error.message() + "."};
-  if (size > kMaxFileBytes)
+  const PathFacts facts = inspectPath(path, PathAccess::read);
+  if (!facts.error.empty())
+    return Failure{ExitStatus::inputUnreadable, "cannot read " + path + ": " + facts.error + "."};
+  if (facts.size > kMaxFileBytes)
     return Failure{ExitStatus::inputUnreadable, path + " is larger than the 64 MiB the viewer reads."};
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-  if (!in || in.gcount() != std::streamsize(size))
-    return Failure{ExitStatus::inputUnreadable, "cannot read " + path + "."};
+  Outcome<std::vector<uint8_t>> bytes = readStart(path, size_t(facts.size));
+  if (bytes.ok() && bytes.value().size() != facts.size)
+    return Failure{ExitStatus::inputUnreadable, "cannot read " + path + ": it changed while being read."};
   return bytes;
 }
 
