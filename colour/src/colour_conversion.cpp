@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "z8/hif/cicp.h"
 #include "z8/base/thread_share.h"
@@ -116,6 +120,15 @@ struct Converter {
         out[2 * i + 1] = (3.0f * here + padded[i + 2] - 8192.0f) * scale;
       }
     }
+  }
+
+  // The first chroma row that source rows from `y` on read; the taps only move down the
+  // picture, and one row's margin spares any doubt.
+  uint32_t firstChromaRow(uint32_t y) const {
+    if (img.chromaFormat != 1) return y;
+    const ChromaTap& v = vTaps[y];
+    const uint32_t first = std::min(v.near, v.far);
+    return first > 0 ? first - 1 : 0;
   }
 
   // One source row's luma codes and centred, scaled chroma in s.luma, s.cb and s.cr.
@@ -236,13 +249,36 @@ picture::RgbImage convertToRgb(const picture::PlaneSource& img, const Conversion
                  out};
   const uint32_t strips = (img.height + kStripRows - 1) / kStripRows;
   const unsigned threads = std::max(1u, std::min<unsigned>(options.threads, strips));
-  auto work = [&](unsigned index) {
+  // Strips are taken in order; once every strip above a row is done, the source hears which
+  // rows it will not be asked for again, so that it can free them while the rest converts.
+  // No strip is taken far below one still converting, which would keep both the samples and
+  // the picture whole in memory.
+  const uint32_t ahead = 2 * threads;
+  std::atomic<uint32_t> next{0};
+  std::mutex mutex;
+  std::condition_variable passed;
+  std::vector<bool> done(strips);
+  uint32_t doneAbove = 0;
+  auto work = [&] {
     Converter::Scratch scratch(img);
-    // Strips interleave across threads; each writes only its own destination pixels.
-    for (uint32_t s = index; s < strips; s += threads)
+    for (uint32_t s; (s = next++) < strips;) {
+      {
+        std::unique_lock lock(mutex);
+        passed.wait(lock, [&] { return s < doneAbove + ahead; });
+      }
+      // Each strip writes only its own destination pixels.
       conv.strip(s * kStripRows, std::min(img.height, (s + 1) * kStripRows), scratch);
+      std::lock_guard lock(mutex);
+      done[s] = true;
+      const uint32_t before = doneAbove;
+      while (doneAbove < strips && done[doneAbove]) ++doneAbove;
+      if (doneAbove == before) continue;
+      const uint32_t y = std::min(img.height, doneAbove * kStripRows);
+      img.passed(y, y == img.height ? img.chromaHeight : conv.firstChromaRow(y));
+      passed.notify_all();
+    }
   };
-  runOnThreads(threads, work);
+  runOnThreads(threads, [&](size_t) { work(); });
   return out;
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <random>
+#include <string>
 
 namespace z8::colour {
 namespace {
@@ -215,6 +217,54 @@ TEST(ColourConversion, GivesTheSameResultOnManyThreadsAsOnOne) {
     options.threads = 5;
     EXPECT_TRUE(convertToRgb(img, options).words == one.words) << "rotation " << rotation;
   }
+}
+
+// A source that records what the conversion tells it has been passed, and fails any read of a
+// row it was told would not be read again: what lets the decoded tiles be freed as it goes.
+class WatchedPlanes : public picture::YcbcrImage {
+ public:
+  void lumaRow(uint32_t y, uint16_t* out) const override {
+    std::lock_guard lock(mutex_);
+    if (y < luma_) lateReads_++;
+    YcbcrImage::lumaRow(y, out);
+  }
+  void chromaRows(uint32_t cy, uint16_t* cb, uint16_t* cr) const override {
+    std::lock_guard lock(mutex_);
+    if (cy < chroma_) lateReads_++;
+    YcbcrImage::chromaRows(cy, cb, cr);
+  }
+  void passed(uint32_t lumaRows, uint32_t chromaRows) const override {
+    std::lock_guard lock(mutex_);
+    if (lumaRows < luma_ || chromaRows < chroma_) backwards_++;
+    luma_ = lumaRows, chroma_ = chromaRows;
+    ++calls_;
+  }
+  mutable std::mutex mutex_;
+  mutable uint32_t luma_ = 0, chroma_ = 0;
+  mutable int lateReads_ = 0, backwards_ = 0, calls_ = 0;
+};
+
+TEST(ColourConversion, ReadsNoRowAgainOnceItHasSaidItPassedIt) {
+  for (uint32_t format : {1u, 2u})
+    for (uint32_t location : {0u, 2u, 3u, 5u})
+      for (unsigned threads : {1u, 6u}) {
+        WatchedPlanes img;
+        static_cast<picture::YcbcrImage&>(img) = picture::YcbcrImage::blank(64, 301, format);
+        ConversionOptions options;
+        options.weights = lumaWeightsFor(9);
+        options.chromaLocation = location;
+        options.threads = threads;
+        convertToRgb(img, options);
+        const std::string label = "format " + std::to_string(format) + ", siting " + std::to_string(location) +
+                                  ", threads " + std::to_string(threads);
+        EXPECT_EQ(img.lateReads_, 0) << label;
+        EXPECT_EQ(img.backwards_, 0) << label;
+        // On one thread the rows are passed strip by strip; on several, how far each call
+        // reaches depends on the threads' timing.
+        if (threads == 1) { EXPECT_GT(img.calls_, 2) << label; }
+        EXPECT_EQ(img.luma_, img.height) << label;
+        EXPECT_EQ(img.chroma_, img.chromaHeight) << label;
+      }
 }
 
 }  // namespace

@@ -144,10 +144,11 @@ size_t closeChunk(uint8_t* chunk, size_t dataSize) {
   return dataSize + 12;
 }
 
-// About 1 MiB of filtered rows per strip: enough strips to share among threads, and each
+// About 512 KiB of filtered rows per strip: enough strips to share among threads, few enough
+// bytes held by each, and each
 // strip's deflate blocks long enough to cost nothing extra. Strip bounds depend on the
 // picture alone, so the file is the same whatever the number of threads.
-constexpr size_t kStripBytes = size_t(1) << 20;
+constexpr size_t kStripBytes = size_t(512) << 10;
 // Strips whose bytes carry at least this much entropy are not worth a search for repeats.
 // Measured on the benchmark's pictures: the 16-bit grid, noise in every low byte, has strips of
 // 6.7 to 6.9 bits a byte, where libdeflate gains 1 % over Huffman codes at three times the
@@ -176,14 +177,17 @@ struct StripCoder {
         compression(compression),
         filteredRow(image.rowBytes() + 1),
         filter(image.rowBytes(), 3 * image.bitDepth / 8),
-        filtered(new uint8_t[size_t(rowsPerStrip) * filteredRow]) {
-    if (compression.deflateLevel > 0) {
-      deflater.emplace(levelFor(image, compression));
-      if (compression.choosePerRow) {
-        trial.emplace(kTrialLevel);
-        trialRows.reset(new uint8_t[kTrialBytes]);
-        trialOut.reset(new uint8_t[StripDeflater::bound(kTrialBytes)]);
-      }
+        filtered(new uint8_t[size_t(rowsPerStrip) * filteredRow]) {}
+
+  // The search's coders, made for the first strip that needs them: strips of noise, all of a
+  // grid's, never do.
+  void makeSearchCoders() {
+    if (deflater) return;
+    deflater.emplace(levelFor(image, compression));
+    if (compression.choosePerRow) {
+      trial.emplace(kTrialLevel);
+      trialRows.reset(new uint8_t[kTrialBytes]);
+      trialOut.reset(new uint8_t[StripDeflater::bound(kTrialBytes)]);
     }
   }
 
@@ -228,7 +232,8 @@ struct StripCoder {
   // the checksum, and the size they take, 0 if the coder failed.
   std::pair<std::span<const uint8_t>, size_t> code(uint32_t first, uint32_t count, bool last, uint8_t* out) {
     const std::span<uint8_t> rows = filterRows(first, count);
-    if (!deflater || nearlyRandom(rows)) return {rows, huffmanDeflate(rows, last, out)};
+    if (compression.deflateLevel == 0 || nearlyRandom(rows)) return {rows, huffmanDeflate(rows, last, out)};
+    makeSearchCoders();
     chooseRows(rows, first, count);
     return {rows, deflater->deflate(rows, last, out)};
   }
@@ -273,7 +278,7 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
   const uint32_t strips = (image.height + rowsPerStrip - 1) / rowsPerStrip;
   std::vector<Strip> done(strips);
   std::mutex mutex;
-  std::condition_variable readyOne;
+  std::condition_variable changed;  // a strip done, a strip written, or a failure
   std::atomic<uint32_t> nextStrip{0};
   std::atomic<bool> stop{false};
   std::string workerError;
@@ -281,13 +286,20 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
   // pages for every strip.
   std::vector<std::unique_ptr<uint8_t[]>> spare;
   const size_t chunkCapacity = 14 + StripCoder::bound(compression, size_t(rowsPerStrip) * filteredRow);
+  const unsigned helpers = std::max(1u, std::min(threads, strips));
+  // Workers stay at most this many strips ahead of the writing, so that a slow disk (or a
+  // descheduled writer) does not pile up coded strips in memory. Not when the work is done
+  // before any writing, on this thread alone.
+  const uint32_t ahead = helpers + 1;
+  uint32_t writtenStrips = 0;
+  bool aheadOfWriting = true;
 
   auto work = [&] {
     auto failed = [&](const char* why) {
       std::lock_guard lock(mutex);
       if (workerError.empty()) workerError = why;
       stop = true;
-      readyOne.notify_all();
+      changed.notify_all();
     };
     try {
       StripCoder coder(image, compression, rowsPerStrip);
@@ -296,7 +308,9 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
         Strip strip;
         const size_t head = s == 0 ? 2 : 0;
         {
-          std::lock_guard lock(mutex);
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return stop || !aheadOfWriting || s < writtenStrips + ahead; });
+          if (stop) break;
           if (!spare.empty()) strip.chunk = std::move(spare.back()), spare.pop_back();
         }
         if (!strip.chunk) strip.chunk.reset(new uint8_t[chunkCapacity]);
@@ -309,12 +323,11 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
         strip.ready = true;
         std::lock_guard lock(mutex);
         done[s] = std::move(strip);
-        readyOne.notify_all();
+        changed.notify_all();
       }
     } catch (const std::bad_alloc&) { failed("out of memory"); }
   };
 
-  const unsigned helpers = std::max(1u, std::min(threads, strips));
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < helpers; ++t) {
     try {
@@ -322,7 +335,10 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
     } catch (const std::system_error&) { break; }
   }
   // Without a thread of its own the work is done here first, then written.
-  if (pool.empty()) work();
+  if (pool.empty()) {
+    aheadOfWriting = false;
+    work();
+  }
   bool ok = true;
   uint32_t adler = 1;
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -332,7 +348,7 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
     Strip strip;
     {
       std::unique_lock lock(mutex);
-      readyOne.wait(lock, [&] { return done[s].ready || stop; });
+      changed.wait(lock, [&] { return done[s].ready || stop; });
       if (!done[s].ready) {
         failure.message = workerError;
         ok = false;
@@ -349,8 +365,14 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
 #endif
     std::lock_guard lock(mutex);
     spare.push_back(std::move(strip.chunk));
+    writtenStrips = s + 1;
+    changed.notify_all();
   }
-  stop = !ok;
+  {
+    std::lock_guard lock(mutex);
+    if (!ok) stop = true;
+    changed.notify_all();
+  }
   for (auto& t : pool) t.join();
   if (!ok) return false;
 

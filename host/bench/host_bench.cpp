@@ -179,21 +179,25 @@ void PeakMemoryOfEachProcess(benchmark::State& state) {
 
 // Peak memory of whole z8_host processes against the bound of twice the decoded image's size as
 // three floats per pixel: HDR PNG, SDR PNG and gain-map JPEG of the 4000 x 3000 grid, and the
-// gain-map JPEG of the 6000 x 4000 4:2:2 HLG camera grid.
+// gain-map JPEG of the 6000 x 4000 4:2:2 HLG camera grid; the HDR PNGs' peaks also in bytes a
+// pixel, against the bound of 8.
 void PeakMemoryOfZ8HostPerMode(benchmark::State& state) {
   const std::string tools = Z8_HOST_TOOLS;
   const std::string tmp = Z8_BENCH_TMP;
   const std::string compute = Z8_COMPUTE_LIBRARY;
-  long hdr = 0, sdr = 0, gain = 0, camera = 0;
+  long hdr = 0, sdr = 0, gain = 0, camera = 0, cameraHdr = 0;
   for (auto _ : state) {
     hdr = peakKiB({tools + "/z8_host", benchGrid(), tmp + "/peak-hdr.png"});
     sdr = peakKiB({tools + "/z8_host", "--compute", compute, "--sdr", benchGrid(), tmp + "/peak-sdr.png"});
     gain = peakKiB({tools + "/z8_host", "--compute", compute, "--gainmap", benchGrid(), tmp + "/peak.jpg"});
     camera = peakKiB({tools + "/z8_host", "--compute", compute, "--gainmap", cameraGrid(), tmp + "/camera.jpg"});
+    cameraHdr = peakKiB({tools + "/z8_host", cameraGrid(), tmp + "/camera.png"});
   }
   const double grid = 4000.0 * 3000 * 12 / (1 << 20), cam = 6000.0 * 4000 * 12 / (1 << 20);
   state.counters["float_image_MiB"] = grid;
   state.counters["hdr_png_peak_MiB"] = double(hdr) / 1024;
+  state.counters["hdr_png_peak_bytes_per_pixel"] = double(hdr) * 1024 / (4000.0 * 3000);
+  state.counters["camera_hdr_png_peak_bytes_per_pixel"] = double(cameraHdr) * 1024 / (6000.0 * 4000);
   state.counters["sdr_png_peak_MiB"] = double(sdr) / 1024;
   state.counters["gainmap_peak_MiB"] = double(gain) / 1024;
   state.counters["gainmap_peak_per_float_image"] = double(gain) / 1024 / grid;

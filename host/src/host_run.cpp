@@ -71,6 +71,9 @@ class Run {
       header.shows = showsRendition(opt_.p3, isPq(stream), r.measuredPeak, r.white);
       return write(kind, header, r.sdr, &r.gainMap);
     }
+    // The conversion frees each decoder reply behind it: the samples and the picture are not held
+    // whole at once.
+    file.freeRepliesAsConverted();
     picture::RgbImage rgb = colour::convertToRgb(*file.planes, options);
     file.dropSamples();
     if (kind == OutputKind::hdrPng || kind == OutputKind::hdrAvif)

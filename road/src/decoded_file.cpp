@@ -48,6 +48,7 @@ struct FetchedStream {
 // Decoded tiles and the replies their planes point into.
 struct DecodedTiles {
   std::vector<std::vector<uint8_t>> replyBytes;
+  std::vector<size_t> replyTilesEnd;
   DecodeReply reply;
 };
 
@@ -78,7 +79,11 @@ class Road {
     if (!decoded.ok()) return decoded.failure();
     times_.decode = since(decodeStart);
     file.replyBytes = std::move(decoded.value().replyBytes);
+    file.replyTilesEnd = std::move(decoded.value().replyTilesEnd);
     file.reply = std::move(decoded.value().reply);
+    // The tiles' bitstreams are decoded: the packet stream is not needed any more.
+    std::vector<uint8_t>().swap(file.streamBytes);
+    for (TileBitstream& t : file.stream.tiles) t.bytes = {};
 
     const DecodedTile& first = file.reply.tiles.front();
     for (const auto& t : file.reply.tiles)
@@ -356,6 +361,7 @@ class Road {
       if (!part.ok()) return part.failure();
       reply.tiles.insert(reply.tiles.end(), part.value().tiles.begin(), part.value().tiles.end());
       firstRecord += parts[k].tiles.size();
+      decoded.replyTilesEnd.push_back(firstRecord);
     }
     return decoded;
   }
@@ -368,6 +374,14 @@ class Road {
 };
 
 }  // namespace
+
+void DecodedFile::freeRepliesAsConverted() {
+  planes->freeWhenPassed([this](uint32_t tileRows) {
+    const size_t tilesPassed = size_t(tileRows) * stream.cols;
+    for (size_t k = 0; k < replyBytes.size(); ++k)
+      if (replyTilesEnd[k] <= tilesPassed && replyBytes[k].capacity() != 0) std::vector<uint8_t>().swap(replyBytes[k]);
+  });
+}
 
 void DecodedFile::dropSamples() {
   planes.reset();

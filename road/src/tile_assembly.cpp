@@ -33,8 +33,21 @@ void TiledPlanes::lumaRow(uint32_t y, uint16_t* out) const {
 
 // Tiles are even-sized wherever a neighbour follows (both streams guarantee it), so a tile's
 // chroma starts at a whole chroma sample: half its luma offset.
+// Chroma rows per tile row.
+uint32_t TiledPlanes::chromaStep() const {
+  return rows_ == 1 ? chromaHeight : (chromaFormat == 1 ? tileHeight_ / 2 : tileHeight_);
+}
+
+void TiledPlanes::passed(uint32_t lumaRows, uint32_t chromaRows) const {
+  if (!free_) return;
+  const uint32_t step = chromaStep();
+  uint32_t rows = std::min(lumaRows / tileHeight_, step ? chromaRows / step : rows_);
+  if (lumaRows >= height && chromaRows >= chromaHeight) rows = rows_;
+  free_(std::min(rows, rows_));
+}
+
 void TiledPlanes::chromaRows(uint32_t cy, uint16_t* cb, uint16_t* cr) const {
-  const uint32_t step = rows_ == 1 ? chromaHeight : (chromaFormat == 1 ? tileHeight_ / 2 : tileHeight_);
+  const uint32_t step = chromaStep();
   const uint32_t row = cy / step, inTile = cy % step;
   for (uint32_t c = 0; c < cols_; ++c) {
     uint32_t x0 = c * (tileWidth_ / 2);

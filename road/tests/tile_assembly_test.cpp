@@ -66,5 +66,29 @@ TEST(TileAssembly, PlacesTilesRowByRowAndCropsTheLastColumnAndRow) {
   }
 }
 
+// A tile row may be freed once the conversion has passed both its luma rows and its chroma
+// rows; the whole picture passed frees every row, the cropped last one too.
+TEST(TileAssembly, TellsWhichTileRowsAConversionHasPassed) {
+  TileStream s;
+  s.width = 7, s.height = 5, s.cols = 2, s.rows = 2, s.tileWidth = 4, s.tileHeight = 4, s.chromaFormat = 1;
+  std::vector<FakeTile> storage;
+  std::vector<DecodedTile> tiles;
+  storage.reserve(4);
+  for (uint32_t i = 0; i < 4; ++i) storage.push_back(fakeTile(i, 4, 4, 2, 2));
+  for (auto& t : storage) tiles.push_back(t.view);
+  TiledPlanes planes(s, tiles);
+  planes.passed(5, 3);  // no one listens: nothing happens
+  std::vector<uint32_t> heard;
+  planes.freeWhenPassed([&](uint32_t rows) { heard.push_back(rows); });
+  struct Row {
+    uint32_t luma, chroma, tileRows;
+  } cases[] = {{3, 1, 0}, {4, 1, 0}, {4, 2, 1}, {5, 2, 1}, {5, 3, 2}};
+  for (const Row& c : cases) {
+    planes.passed(c.luma, c.chroma);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), c.tileRows) << c.luma << " luma rows, " << c.chroma << " chroma rows";
+  }
+}
+
 }  // namespace
 }  // namespace z8::road

@@ -20,6 +20,10 @@ class PlaneSource {
 
   virtual void lumaRow(uint32_t y, uint16_t* out) const = 0;
   virtual void chromaRows(uint32_t cy, uint16_t* cb, uint16_t* cr) const = 0;
+  // Told by a conversion as it goes down the picture: it reads no luma row above `lumaRows`
+  // and no chroma row above `chromaRows` again. A source may then free them; this one keeps
+  // them.
+  virtual void passed(uint32_t lumaRows, uint32_t chromaRows) const { (void)lumaRows, (void)chromaRows; }
 
  protected:
   void setSize(uint32_t w, uint32_t h, uint32_t format);

@@ -63,9 +63,10 @@ struct RoadLog {
 
 // Held by pointer: the planes read the decoder's replies in place.
 struct DecodedFile {
-  std::vector<uint8_t> streamBytes;  // the packet stream `stream` points into
+  std::vector<uint8_t> streamBytes;  // the packet stream, freed once decoded (the tiles' bytes then empty)
   TileStream stream;
   std::vector<std::vector<uint8_t>> replyBytes;
+  std::vector<size_t> replyTilesEnd;  // one past the last tile of each reply, in grid order
   DecodeReply reply;
   std::unique_ptr<TiledPlanes> planes;  // the decoded samples as one picture, before rotation
   colour::ConversionOptions signal;     // matrix, range, chroma siting and rotation of `planes`
@@ -76,6 +77,10 @@ struct DecodedFile {
   bool hdr() const { return stream.kind == StreamKind::hdr; }
   // Frees the samples; `stream` stays readable.
   void dropSamples();
+  // For a conversion that reads `planes` once, from the top: each reply is freed as soon as
+  // the conversion has passed its tiles, so that the samples and the converted picture are
+  // not held whole at once. `planes` cannot be read again.
+  void freeRepliesAsConverted();
 };
 
 // Runs preflight (or z8_sdr_pack) and z8_hevc_decode on `options.input`. What the programs said
