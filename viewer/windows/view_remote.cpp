@@ -4,7 +4,8 @@
 // (left, right, f, 1, i, f11, esc, plus, minus; sent, so the viewer has acted when it returns) and
 // prints the same; "wheel NOTCHES X Y" turns the wheel over a point of the picture; "drag DX DY"
 // drags the picture from its centre; "dblclick" double-clicks it; "size WIDTH HEIGHT" resizes
-// its window; each of these prints what "wait" prints. "close" sends WM_CLOSE.
+// its window; each of these prints what "wait" prints. "copy-status" selects the status line's
+// text, copies it and prints the clipboard. "close" sends WM_CLOSE.
 #include <windows.h>
 
 #include <cstdio>
@@ -128,6 +129,19 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(picture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + _wtoi(argv[2]), y + _wtoi(argv[3])));
     SendMessageW(picture, WM_LBUTTONUP, 0, MAKELPARAM(x + _wtoi(argv[2]), y + _wtoi(argv[3])));
     return report(frame);
+  }
+  if (argc == 2 && std::wcscmp(argv[1], L"copy-status") == 0) {
+    // Selects the status line's text and copies it, as a user does, then prints the clipboard.
+    HWND status = GetDlgItem(frame, 1);
+    SendMessageW(status, EM_SETSEL, 0, -1);
+    SendMessageW(status, WM_COPY, 0, 0);
+    if (!OpenClipboard(nullptr)) return 1;
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const wchar_t* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    std::printf("clipboard: %s\n", text ? utf8(text).c_str() : "");
+    if (text) GlobalUnlock(data);
+    CloseClipboard();
+    return text ? 0 : 1;
   }
   if (argc == 2 && std::wcscmp(argv[1], L"dblclick") == 0) {
     SendMessageW(picture, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(client.right / 2, client.bottom / 2));
