@@ -50,8 +50,12 @@ std::vector<Span> viewSpans(uint32_t from, uint32_t to, double scale, double off
   return out;
 }
 
+// The pane takes any half, but an infinity or a NaN poisons what the compositor blends with it:
+// the frame holds the largest finite halves instead, and black for what is no number at all.
+constexpr float kLargestHalf = 65504.0f;
+
 void putHalf(uint8_t* at, float value) {
-  const uint16_t h = toHalf(value);
+  const uint16_t h = toHalf(std::isnan(value) ? 0.0f : std::clamp(value, -kLargestHalf, kLargestHalf));
   at[0] = uint8_t(h);
   at[1] = uint8_t(h >> 8);
 }

@@ -134,6 +134,10 @@ std::optional<std::string_view> attribute(const Properties& properties, std::str
   return found->second;
 }
 
+// The format's fields are fractions of a 32-bit numerator and denominator (ISO 21496-1): none is
+// larger than the largest numerator.
+constexpr double kLargestField = 2147483647.0;
+
 // Reads one number of the gain map's XMP; `fallback` where the format gives a default.
 bool number(const Properties& xmp, std::string_view name, std::optional<double> fallback, double& out,
             std::string& why) {
@@ -150,6 +154,11 @@ bool number(const Properties& xmp, std::string_view name, std::optional<double> 
   auto [stop, error] = std::from_chars(text->data(), end, out);
   if (error != std::errc() || stop != end || !std::isfinite(out)) {
     why = "its gain map's XMP gives hdrgm:" + std::string(name) + " as \"" + std::string(*text) + "\", not a number";
+    return false;
+  }
+  if (std::fabs(out) > kLargestField) {
+    why = "its gain map's XMP gives hdrgm:" + std::string(name) + " as \"" + std::string(*text) +
+          "\", beyond what the format holds";
     return false;
   }
   return true;
@@ -206,6 +215,7 @@ Outcome<GainMap> readGainMap(std::span<const uint8_t> bytes) {
       !number(xmp, "HDRCapacityMax", std::nullopt, v.capacityMax, why))
     return refused(why);
   if (!(v.gamma > 0)) return refused("its gain map's gamma is not positive");
+  if (v.maxLog2 < v.minLog2) return refused("its gain map's GainMapMax is below its GainMapMin");
   Decoded d;
   if (!decode(bytes, d, why)) return refused("its gain map cannot be read: " + why);
   map.width = d.width;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "z8/view/light.h"
 
@@ -88,11 +89,36 @@ TEST(FrameComposition, HdrFrameIsHalfFloatRgbaOnOpaqueBlack) {
       EXPECT_EQ(halfAt(f, x, y, 3), 0x3C00);
     }
     const bool left = x < 2;
-    EXPECT_EQ(halfAt(f, x, 1, 0), left ? 0x3C00 : 0x7C00);  // 1e6 overflows to infinity
+    EXPECT_EQ(halfAt(f, x, 1, 0), left ? 0x3C00 : 0x7BFF);  // 1e6 held at the largest half
     EXPECT_EQ(halfAt(f, x, 1, 1), left ? 0xB800 : 0x0001);  // -0.5; the smallest subnormal
     EXPECT_EQ(halfAt(f, x, 2, 2), left ? 0x7BFF : 0x0000);  // the largest half
     EXPECT_EQ(halfAt(f, x, 2, 3), 0x3C00);
   }
+}
+
+size_t nonFiniteHalves(const HalfFrame& f) {
+  size_t n = 0;
+  for (size_t at = 0; at + 1 < f.bytes.size(); at += 2) n += (f.bytes[at + 1] & 0x7C) == 0x7C;
+  return n;
+}
+
+// Whatever the picture holds, the frame holds finite halves only: light beyond the half range is
+// held at the largest one, what is no number is black.
+TEST(FrameComposition, HdrFrameHoldsNoInfinityOrNan) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  LinearPicture picture{3,
+                        2,
+                        {inf, -inf, nan, 1e30f, -1e30f, 70000.0f, 1.0f, 2.0f, 3.0f,  //
+                         65504.0f, 0.0f, -1.0f, 0.5f, nan, inf, 0.25f, 0.125f, 4.0f}};
+  for (Size client : {Size{3, 2}, Size{800, 600}, Size{7, 3}}) {
+    const HalfFrame f = composeHdrFrame(picture, client);
+    EXPECT_EQ(nonFiniteHalves(f), 0u) << client.width << "x" << client.height;
+  }
+  const HalfFrame same = composeHdrFrame(picture, {3, 2});
+  EXPECT_EQ(halfAt(same, 0, 0, 0), 0x7BFF);
+  EXPECT_EQ(halfAt(same, 0, 0, 1), 0xFBFF);
+  EXPECT_EQ(halfAt(same, 0, 0, 2), 0x0000);
+  EXPECT_EQ(halfAt(same, 1, 0, 2), 0x7BFF);
 }
 
 TEST(FrameComposition, HalfFloatsRoundToNearestEven) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "z8/colour/display_p3_icc.h"
 #include "z8/encode/gain_map_jpeg.h"
+#include "z8/view/frame_composition.h"
 #include "z8/view/light.h"
 
 namespace z8::view {
@@ -83,6 +85,36 @@ TEST(UltraHdrJpeg, ReadsTheGainMapsValuesUnderAnotherPrefix) {
   ASSERT_TRUE(read.ok()) << read.failure().message;
   ASSERT_TRUE(read.value().gainMap);
   EXPECT_NEAR(read.value().gainMap->values.maxLog2, m.values.maxLog2, 1e-6);
+}
+
+// A large but finite boost (GainMapMax 16) gives light beyond the half range: the frame holds the
+// largest half there, never an infinity; a field beyond what the format holds is refused.
+TEST(UltraHdrJpeg, LargeGainMapValuesGiveFiniteFramesAndFieldsBeyondTheFormatAreRefused) {
+  picture::RgbImage sdr;
+  sdr.allocate(16, 8, 8);
+  std::fill(sdr.bytes.begin(), sdr.bytes.end(), uint8_t(255));
+  picture::GreyImage map{16, 8, {}};
+  map.bytes.assign(128, 255);
+  colour::GainMapValues values = colour::gainMapValuesFor(0.0f, 16.0f);
+  Outcome<encode::JpegFile> file = encode::encodeGainMapJpeg(sdr, map, values, nullptr);
+  ASSERT_TRUE(file.ok());
+  Outcome<JpegImage> read = readJpeg(file.value().bytes);
+  ASSERT_TRUE(read.ok()) << read.failure().message;
+  EXPECT_NEAR(read.value().gainMap->values.maxLog2, 16, 1e-6);
+  const HalfFrame frame = composeHdrFrame(hdrOf(read.value()), {800, 600});
+  size_t nonFinite = 0, largest = 0;
+  for (size_t at = 0; at + 1 < frame.bytes.size(); at += 2) {
+    nonFinite += (frame.bytes[at + 1] & 0x7C) == 0x7C;
+    largest += frame.bytes[at] == 0xFF && frame.bytes[at + 1] == 0x7B;
+  }
+  EXPECT_EQ(nonFinite, 0u);
+  EXPECT_GT(largest, 0u);
+  std::vector<uint8_t> huge = file.value().bytes;
+  replace(huge, "OffsetHDR=\"0.015625\"", "OffsetHDR=\"1.0e+308\"");
+  Outcome<JpegImage> refused = readJpeg(huge);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().message,
+            "its gain map's XMP gives hdrgm:OffsetHDR as \"1.0e+308\", beyond what the format holds");
 }
 
 TEST(UltraHdrJpeg, FullWeightLightIsTheFormatsEquationAtSdrWhite) {
