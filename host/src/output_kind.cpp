@@ -19,166 +19,89 @@ std::string fixed(double v, int decimals) {
   return text;
 }
 
-// Every kind so far encodes the whole picture at once: the rows are kept until finish().
-class WholePictureWriter : public OutputWriter {
- public:
-  explicit WholePictureWriter(OutputKind kind) : entry_(outputKind(kind)) {}
+// Said where the photo's XMP is not written: a reader would otherwise take it for lost.
+std::string leftOut(const OutputHeader& header) {
+  if (!header.metadata || header.metadata->xmpLeftOut.empty()) return {};
+  return "; the photo's XMP is left out: " + header.metadata->xmpLeftOut;
+}
 
-  Outcome<> open(const OutputHeader& header) override {
-    header_ = header;
-    return Passed{};
+encode::JpegMetadata jpegMetadata(const OutputHeader& header) {
+  if (!header.metadata) return {};
+  return {header.metadata->exif, header.metadata->xmp};
+}
+
+Outcome<std::string> placed(const std::string& error, std::string words) {
+  if (!error.empty()) return Failure{ExitStatus::outputFailed, error + "."};
+  return words;
+}
+
+Outcome<std::string> writePng(const OutputKindEntry& entry, const OutputHeader& header,
+                              const picture::RgbImage& picture, const picture::GreyImage*) {
+  encode::PngMetadata metadata;
+  if (const encode::ImageMetadata* m = header.metadata) {
+    metadata.exif = m->exif;
+    metadata.xmp = m->xmp;
+    // The mastering display describes the HDR signal, not a rendition of it.
+    if (entry.kind == OutputKind::hdrPng) metadata.masteringDisplay = m->masteringDisplay;
   }
+  metadata.lightLevel = header.lightLevel;
+  const encode::PngColour& c = header.colour;
+  std::string words = std::to_string(entry.bitDepth) + "-bit RGB, ";
+  if (c.cicpChunk)
+    words += "cICP " + std::to_string(c.primaries) + "/" + std::to_string(c.transfer) + "/" + std::to_string(c.matrix) +
+             "/" + std::to_string(c.fullRange) + ", ";
+  Outcome<> written =
+      encode::writePngAtomically(header.path, picture, header.colour, header.threads, header.compression, metadata);
+  if (!written.ok()) return written.failure();
+  return words + header.shows;
+}
 
-  Outcome<> rows(const OutputRows& rows) override {
-    const bool fits =
-        rows.picture && rows.picture->width == header_.width && rows.picture->height == header_.height &&
-        rows.picture->bitDepth == entry_.bitDepth && rows.first == next_ && rows.count <= header_.height - next_ &&
-        (!entry_.gainMap || (rows.gainMap && rows.gainMap->width > 0 && rows.gainMap->width <= header_.width &&
-                             rows.gainMap->height > 0 && rows.gainMap->height <= header_.height)) &&
-        (!picture_ || (picture_ == rows.picture && gainMap_ == rows.gainMap));
-    if (!fits)
-      return Failure{ExitStatus::internalError,
-                     std::string("internal error: rows out of order for the ") + entry_.name + " writer."};
-    picture_ = rows.picture;
-    gainMap_ = rows.gainMap;
-    next_ += rows.count;
-    return Passed{};
+Outcome<std::string> writeUltraHdrJpeg(const OutputKindEntry&, const OutputHeader& header,
+                                       const picture::RgbImage& picture, const picture::GreyImage* gainMap) {
+  Outcome<encode::JpegFile> file = encode::encodeGainMapJpeg(
+      picture, *gainMap, header.gainMapValues, header.icc, header.threads, jpegMetadata(header), header.gainMapQuality);
+  if (!file.ok()) return file.failure();
+  return placed(writeFileAtomically(header.path, file.value().bytes),
+                "Ultra HDR JPEG: " + header.shows + "; gain map log2 boost " + fixed(header.gainMapValues.minLog2, 3) +
+                    " to " + fixed(header.gainMapValues.maxLog2, 3));
+}
+
+Outcome<std::string> writePlainJpeg(const OutputKindEntry&, const OutputHeader& header,
+                                    const picture::RgbImage& picture, const picture::GreyImage*) {
+  Outcome<encode::JpegFile> file = encode::encodeSdrJpeg(picture, header.icc, header.threads, jpegMetadata(header));
+  if (!file.ok()) return file.failure();
+  return placed(writeFileAtomically(header.path, file.value().bytes), "JPEG without gain map: " + header.shows);
+}
+
+Outcome<std::string> writeAvif(const OutputKindEntry& entry, const OutputHeader& header,
+                               const picture::RgbImage& picture, const picture::GreyImage*) {
+  encode::AvifMetadata metadata;
+  if (const encode::ImageMetadata* m = header.metadata) {
+    metadata.exif = m->exif, metadata.xmp = m->xmp;
+    // The mastering display describes the HDR signal, as in the HDR PNG.
+    if (entry.kind == OutputKind::hdrAvif) metadata.masteringDisplay = m->masteringDisplay;
   }
-
-  Outcome<std::string> finish() override {
-    if (!picture_ || next_ != header_.height)
-      return Failure{ExitStatus::internalError,
-                     std::string("internal error: the ") + entry_.name + " writer was finished before its last row."};
-    if (Outcome<> written = write(); !written.ok()) return written.failure();
-    return "wrote " + header_.path + " (" + std::to_string(header_.width) + "x" + std::to_string(header_.height) +
-           ", " + format() + leftOut() + ")";
-  }
-
- protected:
-  // Said where the photo's XMP is not written: a reader would otherwise take it for lost.
-  std::string leftOut() const {
-    if (!header_.metadata || header_.metadata->xmpLeftOut.empty()) return {};
-    return "; the photo's XMP is left out: " + header_.metadata->xmpLeftOut;
-  }
-  virtual Outcome<> write() = 0;
-  // The report line's words between the size and the closing parenthesis.
-  virtual std::string format() const = 0;
-
-  encode::JpegMetadata jpegMetadata() const {
-    if (!header_.metadata) return {};
-    return {header_.metadata->exif, header_.metadata->xmp};
-  }
-
-  static Outcome<> placed(const std::string& error) {
-    if (error.empty()) return Passed{};
-    return Failure{ExitStatus::outputFailed, error + "."};
-  }
-
-  const OutputKindEntry& entry_;
-  OutputHeader header_;
-  const picture::RgbImage* picture_ = nullptr;
-  const picture::GreyImage* gainMap_ = nullptr;
-  uint32_t next_ = 0;
-};
-
-class PngWriter final : public WholePictureWriter {
- public:
-  using WholePictureWriter::WholePictureWriter;
-
- private:
-  Outcome<> write() override {
-    encode::PngMetadata metadata;
-    if (const encode::ImageMetadata* m = header_.metadata) {
-      metadata.exif = m->exif;
-      metadata.xmp = m->xmp;
-      // The mastering display describes the HDR signal, not a rendition of it.
-      if (entry_.kind == OutputKind::hdrPng) metadata.masteringDisplay = m->masteringDisplay;
-    }
-    metadata.lightLevel = header_.lightLevel;
-    return encode::writePngAtomically(header_.path, *picture_, header_.colour, header_.threads, header_.compression,
-                                      metadata);
-  }
-  std::string format() const override {
-    const encode::PngColour& c = header_.colour;
-    if (!c.cicpChunk) return std::to_string(entry_.bitDepth) + "-bit RGB, " + header_.shows;
-    return std::to_string(entry_.bitDepth) + "-bit RGB, cICP " + std::to_string(c.primaries) + "/" +
-           std::to_string(c.transfer) + "/" + std::to_string(c.matrix) + "/" + std::to_string(c.fullRange) + ", " +
-           header_.shows;
-  }
-};
-
-class UltraHdrJpegWriter final : public WholePictureWriter {
- public:
-  UltraHdrJpegWriter() : WholePictureWriter(OutputKind::ultraHdrJpeg) {}
-
- private:
-  Outcome<> write() override {
-    Outcome<encode::JpegFile> file = encode::encodeGainMapJpeg(*picture_, *gainMap_, header_.gainMapValues, header_.icc,
-                                                               header_.threads, jpegMetadata(), header_.gainMapQuality);
-    if (!file.ok()) return file.failure();
-    return placed(writeFileAtomically(header_.path, file.value().bytes));
-  }
-  std::string format() const override {
-    return "Ultra HDR JPEG: " + header_.shows + "; gain map log2 boost " + fixed(header_.gainMapValues.minLog2, 3) +
-           " to " + fixed(header_.gainMapValues.maxLog2, 3);
-  }
-};
-
-class PlainJpegWriter final : public WholePictureWriter {
- public:
-  PlainJpegWriter() : WholePictureWriter(OutputKind::plainJpeg) {}
-
- private:
-  Outcome<> write() override {
-    Outcome<encode::JpegFile> file = encode::encodeSdrJpeg(*picture_, header_.icc, header_.threads, jpegMetadata());
-    if (!file.ok()) return file.failure();
-    return placed(writeFileAtomically(header_.path, file.value().bytes));
-  }
-  std::string format() const override { return "JPEG without gain map: " + header_.shows; }
-};
-
-class AvifWriter final : public WholePictureWriter {
- public:
-  using WholePictureWriter::WholePictureWriter;
-
- private:
-  Outcome<> write() override {
-    encode::AvifMetadata metadata;
-    if (const encode::ImageMetadata* m = header_.metadata) {
-      metadata.exif = m->exif, metadata.xmp = m->xmp;
-      // The mastering display describes the HDR signal, as in the HDR PNG.
-      if (entry_.kind == OutputKind::hdrAvif) metadata.masteringDisplay = m->masteringDisplay;
-    }
-    metadata.lightLevel = header_.lightLevel;
-    const encode::PngColour& c = header_.colour;
-    // The samples are coded as Y'CbCr of the picture's own primaries (BT.2020 or BT.709).
-    const encode::AvifColour colour{c.primaries, c.transfer,
-                                    uint8_t(c.primaries == hif::cicp::kPrimariesBt2020 ? 9 : 1)};
-    Outcome<std::vector<uint8_t>> file = encode::encodeAvif(*picture_, colour, header_.threads, metadata);
-    if (!file.ok()) return file.failure();
-    return placed(writeFileAtomically(header_.path, file.value()));
-  }
-  std::string format() const override {
-    const encode::PngColour& c = header_.colour;
-    return std::string(entry_.bitDepth == 16 ? "10" : "8") + "-bit 4:4:4 AVIF, CICP " + std::to_string(c.primaries) +
-           "/" + std::to_string(c.transfer) + "/" + (c.primaries == hif::cicp::kPrimariesBt2020 ? "9" : "1") + ", " +
-           header_.shows;
-  }
-};
-
-template <class Writer, OutputKind... kind>
-std::unique_ptr<OutputWriter> make() {
-  return std::make_unique<Writer>(kind...);
+  metadata.lightLevel = header.lightLevel;
+  const encode::PngColour& c = header.colour;
+  // The samples are coded as Y'CbCr of the picture's own primaries (BT.2020 or BT.709).
+  const bool bt2020 = c.primaries == hif::cicp::kPrimariesBt2020;
+  const encode::AvifColour colour{c.primaries, c.transfer,
+                                  uint8_t(bt2020 ? hif::cicp::kMatrixBt2020 : hif::cicp::kMatrixBt709)};
+  Outcome<std::vector<uint8_t>> file = encode::encodeAvif(picture, colour, header.threads, metadata);
+  if (!file.ok()) return file.failure();
+  return placed(writeFileAtomically(header.path, file.value()),
+                std::string(entry.bitDepth == 16 ? "10" : "8") + "-bit 4:4:4 AVIF, CICP " +
+                    std::to_string(c.primaries) + "/" + std::to_string(c.transfer) + "/" + (bt2020 ? "9" : "1") + ", " +
+                    header.shows);
 }
 
 constexpr OutputKindEntry kKinds[] = {
-    {OutputKind::hdrPng, "HDR PNG", ".png", 16, false, &StageTimes::pngWrite, make<PngWriter, OutputKind::hdrPng>},
-    {OutputKind::sdrPng, "SDR PNG", ".png", 8, false, &StageTimes::pngWrite, make<PngWriter, OutputKind::sdrPng>},
-    {OutputKind::ultraHdrJpeg, "Ultra HDR JPEG", ".jpg", 8, true, &StageTimes::jpegWrite, make<UltraHdrJpegWriter>},
-    {OutputKind::plainJpeg, "JPEG", ".jpg", 8, false, &StageTimes::jpegWrite, make<PlainJpegWriter>},
-    {OutputKind::hdrAvif, "HDR AVIF", ".avif", 16, false, &StageTimes::avifWrite,
-     make<AvifWriter, OutputKind::hdrAvif>},
-    {OutputKind::sdrAvif, "SDR AVIF", ".avif", 8, false, &StageTimes::avifWrite, make<AvifWriter, OutputKind::sdrAvif>},
+    {OutputKind::hdrPng, "HDR PNG", ".png", 16, false, &StageTimes::pngWrite, writePng},
+    {OutputKind::sdrPng, "SDR PNG", ".png", 8, false, &StageTimes::pngWrite, writePng},
+    {OutputKind::ultraHdrJpeg, "Ultra HDR JPEG", ".jpg", 8, true, &StageTimes::jpegWrite, writeUltraHdrJpeg},
+    {OutputKind::plainJpeg, "JPEG", ".jpg", 8, false, &StageTimes::jpegWrite, writePlainJpeg},
+    {OutputKind::hdrAvif, "HDR AVIF", ".avif", 16, false, &StageTimes::avifWrite, writeAvif},
+    {OutputKind::sdrAvif, "SDR AVIF", ".avif", 8, false, &StageTimes::avifWrite, writeAvif},
 };
 
 }  // namespace
@@ -266,10 +189,18 @@ std::string showsRendition(bool p3, bool pq, float measuredPeak, float white) {
 
 Outcome<std::string> writeOutput(OutputKind kind, const OutputHeader& header, const picture::RgbImage& picture,
                                  const picture::GreyImage* gainMap) {
-  std::unique_ptr<OutputWriter> writer = outputKind(kind).makeWriter();
-  if (Outcome<> opened = writer->open(header); !opened.ok()) return opened.failure();
-  if (Outcome<> given = writer->rows({&picture, gainMap, 0, header.height}); !given.ok()) return given.failure();
-  return writer->finish();
+  const OutputKindEntry& entry = outputKind(kind);
+  const bool fits = picture.width == header.width && picture.height == header.height &&
+                    picture.bitDepth == entry.bitDepth &&
+                    (!entry.gainMap || (gainMap && gainMap->width > 0 && gainMap->width <= header.width &&
+                                        gainMap->height > 0 && gainMap->height <= header.height));
+  if (!fits)
+    return Failure{ExitStatus::internalError,
+                   std::string("internal error: a picture the ") + entry.name + " writer does not take."};
+  Outcome<std::string> words = entry.write(entry, header, picture, gainMap);
+  if (!words.ok()) return words.failure();
+  return "wrote " + header.path + " (" + std::to_string(header.width) + "x" + std::to_string(header.height) + ", " +
+         words.value() + leftOut(header) + ")";
 }
 
 }  // namespace z8::host

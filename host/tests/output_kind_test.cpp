@@ -141,36 +141,39 @@ TEST(OutputKind, EachKindWritesItsFileAndItsReportLine) {
   fs::remove_all(dir);
 }
 
-// A writer holds its caller to the interface: rows in order and all of them before finishing,
-// with nothing written otherwise.
-TEST(OutputKind, AWriterRefusesRowsOutOfOrderOrMissing) {
+// A picture that is not what the header and the kind say is the host's own mistake: refused
+// as an internal error, with nothing written.
+TEST(OutputKind, RefusesAPictureTheHeaderOrTheKindDoesNotDescribe) {
   const fs::path dir = scratchDir();
-  picture::RgbImage img = picture(4, 4, 16);
-  OutputHeader header;
-  header.path = (dir / "out.png").string();
-  header.width = 4, header.height = 4;
-  for (int order = 0; order < 3; ++order) {
-    std::unique_ptr<OutputWriter> writer = outputKind(OutputKind::hdrPng).makeWriter();
-    ASSERT_TRUE(writer->open(header).ok());
-    Outcome<> first = writer->rows({&img, nullptr, 0, 2});
-    ASSERT_TRUE(first.ok());
-    if (order == 0) {
-      Outcome<> skipped = writer->rows({&img, nullptr, 3, 1});
-      ASSERT_FALSE(skipped.ok());
-      EXPECT_EQ(skipped.failure().status, ExitStatus::internalError);
-    } else if (order == 1) {
-      Outcome<> tooMany = writer->rows({&img, nullptr, 2, 3});
-      EXPECT_FALSE(tooMany.ok());
-    }
-    Outcome<std::string> early = writer->finish();
-    ASSERT_FALSE(early.ok());
-    EXPECT_EQ(early.failure().status, ExitStatus::internalError);
-    if (order == 2) {
-      Outcome<> rest = writer->rows({&img, nullptr, 2, 2});
-      ASSERT_TRUE(rest.ok());
-      EXPECT_TRUE(writer->finish().ok());
-    }
+  const picture::RgbImage deep = picture(4, 4, 16), shallow = picture(4, 4, 8);
+  picture::GreyImage map;
+  map.width = map.height = 2;
+  map.bytes.resize(4);
+  struct Row {
+    const char* label;
+    OutputKind kind;
+    const picture::RgbImage* picture;
+    uint32_t width, height;
+    const picture::GreyImage* gainMap;
+  };
+  const Row rows[] = {
+      {"a size other than the header's", OutputKind::hdrPng, &deep, 4, 3, nullptr},
+      {"8-bit samples for the HDR PNG", OutputKind::hdrPng, &shallow, 4, 4, nullptr},
+      {"16-bit samples for a JPEG", OutputKind::plainJpeg, &deep, 4, 4, nullptr},
+      {"an Ultra HDR JPEG without its gain map", OutputKind::ultraHdrJpeg, &shallow, 4, 4, nullptr},
+  };
+  for (const Row& row : rows) {
+    OutputHeader header;
+    header.path = (dir / "out").string();
+    header.width = row.width, header.height = row.height;
+    Outcome<std::string> written = writeOutput(row.kind, header, *row.picture, row.gainMap);
+    ASSERT_FALSE(written.ok()) << row.label;
+    EXPECT_EQ(written.failure().status, ExitStatus::internalError) << row.label;
   }
+  OutputHeader header;
+  header.path = (dir / "out").string();
+  header.width = header.height = 4;
+  EXPECT_TRUE(writeOutput(OutputKind::ultraHdrJpeg, header, shallow, &map).ok());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
   fs::remove_all(dir);
 }

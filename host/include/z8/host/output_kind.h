@@ -1,6 +1,7 @@
-// The kinds of file z8_host writes, each through one writer interface: told the picture's
-// header, given its rows top to bottom, then finished, which puts the whole file in place
-// atomically. A new format joins in the table of output_kind.cpp and nowhere else.
+// The kinds of file z8_host writes, each a row of one table with the function that writes the
+// whole picture into place atomically. A new format joins in the table of output_kind.cpp and
+// nowhere else. Every writer takes the whole picture; a streaming writer would add its own row
+// protocol when one exists.
 #pragma once
 
 #include <cstdint>
@@ -45,24 +46,6 @@ struct OutputHeader {
   std::optional<colour::ContentLightLevel> lightLevel;        // HDR PNG: cLLI
 };
 
-// The rows a writer is given: the picture's, and the gain map's for Ultra HDR, each as large as
-// the header says. They stay valid until the writer is finished.
-struct OutputRows {
-  const picture::RgbImage* picture = nullptr;
-  const picture::GreyImage* gainMap = nullptr;
-  uint32_t first = 0, count = 0;
-};
-
-class OutputWriter {
- public:
-  virtual ~OutputWriter() = default;
-  virtual Outcome<> open(const OutputHeader& header) = 0;
-  // Rows in order, each once, until the picture's height is reached.
-  virtual Outcome<> rows(const OutputRows& rows) = 0;
-  // Writes the file into place; answers the report line ("wrote PATH (...)").
-  virtual Outcome<std::string> finish() = 0;
-};
-
 struct OutputKindEntry {
   OutputKind kind;
   const char* name;               // for messages
@@ -70,7 +53,9 @@ struct OutputKindEntry {
   unsigned bitDepth;              // of the picture's samples
   bool gainMap;                   // needs the gain map's rows
   double StageTimes::*writeTime;  // where the time of writing is counted
-  std::unique_ptr<OutputWriter> (*makeWriter)();
+  // Writes the whole file into place; answers the report line's words after the size.
+  Outcome<std::string> (*write)(const OutputKindEntry& entry, const OutputHeader& header,
+                                const picture::RgbImage& picture, const picture::GreyImage* gainMap);
 };
 
 std::span<const OutputKindEntry> outputKinds();
