@@ -178,7 +178,8 @@ const Method kMethods[] = {
     {"fast: filter per row, Huffman only", kPngFast},
     {"filter per row, libdeflate 1", {true, 1, 1}},
     {"filter per row, libdeflate 4", {true, 4, 4}},
-    {"filter per row, libdeflate 6 and 7 (standard)", kPngStandard},
+    {"filter per row, libdeflate 6 (standard)", kPngStandard},
+    {"filter per row, libdeflate 6, 8-bit rows 7", {true, 6, 7}},
     {"filter per row, libdeflate 9", {true, 9, 9}},
 };
 

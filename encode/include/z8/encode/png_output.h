@@ -45,12 +45,13 @@ struct PngCompression {
   // libdeflate's level, 1 to 12, for 16-bit strips that are not close to random; 0: Huffman
   // codes only, without back-references, either depth.
   int deflateLevel = 6;
-  // The level for 8-bit strips, whose searches cost less for what they find.
-  int eightBitLevel = 7;
+  // The level for 8-bit strips. Level 7 is 2 % smaller on the benchmark's SDR renditions but
+  // 40 % slower, slower than zlib's two codings were.
+  int eightBitLevel = 6;
 };
-// libdeflate's levels 6 and 7: on the benchmark's pictures 1.5 to 3 times faster than zlib's
-// level 6 (16-bit rows) and its run-length and level 4 coding twice (8-bit rows), within 1 %
-// of their size on 16-bit rows and up to 5 % smaller on 8-bit ones.
+// libdeflate's level 6: on the benchmark's pictures 1.3 to 3 times faster than zlib's level 6
+// (16-bit rows) and its run-length and level 4 coding twice (8-bit rows), within 1 % of their
+// size on 16-bit rows, 2 % larger to 5 % smaller on 8-bit ones.
 inline constexpr PngCompression kPngStandard{};
 // A filter per row and Huffman codes only: several times faster, and larger.
 inline constexpr PngCompression kPngFast{true, 0};
