@@ -25,6 +25,7 @@
 #include "z8/host/host_run.h"
 #include "z8/host/output_kind.h"
 #include "z8/host/report_text.h"
+#include "z8/base/child_process.h"
 #include "z8/wire/worker_answer.h"
 
 namespace {
@@ -158,6 +159,8 @@ int z8::host::hostMain(int argc, char** argv) {
   const bool jobsInRange = !line.jobs || parseJobs(*line.jobs, jobs);
   const bool usable = line.usable && jobsInRange;
   const bool sdr = line.sdr, gainMap = line.gainMap, worker = line.worker;
+  // A worker killed by its parent cannot end its programs: they share its group, which the parent ends.
+  if (worker) z8::childrenJoinOwnGroup();
   options.p3 = line.p3;
   options.fastPng = line.fast;
   options.toolsDir = line.tools.value_or(home);

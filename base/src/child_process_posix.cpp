@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,19 @@
 extern char** environ;
 
 namespace z8 {
+namespace {
+
+std::atomic<bool> sharedGroup{false};
+
+}  // namespace
+
+void childrenJoinOwnGroup() { sharedGroup = true; }
+
+namespace detail {
+
+pid_t killTargetOf(pid_t child) { return sharedGroup ? child : -child; }
+
+}  // namespace detail
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
@@ -115,7 +129,7 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setpgroup(&attributes, sharedGroup ? ::getpgrp() : 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   int rc = detail::startRegisteredChild(
@@ -154,7 +168,7 @@ class RunningChild {
         break;
       }
       if (leaderEnded()) {
-        ::kill(-pid_, SIGKILL);
+        ::kill(detail::killTargetOf(pid_), SIGKILL);
         drain();
         break;
       }
@@ -176,7 +190,7 @@ class RunningChild {
       ::usleep(2000);
     }
     if (result_.timedOut) awaitGrace();
-    ::kill(-pid_, SIGKILL);
+    ::kill(detail::killTargetOf(pid_), SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     detail::forgetChild(pid_);
@@ -248,7 +262,7 @@ class RunningChild {
     if (r > 0) {
       if (result_.out.size() + size_t(r) > output_.cap) {
         result_.outputOverflow = true;
-        ::kill(-pid_, SIGKILL);
+        ::kill(detail::killTargetOf(pid_), SIGKILL);
         closeFd(pipes_.out.read);
         closeFd(pipes_.in.write);
       } else {
@@ -273,7 +287,7 @@ class RunningChild {
 
   void endOverdue() {
     result_.timedOut = true;
-    ::kill(-pid_, output_.graceSeconds > 0 ? SIGTERM : SIGKILL);
+    ::kill(detail::killTargetOf(pid_), output_.graceSeconds > 0 ? SIGTERM : SIGKILL);
     pipes_.closeOurEnds();
   }
 

@@ -22,6 +22,8 @@
 #include "z8/base/windows_system.h"
 
 namespace z8 {
+
+void childrenJoinOwnGroup() {}
 namespace {
 
 constexpr DWORD kChunk = 256 * 1024;

@@ -15,4 +15,8 @@ int startRegisteredChild(const std::function<int(pid_t&)>& spawn, double graceSe
 // After the child was reaped.
 void forgetChild(pid_t pid);
 
+// What kill() takes to end a child and what it started: its own group, or the child alone where
+// children join the caller's group (childrenJoinOwnGroup).
+pid_t killTargetOf(pid_t child);
+
 }  // namespace z8::detail

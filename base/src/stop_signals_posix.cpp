@@ -69,14 +69,14 @@ const char* signalName(int signal) {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     s.stopping = true;
     for (const auto& [pid, seconds] : children()) {
-      ::kill(-pid, seconds > 0 ? SIGTERM : SIGKILL);
+      ::kill(detail::killTargetOf(pid), seconds > 0 ? SIGTERM : SIGKILL);
       grace = std::max(grace, std::min(seconds, kLongestGraceSeconds));
     }
   }
   awaitChildren(grace);
   {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
-    for (const auto& entry : children()) ::kill(-entry.first, SIGKILL);
+    for (const auto& entry : children()) ::kill(detail::killTargetOf(entry.first), SIGKILL);
   }
   // A killed child may still be finishing a call that makes a file: its clean-up comes after.
   awaitChildren(2);

@@ -150,5 +150,29 @@ TEST(StopProcess, EndsEveryChildRemovesEveryTemporaryFileAndSaysSo) {
   }
 }
 
+// A worker killed outside z8_host's hands (by the system, say) cannot end its programs: they
+// share its process group, which the parent ends as it reaps the worker.
+TEST(StopProcess, AKilledWorkersHungProgramEndsWithIt) {
+  const fs::path dir = scratch("killed-worker");
+  const fs::path tools = toolsWith(dir / "tools", {"z8_sdr_pack", "z8_hevc_decode"});
+  const fs::path pids = dir / "pids", mark = dir / "mark";
+  writeScript(tools / "preflight",
+              "echo $$ $PPID >> " + pids.string() + "; touch " + mark.string() + "; exec sleep 60");
+  const fs::path in = dir / "in", out = dir / "out";
+  fs::create_directories(in);
+  fs::copy_file(sample("hdr-pq-grid"), in / "a.heic");
+  Launched host({"--tools", tools.string(), "--jobs", "1", in.string(), out.string()}, {}, dir);
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(appears(mark, 60s));
+  std::istringstream started(contents(pids));
+  int program = 0, worker = 0;
+  ASSERT_TRUE(started >> program >> worker);
+  ::kill(worker, SIGKILL);
+  const int status = host.await(30s);
+  ASSERT_NE(status, -1) << "z8_host did not end";
+  EXPECT_EQ(host.out(), "failed a.heic: its worker was ended by signal 9\n1 file: 0 converted, 0 refused, 1 failed\n");
+  EXPECT_TRUE(t::processEndsSoon(program)) << "the worker's preflight " << program << " still runs";
+}
+
 }  // namespace
 }  // namespace z8::testing

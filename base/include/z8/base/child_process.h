@@ -41,6 +41,12 @@ struct ChildResult {
   std::string err;  // standard error, up to its cap
 };
 
+// For a folder's worker, before it starts any child: the children it starts join its own process
+// group instead of one each, so that its parent, which ends the worker's group, ends them with it
+// even when the worker is killed and cannot end them itself; the worker then ends each child
+// alone. (On Windows a worker's children are in jobs inside its own already.)
+void childrenJoinOwnGroup();
+
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,
                      const ChildOutput& output);
 
