@@ -288,9 +288,10 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
   const size_t chunkCapacity = 14 + StripCoder::bound(compression, size_t(rowsPerStrip) * filteredRow);
   const unsigned helpers = std::max(1u, std::min(threads, strips));
   // Workers stay at most this many strips ahead of the writing, so that a slow disk (or a
-  // descheduled writer) does not pile up coded strips in memory. Not when the work is done
-  // before any writing, on this thread alone.
-  const uint32_t ahead = helpers + 1;
+  // descheduled writer) does not pile up coded strips in memory: 16 MiB at most on 8 threads.
+  // One strip ahead per worker stalled them on a loaded machine (the grid's PNG 10 % slower as
+  // a whole process). Not when the work is done before any writing, on this thread alone.
+  const uint32_t ahead = 4 * helpers;
   uint32_t writtenStrips = 0;
   bool aheadOfWriting = true;
 
