@@ -66,6 +66,18 @@ void removeTemporaries(const std::string& outputPath) {
 // outside ASCII too (É.png and é.png); the same keys on every platform, so the names are too.
 std::u32string folded(const std::string& name) { return caseKey(name); }
 
+// The longest name a file system takes: 255 bytes on Linux, 255 UTF-16 units on Windows (never
+// more than the bytes of the same name in UTF-8).
+constexpr size_t kLongestName = 255;
+
+// `base` shortened, at a character's start, so that `room` more bytes still make a name that fits.
+std::string fittingName(const std::string& base, size_t room) {
+  if (base.size() + room <= kLongestName) return base;
+  size_t end = kLongestName > room ? kLongestName - room : 0;
+  while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+  return base.substr(0, end);
+}
+
 // No two inputs may share an output, also where case alone tells their names apart: the first
 // in name order keeps the name, and each later one becomes NAME~2, NAME~3, ... (the first of
 // these that no other file takes), which its report line gives with the file that kept it.
@@ -79,7 +91,8 @@ void keepOutputsApart(std::vector<FolderFile>& files, const std::string& ext) {
     f.outputTakenBy = files[owner[folded(f.output)]].input;
     const std::string base = f.output.substr(0, f.output.size() - ext.size());
     for (unsigned n = 2;; ++n) {
-      std::string candidate = base + "~" + std::to_string(n) + ext;
+      const std::string mark = "~" + std::to_string(n) + ext;
+      std::string candidate = fittingName(base, mark.size()) + mark;
       if (owner.emplace(folded(candidate), i).second) {
         f.wantedOutput = f.output;
         f.output = candidate;
@@ -152,7 +165,7 @@ Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, Output
   for (const auto& f : files) ++stems[utf8Of(pathFromUtf8(f.input).stem())];
   for (auto& f : files) {
     std::string stem = utf8Of(pathFromUtf8(f.input).stem());
-    f.output = (stems[stem] > 1 ? f.input : stem) + ext;
+    f.output = fittingName(stems[stem] > 1 ? f.input : stem, ext.size()) + ext;
   }
   keepOutputsApart(files, ext);
   return files;

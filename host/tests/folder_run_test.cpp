@@ -154,6 +154,21 @@ TEST(FolderRun, KeepsOutputsApartWhoseNamesDifferOnlyByCaseOutsideAscii) {
             "4 files: 4 converted, 0 refused, 0 failed\n");
 }
 
+// Outputs named after whole names (their stems coincide) or renamed with ~N give up the end of
+// the name, at a character's start, where it would be too long: "File name too long" failed them.
+TEST(FolderRun, ShortensOutputNamesThatWouldBeTooLong) {
+  const std::string stem = std::string(247, 'x') + "\xC3\xA9";  // 249 bytes, ending in a two-byte character
+  ScriptedFolder folder("z8_collide_long", {stem + ".heic", stem + ".heif", stem + ".hif"},
+                        "printf 'Z8WORKER1 status=0\\n'");
+  auto files = folderFiles(folder.options.inputDir, OutputMode::hdrPng);
+  ASSERT_TRUE(files.ok()) << files.failure().message;
+  std::vector<std::string> outputs;
+  for (const auto& f : files.value()) outputs.push_back(f.output);
+  EXPECT_EQ(outputs, (std::vector<std::string>{stem + ".h.png", stem + "~2.png", stem + "~3.png"}));
+  const std::string run = folder.run();
+  EXPECT_NE(run.find("3 files: 3 converted, 0 refused, 0 failed\n"), std::string::npos) << run;
+}
+
 // A name with a line feed or bytes that are not UTF-8 still gives one line of text per file.
 TEST(FolderRun, KeepsEachFilesLineOneLineOfText) {
   ScriptedFolder folder("z8_names", {"new\nline.heic", "\xff.heic"},
