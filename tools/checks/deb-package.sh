@@ -14,6 +14,10 @@ rm -f build/release/z8_*.deb
 (cd build/release && cpack -G DEB >/dev/null)
 deb=$(ls build/release/z8_*_amd64.deb)
 say "$(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
+# Its copyright file, in Debian's machine-readable format.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/z8/copyright) || fail "no /usr/share/doc/z8/copyright"
+[ "${copyright%%$'\n'*}" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "/usr/share/doc/z8/copyright is not in Debian's format"
 
 cache=$PWD/build/fresh-debian
 pristine=$cache/minbase.tgz
