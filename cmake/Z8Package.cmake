@@ -5,7 +5,7 @@
 # .deb whose dependencies are the Debian libraries its files link, with its copyright file.
 if(WIN32)
   # The versions and sources of what the programs link statically, as the build scripts fetch them.
-  file(STRINGS ${PROJECT_SOURCE_DIR}/tools/build-ffmpeg ffmpeg_lines REGEX "^(version|debian_version|dsc_sha256)=")
+  file(STRINGS ${PROJECT_SOURCE_DIR}/tools/build-ffmpeg ffmpeg_lines REGEX "^(version|debian_version|dsc_sha256|dav1d_debian_version|dav1d_dsc_sha256)=")
   foreach(line IN LISTS ffmpeg_lines)
     string(REGEX REPLACE "^([a-z0-9_]+)=([^ ]+).*" "\\1;\\2" pair "${line}")
     list(GET pair 0 key)
@@ -16,6 +16,9 @@ if(WIN32)
   set(Z8_NOTICE_FFMPEG_DEBIAN ${ffmpeg_debian_version})
   string(REPLACE ":" "%3A" Z8_NOTICE_FFMPEG_DEBIAN_URL ${ffmpeg_debian_version})
   set(Z8_NOTICE_FFMPEG_DSC ${ffmpeg_dsc_sha256})
+  set(Z8_NOTICE_DAV1D_DEBIAN ${ffmpeg_dav1d_debian_version})
+  string(REGEX REPLACE "-[^-]+$" "" Z8_NOTICE_DAV1D_VERSION ${ffmpeg_dav1d_debian_version})
+  set(Z8_NOTICE_DAV1D_DSC ${ffmpeg_dav1d_dsc_sha256})
   file(STRINGS ${PROJECT_SOURCE_DIR}/tools/build-windows-libs lib_lines REGEX "^  \"[a-z0-9.-]+ [^ ]+ [0-9a-f]+\"$")
   set(Z8_NOTICE_DEBIAN_LIBS "")
   foreach(line IN LISTS lib_lines)
@@ -52,7 +55,7 @@ if(WIN32)
   z8_windows_text(${PROJECT_SOURCE_DIR}/LICENSE ${texts}/LICENSE.txt)
   z8_windows_text(${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt.in ${texts}/THIRD-PARTY-NOTICES.txt
     ${licenses}/ffmpeg-LGPL-2.1.txt ${licenses}/libpng.txt ${licenses}/zlib.txt ${licenses}/libjpeg-turbo.txt
-    ${licenses}/libdeflate.txt ${licenses}/mingw-w64-runtime.txt)
+    ${licenses}/libdeflate.txt ${licenses}/expat.txt ${licenses}/dav1d.txt ${licenses}/mingw-w64-runtime.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
     ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt.in ${PROJECT_SOURCE_DIR}/tools/build-ffmpeg
@@ -63,7 +66,7 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT Development)
   # The installer: cmake --build --preset windows --target msi (packaging/windows/make-msi).
   set(msi_depends "")
-  foreach(target preflight z8_sdr_pack z8_hevc_decode z8_host z8_view z8_hdr_compute z8_hdr_pane)
+  foreach(target preflight z8_sdr_pack z8_hevc_decode z8_picture_decode z8_host z8_view z8_hdr_compute z8_hdr_pane)
     if(TARGET ${target})
       list(APPEND msi_depends ${target})
     endif()

@@ -63,7 +63,7 @@ cp samples/hdr-pq-grid.heic "$msi_dir/sample.heic"
     [ "$installdir" = "$folder" ] || fail "installed into '$installdir', not '$folder'"
     unix_dir=$(wine_run winepath -u "$installdir" | tr -d '\r')
     for f in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt bin/z8_view.exe bin/z8_host.exe bin/preflight.exe \
-             bin/z8_sdr_pack.exe bin/z8_hevc_decode.exe bin/z8_hdr_compute.dll bin/Z8HdrPane.dll; do
+             bin/z8_sdr_pack.exe bin/z8_hevc_decode.exe bin/z8_picture_decode.exe bin/z8_hdr_compute.dll bin/Z8HdrPane.dll; do
       [ -f "$unix_dir/$f" ] || fail "no $f in $installdir"
     done
     case $scope in

@@ -15,7 +15,7 @@ unzip -q "$zip" -d "$pkg/z8"
 unzip -q "$sdk_zip" -d "$pkg/sdk"
 # Exactly these files, so that nothing for developers reaches a user and nothing is missing.
 user_files="LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt bin/Z8HdrPane.dll bin/preflight.exe bin/z8_hdr_compute.dll
-bin/z8_hevc_decode.exe bin/z8_host.exe bin/z8_sdr_pack.exe bin/z8_view.exe"
+bin/z8_hevc_decode.exe bin/z8_host.exe bin/z8_picture_decode.exe bin/z8_sdr_pack.exe bin/z8_view.exe"
 sdk_files="LICENSE.txt README.md THIRD-PARTY-NOTICES.txt bin/Z8HdrPane.dll bin/z8_hdr_compute.dll include/z8/hdr_compute.h
 include/z8/hdr_pane.h lib/cmake/Z8HdrPane/Z8HdrPaneConfig.cmake lib/cmake/Z8HdrPane/Z8HdrPaneConfigVersion.cmake
 lib/cmake/Z8HdrPane/Z8HdrPaneTargets-release.cmake lib/cmake/Z8HdrPane/Z8HdrPaneTargets.cmake
@@ -37,18 +37,21 @@ done
 # inside z8_hevc_decode.exe says of itself that it is LGPL, configured without GPL or non-free parts.
 for name in "FFmpeg" "GNU LESSER GENERAL PUBLIC LICENSE" "libpng" "PNG Reference Library License version 2" "zlib" \
             "Jean-loup Gailly and Mark Adler" "libjpeg-turbo" "Independent JPEG Group" "libdeflate" "Eric Biggers" \
-            "mingw-w64" "Zope Public License" "snapshot.debian.org/package/ffmpeg/"; do
+            "expat" "Thai Open Source Software Center" "dav1d" "VideoLAN and dav1d authors" "mingw-w64" \
+            "Zope Public License" "snapshot.debian.org/package/ffmpeg/" "snapshot.debian.org/package/dav1d/"; do
   grep -qF "$name" "$pkg/z8/THIRD-PARTY-NOTICES.txt" || { echo "wine lane: THIRD-PARTY-NOTICES.txt does not name $name"; exit 1; }
 done
-for library in libavcodec libavutil; do
-  grep -qaF "$library license: LGPL version 2.1 or later" "$pkg/z8/bin/z8_hevc_decode.exe" ||
-    { echo "wine lane: the $library in z8_hevc_decode.exe does not say LGPL version 2.1 or later"; exit 1; }
+for decoder in z8_hevc_decode z8_picture_decode; do
+  for library in libavcodec libavutil; do
+    grep -qaF "$library license: LGPL version 2.1 or later" "$pkg/z8/bin/$decoder.exe" ||
+      { echo "wine lane: the $library in $decoder.exe does not say LGPL version 2.1 or later"; exit 1; }
+  done
+  strings "$pkg/z8/bin/$decoder.exe" >"$pkg/$decoder.strings"
+  ffmpeg_configuration=$(grep -m1 -e '--disable-everything' "$pkg/$decoder.strings" || true)
+  [ -n "$ffmpeg_configuration" ] || { echo "wine lane: no FFmpeg configuration in $decoder.exe"; exit 1; }
+  ! grep -qE -e '--enable-(gpl|nonfree|version3)' <<<"$ffmpeg_configuration" ||
+    { echo "wine lane: FFmpeg in $decoder.exe was configured with: $ffmpeg_configuration"; exit 1; }
 done
-strings "$pkg/z8/bin/z8_hevc_decode.exe" >"$pkg/hevc_decode.strings"
-ffmpeg_configuration=$(grep -m1 -e '--disable-everything' "$pkg/hevc_decode.strings" || true)
-[ -n "$ffmpeg_configuration" ] || { echo "wine lane: no FFmpeg configuration in z8_hevc_decode.exe"; exit 1; }
-! grep -qE -e '--enable-(gpl|nonfree|version3)' <<<"$ffmpeg_configuration" ||
-  { echo "wine lane: FFmpeg in z8_hevc_decode.exe was configured with: $ffmpeg_configuration"; exit 1; }
 cp samples/hdr-pq-grid.heic "$pkg/sample.heic"
 (cd "$pkg" && "$root/tools/wine/run" "$win/bin/z8_host.exe" sample.heic from-build.png >/dev/null)
 
@@ -73,8 +76,8 @@ done
   [ "$compute" = "no device" ] && [ "$pane" = "Z8HdrPane 2" ] ||
     { echo "wine lane: the consumers printed: $compute / $pane"; exit 1; }
   echo "package: $(basename "$zip") ($(stat -c %s "$zip") bytes) in a fresh prefix: z8_host.exe wrote the build's PNG" \
-    "($(stat -c %s installed.png) bytes); notices for FFmpeg (LGPL 2.1+, no GPL part), libpng, zlib, libjpeg-turbo," \
-    "libdeflate, mingw-w64"
+    "($(stat -c %s installed.png) bytes); notices for FFmpeg (LGPL 2.1+, no GPL part in either decoder), dav1d," \
+    "libpng, zlib, libjpeg-turbo, libdeflate, expat, mingw-w64"
   echo "package: $(basename "$sdk_zip") ($(stat -c %s "$sdk_zip") bytes): find_package consumers: z8_hdr_compute" \
     "(no device under Wine), $pane"
 )
