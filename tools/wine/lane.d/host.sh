@@ -218,13 +218,15 @@ grep -qxF 'converted hdr-pq-grid.heic -> out\hdr-pq-grid.png' "$long_folder/wine
 # Wine's drive Z: is the root of the Linux file system.
 extended='\\?\Z:'$(tr / '\\' <<<"$long_folder/wine/$long_dir")
 host_run "$long_folder/wine" "$long_folder/extended.run" wine "$extended" extended-out
-[ "$(cat "$long_folder/extended.run.status")" = 4 ] &&
-  [ "$(tail -n 1 "$long_folder/extended.run.out")" = "2 files: 1 converted, 1 refused, 0 failed" ] &&
+# As on Linux: the same status and summary.
+[ "$(cat "$long_folder/extended.run.status")" = "$(cat "$long_folder/linux.run.status")" ] &&
+  [ "$(tail -n 1 "$long_folder/extended.run.out")" = "$(tail -n 1 "$long_folder/linux.run.out")" ] &&
   cmp -s "$long_folder/wine/extended-out/hdr-pq-grid.png" "$long_folder/linux.run.png" ||
   { cat "$long_folder/extended.run.out" "$long_folder/extended.run.err"; echo "wine lane: the \\?\ form of a long folder"; exit 1; }
-printf '%-40s status=4, %s, png=identical\n' "z8_host folder of ${#long_dir} characters" \
-  "$(tail -n 1 "$long_folder/linux.run.out")"
-printf '%-40s status=4, the same\n' "z8_host folder in the \\?\ form (${#extended})"
+printf '%-40s status=%s, %s, png=identical\n' "z8_host folder of ${#long_dir} characters" \
+  "$(cat "$long_folder/linux.run.status")" "$(tail -n 1 "$long_folder/linux.run.out")"
+printf '%-40s status=%s, the same\n' "z8_host folder in the \\?\ form (${#extended})" \
+  "$(cat "$long_folder/extended.run.status")"
 
 # The SDR modes: on Linux the compute library runs on Vulkan; under Wine it opens no device, so
 # status 10 and the message that says so, and no file.
