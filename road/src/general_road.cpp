@@ -70,7 +70,7 @@ inline uint32_t sampleAt(const DecodedRecord& r, const uint8_t* plane, uint32_t 
 class RecordConverter {
  public:
   RecordConverter(const DecodedRecord& r, const colour::YcbcrMatrix& matrix, bool fullRange)
-      : r_(r), matrix_(matrix), fullRange_(fullRange) {
+      : r_(r), matrix_(matrix) {
     const uint32_t depth = r.header.bitDepth;
     const double scale = double(1u << (depth - 8));
     const double maxCode = double((1u << depth) - 1);
@@ -172,7 +172,6 @@ class RecordConverter {
 
   const DecodedRecord& r_;
   colour::YcbcrMatrix matrix_;
-  bool fullRange_;
   double lumaOffset_ = 0, lumaRange_ = 1, chromaOffset_ = 0, chromaRange_ = 1;
   const uint8_t* plane_[3] = {nullptr, nullptr, nullptr};
   uint32_t chroma_ = 0;
