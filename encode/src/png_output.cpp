@@ -112,7 +112,8 @@ bool writeHeader(FILE* file, const picture::RgbImage& image, const PngColour& co
   png_init_io(png, file);
   // libpng refuses sides over 1,000,000 by default; PNG itself allows 2^31 - 1.
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-  png_set_IHDR(png, info, image.width, image.height, int(image.bitDepth), PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, image.width, image.height, int(image.bitDepth),
+               image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   if (colour.srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   if (colour.iccProfile)
@@ -176,7 +177,7 @@ struct StripCoder {
       : image(image),
         compression(compression),
         filteredRow(image.rowBytes() + 1),
-        filter(image.rowBytes(), 3 * image.bitDepth / 8),
+        filter(image.rowBytes(), unsigned(image.pixelBytes())),
         filtered(new uint8_t[size_t(rowsPerStrip) * filteredRow]) {}
 
   // The search's coders, made for the first strip that needs them: strips of noise, all of a

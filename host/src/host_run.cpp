@@ -1,5 +1,6 @@
 #include "z8/host/host_run.h"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -19,6 +20,23 @@ namespace z8::host {
 namespace {
 
 using namespace hif::cicp;
+
+// R'G'B' and a coverage channel of the same depth interleaved as PNG's RGBA.
+picture::RgbImage withAlpha(const picture::RgbImage& rgb, const picture::RgbImage& alpha) {
+  picture::RgbImage out;
+  out.allocate(rgb.width, rgb.height, rgb.bitDepth, 4);
+  const size_t sample = rgb.bitDepth / 8;
+  for (uint32_t y = 0; y < rgb.height; ++y) {
+    const uint8_t* colour = rgb.row(y);
+    const uint8_t* cover = alpha.row(y);
+    uint8_t* to = out.row(y);
+    for (uint32_t x = 0; x < rgb.width; ++x) {
+      std::memcpy(to + x * 4 * sample, colour + x * 3 * sample, 3 * sample);
+      std::memcpy(to + (x * 4 + 3) * sample, cover + x * sample, sample);
+    }
+  }
+  return out;
+}
 
 class Run {
  public:
@@ -122,8 +140,14 @@ class Run {
     if (kind == OutputKind::hdrPng)
       header.lightLevel = colour::measureLightLevel(picture.rgb, c.transfer, opt_.threads);
     header.shows = colourWords + "; shown the ordinary way: " + file.generalWhy;
-    if (picture.alphaLeft) header.shows += "; its alpha image is not carried";
-    return write(kind, header, picture.rgb, nullptr);
+    if (!picture.alpha) return write(kind, header, picture.rgb, nullptr);
+    if (kind != OutputKind::sdrPng && kind != OutputKind::hdrPng) {
+      header.shows += "; its alpha image is left out, as JPEG has none";
+      return write(kind, header, picture.rgb, nullptr);
+    }
+    const picture::RgbImage rgba = withAlpha(picture.rgb, *picture.alpha);
+    picture.rgb = {};
+    return write(kind, header, rgba, nullptr);
   }
 
   Outcome<> write(OutputKind kind, OutputHeader& header, const picture::RgbImage& picture,

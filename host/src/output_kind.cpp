@@ -46,7 +46,7 @@ Outcome<std::string> writePng(const OutputKindEntry& entry, const OutputHeader& 
   }
   metadata.lightLevel = header.lightLevel;
   const encode::PngColour& c = header.colour;
-  std::string words = std::to_string(entry.bitDepth) + "-bit RGB, ";
+  std::string words = std::to_string(entry.bitDepth) + (picture.channels == 4 ? "-bit RGBA, " : "-bit RGB, ");
   if (c.cicpChunk)
     words += "cICP " + std::to_string(c.primaries) + "/" + std::to_string(c.transfer) + "/" + std::to_string(c.matrix) +
              "/" + std::to_string(c.fullRange) + ", ";

@@ -334,6 +334,40 @@ TEST_F(GeneralRoad, AssemblesAGridAndReadsAvif) {
   }
 }
 
+TEST_F(GeneralRoad, WritesTheAlphaImageAsThePngsAlphaChannel) {
+  const Expected colour = convert(hevcPlanes("rext_444_8bit_64x64"), 1, true);
+  const Planes cover = hevcPlanes("rext_400_8bit_64x64");  // full range: coverage is code / 255
+  for (bool premultiplied : {false, true}) {
+    HeifFile f;
+    f.items = {hevcPicture(1, "rext_444_8bit_64x64", {{colrNclx(1, 13, 1, true)}}),
+               hevcPicture(2, "rext_400_8bit_64x64", {{auxC("urn:mpeg:mpegB:cicp:systems:auxiliary:alpha")}})};
+    f.references = {{"auxl", 2, {1}}};
+    if (premultiplied) f.references.push_back({"prem", 1, {2}});
+    const std::string label = premultiplied ? "premultiplied" : "straight";
+    auto [result, png] = convertFile(f.build(), label);
+    ASSERT_EQ(result.exitStatus, 0) << label << ": " << result.err;
+    EXPECT_NE(lastLine(result.out).find("(64x64, 8-bit RGBA, cICP 1/13/0/1, SDR; shown the ordinary way"),
+              std::string::npos)
+        << lastLine(result.out);
+    ASSERT_EQ(png.colourType, 6) << label;
+    ASSERT_EQ(png.samples.size(), size_t(64) * 64 * 4) << label;
+    size_t off = 0;
+    for (size_t i = 0; i < size_t(64) * 64; ++i) {
+      const double a = cover.plane[0][i] / 255.0;
+      EXPECT_EQ(png.samples[i * 4 + 3], cover.plane[0][i]) << label << " pixel " << i;
+      if (premultiplied && a < 0.25) continue;  // colour divided by little coverage is coarse
+      for (int c = 0; c < 3; ++c) {
+        const double want = std::min(1.0, premultiplied ? colour.rgb[i * 3 + c] / a : colour.rgb[i * 3 + c]) * 255;
+        const double tolerance = premultiplied ? 1 / a + 1 : 1;
+        if (std::abs(png.samples[i * 4 + c] - want) > tolerance && off++ < 3)
+          ADD_FAILURE() << label << " pixel " << i << " channel " << c << ": " << png.samples[i * 4 + c]
+                        << ", expected " << want;
+      }
+    }
+    EXPECT_EQ(off, 0u) << label;
+  }
+}
+
 TEST_F(GeneralRoad, EndsWithASentenceWhereNothingCanDecodeTheFile) {
   HeifFile jpeg;
   jpeg.items = {hevcPicture(1, "rext_444_8bit_64x64")};

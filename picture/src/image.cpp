@@ -60,14 +60,15 @@ void YcbcrImage::chromaRows(uint32_t row, uint16_t* cbOut, uint16_t* crOut) cons
   std::memcpy(crOut, cr.data() + size_t(row) * chromaWidth, chromaWidth * sizeof(uint16_t));
 }
 
-void RgbImage::allocate(uint32_t w, uint32_t h, unsigned bits) {
+void RgbImage::allocate(uint32_t w, uint32_t h, unsigned bits, unsigned channelCount) {
   width = w;
   height = h;
   bitDepth = bits;
+  channels = channelCount;
   if (bits == 16)
-    words.resize(size_t(w) * h * 3), bytes.clear();
+    words.resize(size_t(w) * h * channels), bytes.clear();
   else
-    bytes.resize(size_t(w) * h * 3), words.clear();
+    bytes.resize(size_t(w) * h * channels), words.clear();
 }
 
 uint8_t* RgbImage::row(uint32_t y) {

@@ -180,7 +180,7 @@ class RecordConverter {
 
 // Pixel (x, y) of `from` copied to (tx, ty) of `to`; both of the same depth.
 void copyPixel(const picture::RgbImage& from, uint32_t x, uint32_t y, picture::RgbImage& to, uint32_t tx, uint32_t ty) {
-  const size_t bytes = from.bitDepth / 8 * 3;
+  const size_t bytes = from.pixelBytes();
   std::memcpy(to.row(ty) + tx * bytes, from.row(y) + x * bytes, bytes);
 }
 
@@ -189,17 +189,17 @@ picture::RgbImage applyTransform(const picture::RgbImage& in, const hif::Transfo
   const uint32_t w = in.width, h = in.height;
   switch (t.kind) {
     case hif::Transform::Kind::crop:
-      out.allocate(t.crop.width, t.crop.height, in.bitDepth);
+      out.allocate(t.crop.width, t.crop.height, in.bitDepth, in.channels);
       for (uint32_t y = 0; y < out.height; ++y)
-        std::memcpy(out.row(y), in.row(t.crop.top + y) + size_t(t.crop.left) * (in.bitDepth / 8) * 3, out.rowBytes());
+        std::memcpy(out.row(y), in.row(t.crop.top + y) + size_t(t.crop.left) * in.pixelBytes(), out.rowBytes());
       return out;
     case hif::Transform::Kind::rotate: {
       // Anticlockwise: source (x, y) lands at q=1: (y, w-1-x); q=2: (w-1-x, h-1-y); q=3: (h-1-y, x).
       const uint32_t q = t.quarterTurns % 4;
       if (q % 2 == 1)
-        out.allocate(h, w, in.bitDepth);
+        out.allocate(h, w, in.bitDepth, in.channels);
       else
-        out.allocate(w, h, in.bitDepth);
+        out.allocate(w, h, in.bitDepth, in.channels);
       for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
           switch (q) {
@@ -212,7 +212,7 @@ picture::RgbImage applyTransform(const picture::RgbImage& in, const hif::Transfo
       return out;
     }
     case hif::Transform::Kind::mirror:
-      out.allocate(w, h, in.bitDepth);
+      out.allocate(w, h, in.bitDepth, in.channels);
       for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
           if (t.axis == 0)
@@ -243,7 +243,9 @@ class GeneralRoad {
     const hif::PicturePlan& plan = *planned.plan;
     const hif::ImageLayout& image = plan.image;
 
-    Outcome<> decoded = decode(image.inputs);
+    std::vector<hif::CodedInput> inputs = image.inputs;
+    if (plan.alpha) inputs.insert(inputs.end(), plan.alpha->layout.inputs.begin(), plan.alpha->layout.inputs.end());
+    Outcome<> decoded = decode(inputs);
     if (!decoded.ok()) return decoded.failure();
 
     GeneralPicture out;
@@ -260,11 +262,22 @@ class GeneralRoad {
     canvas.allocate(image.width, image.height, out.colour.hdr() ? 16 : 8);
     fillCanvas(image, canvas);
     convertAll(image, *matrix, out.colour.fullRange, canvas);
+    std::optional<picture::RgbImage> alpha;
+    if (plan.alpha) {
+      alpha.emplace();
+      alpha->allocate(image.width, image.height, canvas.bitDepth, 1);
+      convertAlpha(plan.alpha->layout, {records_.data() + image.inputs.size(), plan.alpha->layout.inputs.size()},
+                   *alpha);
+      if (plan.alpha->premultiplied) unpremultiply(canvas, *alpha);
+    }
     records_.clear();
     replies_.clear();
-    for (const hif::Transform& t : plan.transforms) canvas = applyTransform(canvas, t);
+    for (const hif::Transform& t : plan.transforms) {
+      canvas = applyTransform(canvas, t);
+      if (alpha) alpha = applyTransform(*alpha, t);
+    }
     out.rgb = std::move(canvas);
-    out.alphaLeft = plan.alpha.has_value();
+    out.alpha = std::move(alpha);
     out.coded = describe(image, first);
     return out;
   }
@@ -374,9 +387,10 @@ class GeneralRoad {
   // and an overlay's later inputs cover earlier ones, so overlays convert in input order.
   void convertAll(const hif::ImageLayout& image, const colour::YcbcrMatrix& matrix, bool fullRange,
                   picture::RgbImage& canvas) {
+    const size_t count = image.inputs.size();
     std::vector<RecordConverter> converters;
-    converters.reserve(records_.size());
-    for (const auto& r : records_) converters.emplace_back(r, matrix, fullRange);
+    converters.reserve(count);
+    for (size_t i = 0; i < count; ++i) converters.emplace_back(records_[i], matrix, fullRange);
     auto origin = [&](size_t i) -> std::pair<int64_t, int64_t> {
       if (image.kind == hif::LayoutKind::overlay) return {image.offsets[i].x, image.offsets[i].y};
       if (image.kind == hif::LayoutKind::grid)
@@ -405,9 +419,72 @@ class GeneralRoad {
       if (thrown) std::rethrow_exception(thrown);
     };
     if (image.kind == hif::LayoutKind::overlay) {
-      for (size_t i = 0; i < records_.size(); ++i) runBands(i, i + 1);
+      for (size_t i = 0; i < count; ++i) runBands(i, i + 1);
     } else {
-      runBands(0, records_.size());
+      runBands(0, count);
+    }
+  }
+
+  // The alpha image's luma as coverage, its own range flag deciding how its codes map; an
+  // overlay's canvas is transparent where no input lies.
+  static void convertAlpha(const hif::ImageLayout& layout, std::span<const DecodedRecord> records,
+                           picture::RgbImage& alpha) {
+    std::fill(alpha.bytes.begin(), alpha.bytes.end(), 0);
+    std::fill(alpha.words.begin(), alpha.words.end(), 0);
+    const double top = alpha.bitDepth == 8 ? 255 : 65535;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const DecodedRecord& r = records[i];
+      const uint32_t depth = r.header.bitDepth;
+      const double scale = double(1u << (depth - 8));
+      const bool full = r.header.fullRange != 0;
+      const double offset = full ? 0 : 16 * scale, range = full ? double((1u << depth) - 1) : 219 * scale;
+      int64_t left = 0, topRow = 0;
+      if (layout.kind == hif::LayoutKind::overlay) {
+        left = layout.offsets[i].x, topRow = layout.offsets[i].y;
+      } else if (layout.kind == hif::LayoutKind::grid) {
+        left = int64_t(i % layout.columns) * r.header.width, topRow = int64_t(i / layout.columns) * r.header.height;
+      }
+      for (uint32_t y = 0; y < r.header.height; ++y) {
+        const int64_t ay = topRow + y;
+        if (ay < 0 || ay >= int64_t(alpha.height)) continue;
+        uint8_t* out = alpha.row(uint32_t(ay));
+        for (uint32_t x = 0; x < r.header.width; ++x) {
+          const int64_t ax = left + x;
+          if (ax < 0 || ax >= int64_t(alpha.width)) continue;
+          const double v = std::clamp((sampleAt(r, r.samples, 0, x, y) - offset) / range, 0.0, 1.0);
+          const uint32_t code = uint32_t(std::lrint(v * top));
+          if (alpha.bitDepth == 8) {
+            out[ax] = uint8_t(code);
+          } else {
+            out[2 * ax] = uint8_t(code >> 8);
+            out[2 * ax + 1] = uint8_t(code);
+          }
+        }
+      }
+    }
+  }
+
+  // Colour divided by coverage where the file stored it multiplied; no coverage leaves black.
+  static void unpremultiply(picture::RgbImage& rgb, const picture::RgbImage& alpha) {
+    const bool wide = rgb.bitDepth == 16;
+    const uint32_t top = wide ? 65535 : 255;
+    for (uint32_t y = 0; y < rgb.height; ++y) {
+      uint8_t* colour = rgb.row(y);
+      const uint8_t* cover = alpha.row(y);
+      for (uint32_t x = 0; x < rgb.width; ++x) {
+        const uint32_t a = wide ? uint32_t(cover[2 * x]) << 8 | cover[2 * x + 1] : cover[x];
+        if (a == 0 || a == top) continue;
+        for (int c = 0; c < 3; ++c) {
+          uint8_t* s = colour + (size_t(x) * 3 + c) * (wide ? 2 : 1);
+          const uint32_t v = wide ? uint32_t(s[0]) << 8 | s[1] : s[0];
+          const uint32_t u = std::min<uint32_t>(top, (v * top + a / 2) / a);
+          if (wide) {
+            s[0] = uint8_t(u >> 8), s[1] = uint8_t(u);
+          } else {
+            s[0] = uint8_t(u);
+          }
+        }
+      }
     }
   }
 

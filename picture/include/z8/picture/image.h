@@ -98,15 +98,18 @@ struct QuarterTurns {
 };
 
 // Interleaved R'G'B' rows as PNG stores them: 8-bit samples in `bytes`, or 16-bit samples in
-// `words`, each word holding its sample in big-endian byte order.
+// `words`, each word holding its sample in big-endian byte order. With 4 channels an alpha
+// sample (not premultiplied) follows each pixel's blue, as in PNG's RGBA.
 struct RgbImage {
   uint32_t width = 0, height = 0;
   unsigned bitDepth = 16;
+  unsigned channels = 3;
   PixelBytes bytes;
   PixelWords words;
 
-  void allocate(uint32_t w, uint32_t h, unsigned bits);
-  size_t rowBytes() const { return size_t(width) * 3 * (bitDepth / 8); }
+  void allocate(uint32_t w, uint32_t h, unsigned bits, unsigned channelCount = 3);
+  size_t pixelBytes() const { return channels * (bitDepth / 8); }
+  size_t rowBytes() const { return size_t(width) * pixelBytes(); }
   uint8_t* row(uint32_t y);
   const uint8_t* row(uint32_t y) const;
 };

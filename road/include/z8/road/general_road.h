@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,9 +29,11 @@ struct GeneralColour {
 
 struct GeneralPicture {
   picture::RgbImage rgb;
+  // The alpha image as coverage, one channel of rgb's depth and size, not premultiplied (a
+  // premultiplied file's colour is divided back).
+  std::optional<picture::RgbImage> alpha;
   GeneralColour colour;
-  std::string coded;       // "8-bit 4:2:0 HEVC, grid of 48 tiles": what was decoded
-  bool alphaLeft = false;  // the file has an alpha image, which the outputs do not carry yet
+  std::string coded;  // "8-bit 4:2:0 HEVC, grid of 48 tiles": what was decoded
 };
 
 struct GeneralOptions {
