@@ -69,15 +69,21 @@ inline uint32_t sampleAt(const DecodedRecord& r, const uint8_t* plane, uint32_t 
 // (left, top) of it, only what falls inside.
 class RecordConverter {
  public:
-  RecordConverter(const DecodedRecord& r, const colour::YcbcrMatrix& matrix, bool fullRange)
-      : r_(r), matrix_(matrix) {
+  RecordConverter(const DecodedRecord& r, const colour::YcbcrMatrix& matrix, bool fullRange) : r_(r), matrix_(matrix) {
     const uint32_t depth = r.header.bitDepth;
     const double scale = double(1u << (depth - 8));
     const double maxCode = double((1u << depth) - 1);
-    lumaOffset_ = fullRange ? 0 : 16 * scale;
-    lumaRange_ = fullRange ? maxCode : 219 * scale;
-    chromaOffset_ = fullRange ? double(1u << (depth - 1)) : 128 * scale;
-    chromaRange_ = fullRange ? maxCode : 224 * scale;
+    lumaOffset_ = float(fullRange ? 0 : 16 * scale);
+    lumaRange_ = float(fullRange ? maxCode : 219 * scale);
+    chromaOffset_ = float(fullRange ? double(1u << (depth - 1)) : 128 * scale);
+    chromaRange_ = float(fullRange ? maxCode : 224 * scale);
+    const double kr = matrix.kr, kb = matrix.kb, kg = 1 - kr - kb;
+    crToR_ = float(2 * (1 - kr));
+    cbToB_ = float(2 * (1 - kb));
+    if (kg > 0) {
+      cbToG_ = float(kb * 2 * (1 - kb) / kg);
+      crToG_ = float(kr * 2 * (1 - kr) / kg);
+    }
     plane_[0] = r.samples;
     for (uint32_t p = 1; p < r.planes.count; ++p)
       plane_[p] = plane_[p - 1] + size_t(r.planes.rowBytes[p - 1]) * r.planes.height[p - 1];
@@ -88,49 +94,66 @@ class RecordConverter {
     }
   }
 
-  // Rows [y0, y1) of the picture into `canvas`.
+  // Rows [y0, y1) of the picture into `canvas`: each row's samples read once into floats (chroma
+  // upsampled as the taps say), then the matrix over the row.
   void rows(uint32_t y0, uint32_t y1, int64_t left, int64_t top, picture::RgbImage& canvas) const {
     const uint32_t w = r_.header.width;
     const int64_t x0 = std::max<int64_t>(0, -left), x1 = std::min<int64_t>(w, int64_t(canvas.width) - left);
     if (x0 >= x1) return;
+    std::vector<float> luma(w), cb(w), cr(w), near(r_.planes.width[1] + 1), far(r_.planes.width[1] + 1);
     for (uint32_t y = y0; y < y1; ++y) {
       const int64_t cy = top + y;
       if (cy < 0 || cy >= int64_t(canvas.height)) continue;
+      load(0, y, luma.data(), w);
+      if (chroma_ != 0) {
+        chromaRow(1, y, cb.data(), near, far);
+        chromaRow(2, y, cr.data(), near, far);
+      }
       uint8_t* out = canvas.row(uint32_t(cy));
       for (int64_t x = x0; x < x1; ++x) {
-        double rgb[3];
-        pixel(uint32_t(x), y, rgb);
+        float rgb[3] = {0, 0, 0};
+        pixel(luma[x], cb[x], cr[x], rgb);
         store(out, size_t(left + x), rgb, canvas.bitDepth);
       }
     }
   }
 
  private:
-  double chromaSample(uint32_t p, uint32_t x, uint32_t y) const {
-    switch (chroma_) {
-      case 3: return sampleAt(r_, plane_[p], p, x, y);
-      case 2: return tap(p, across_[x], y);
-      default: {
-        const colour::ChromaTap& v = down_[y];
-        const double near = tap(p, across_[x], v.near), far = tap(p, across_[x], v.far);
-        return ((4 - v.farWeight) * near + v.farWeight * far) / 4;
-      }
+  // `count` codes of plane p's row as floats.
+  void load(uint32_t p, uint32_t row, float* out, uint32_t count) const {
+    const uint8_t* src = plane_[p] + size_t(row) * r_.planes.rowBytes[p];
+    if (r_.header.sampleSize == 1) {
+      for (uint32_t i = 0; i < count; ++i) out[i] = src[i];
+    } else {
+      for (uint32_t i = 0; i < count; ++i) out[i] = float(uint32_t(src[2 * i]) | uint32_t(src[2 * i + 1]) << 8);
     }
   }
-  double tap(uint32_t p, const colour::ChromaTap& h, uint32_t row) const {
-    return ((4.0 - h.farWeight) * sampleAt(r_, plane_[p], p, h.near, row) +
-            h.farWeight * sampleAt(r_, plane_[p], p, h.far, row)) /
-           4;
+
+  // Plane p's codes at every luma column of row y.
+  void chromaRow(uint32_t p, uint32_t y, float* out, std::vector<float>& near, std::vector<float>& far) const {
+    const uint32_t cw = r_.planes.width[p];
+    if (chroma_ == 3) return load(p, y, out, cw);
+    if (chroma_ == 2) {
+      load(p, y, near.data(), cw);
+    } else {
+      const colour::ChromaTap& v = down_[y];
+      load(p, v.near, near.data(), cw);
+      load(p, v.far, far.data(), cw);
+      const float wf = float(v.farWeight) / 4, wn = 1 - wf;
+      for (uint32_t i = 0; i < cw; ++i) near[i] = wn * near[i] + wf * far[i];
+    }
+    for (uint32_t x = 0; x < r_.header.width; ++x) {
+      const colour::ChromaTap& h = across_[x];
+      out[x] = ((4.0f - float(h.farWeight)) * near[h.near] + float(h.farWeight) * near[h.far]) / 4;
+    }
   }
 
-  void pixel(uint32_t x, uint32_t y, double rgb[3]) const {
-    const double luma = sampleAt(r_, plane_[0], 0, x, y);
-    const double yv = (luma - lumaOffset_) / lumaRange_;
+  void pixel(float lumaCode, float cbCode, float crCode, float rgb[3]) const {
+    const float yv = (lumaCode - lumaOffset_) / lumaRange_;
     if (chroma_ == 0) {
       rgb[0] = rgb[1] = rgb[2] = yv;
       return;
     }
-    const double cbCode = chromaSample(1, x, y), crCode = chromaSample(2, x, y);
     switch (matrix_.kind) {
       case colour::YcbcrMatrix::Kind::identity:
         // G', B', R', each quantised as luma is.
@@ -139,31 +162,30 @@ class RecordConverter {
         rgb[0] = (crCode - lumaOffset_) / lumaRange_;
         return;
       case colour::YcbcrMatrix::Kind::ycgco: {
-        const double cg = (cbCode - chromaOffset_) / chromaRange_, co = (crCode - chromaOffset_) / chromaRange_;
-        const double t = yv - cg;
+        const float cg = (cbCode - chromaOffset_) / chromaRange_, co = (crCode - chromaOffset_) / chromaRange_;
+        const float t = yv - cg;
         rgb[1] = yv + cg;
         rgb[2] = t - co;
         rgb[0] = t + co;
         return;
       }
       case colour::YcbcrMatrix::Kind::weights: {
-        const double cb = (cbCode - chromaOffset_) / chromaRange_, cr = (crCode - chromaOffset_) / chromaRange_;
-        const double kr = matrix_.kr, kb = matrix_.kb;
-        rgb[0] = yv + 2 * (1 - kr) * cr;
-        rgb[2] = yv + 2 * (1 - kb) * cb;
-        rgb[1] = (yv - kr * rgb[0] - kb * rgb[2]) / (1 - kr - kb);
+        const float cb = (cbCode - chromaOffset_) / chromaRange_, cr = (crCode - chromaOffset_) / chromaRange_;
+        rgb[0] = yv + crToR_ * cr;
+        rgb[2] = yv + cbToB_ * cb;
+        rgb[1] = yv - cbToG_ * cb - crToG_ * cr;
         return;
       }
     }
   }
 
-  static void store(uint8_t* row, size_t x, const double rgb[3], unsigned bits) {
+  static void store(uint8_t* row, size_t x, const float rgb[3], unsigned bits) {
     for (int c = 0; c < 3; ++c) {
-      const double v = std::clamp(rgb[c], 0.0, 1.0);
+      const float v = std::clamp(rgb[c], 0.0f, 1.0f);
       if (bits == 8) {
-        row[3 * x + c] = uint8_t(std::lrint(v * 255));
+        row[3 * x + c] = uint8_t(v * 255 + 0.5f);
       } else {
-        const uint32_t word = uint32_t(std::lrint(v * 65535));
+        const uint32_t word = uint32_t(v * 65535 + 0.5f);
         row[6 * x + 2 * c] = uint8_t(word >> 8);
         row[6 * x + 2 * c + 1] = uint8_t(word);
       }
@@ -172,7 +194,9 @@ class RecordConverter {
 
   const DecodedRecord& r_;
   colour::YcbcrMatrix matrix_;
-  double lumaOffset_ = 0, lumaRange_ = 1, chromaOffset_ = 0, chromaRange_ = 1;
+  float lumaOffset_ = 0, lumaRange_ = 1, chromaOffset_ = 0, chromaRange_ = 1;
+  // G' = Y' - Kb (2 - 2Kb) / Kg Cb - Kr (2 - 2Kr) / Kg Cr, from the luma equation.
+  float crToR_ = 0, cbToB_ = 0, cbToG_ = 0, crToG_ = 0;
   const uint8_t* plane_[3] = {nullptr, nullptr, nullptr};
   uint32_t chroma_ = 0;
   std::vector<colour::ChromaTap> across_, down_;
