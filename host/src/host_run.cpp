@@ -114,13 +114,17 @@ class Run {
     road::GeneralPicture& picture = *file.general;
     const road::GeneralColour& c = picture.colour;
     const bool hdr = c.hdr();
-    if (hdr && opt_.mode != OutputMode::hdrPng)
+    if (hdr && opt_.mode != OutputMode::hdrPng && opt_.mode != OutputMode::avif)
       return Failure{ExitStatus::refused,
                      opt_.input +
                          " cannot be converted to an SDR rendition: it is an HDR picture that only the "
                          "ordinary road decodes (" +
                          file.generalWhy + "), and that road writes it as an HDR PNG only."};
     const OutputKind kind = outputKindFor(opt_.mode, hdr);
+    if (!c.icc.empty() && (kind == OutputKind::sdrAvif || kind == OutputKind::hdrAvif))
+      return Failure{ExitStatus::usage, opt_.input +
+                                            " holds its colour as an ICC profile, which z8_host's AVIF writer "
+                                            "cannot carry; write a PNG or a JPEG of it instead."};
     OutputHeader header;
     header.path = opt_.output;
     header.threads = opt_.threads;
@@ -142,7 +146,7 @@ class Run {
     header.shows = colourWords + "; shown the ordinary way: " + file.generalWhy;
     if (!picture.alpha) return write(kind, header, picture.rgb, nullptr);
     if (kind != OutputKind::sdrPng && kind != OutputKind::hdrPng) {
-      header.shows += "; its alpha image is left out, as JPEG has none";
+      header.shows += "; its alpha image is left out of this kind of file";
       return write(kind, header, picture.rgb, nullptr);
     }
     const picture::RgbImage rgba = withAlpha(picture.rgb, *picture.alpha);
