@@ -9,6 +9,7 @@
 #include "z8/base/stage_clock.h"
 #include "z8/colour/colour_conversion.h"
 #include "z8/colour/display_p3_icc.h"
+#include "z8/colour/icc_description.h"
 #include "z8/colour/light_level.h"
 #include "z8/encode/image_metadata.h"
 #include "z8/host/output_kind.h"
@@ -135,7 +136,8 @@ class Run {
       header.colour.cicpChunk = false;
       header.colour.iccProfile = header.icc = &c.icc;
       header.colour.iccName = "ICC profile";
-      colourWords = "ICC profile";
+      const std::string name = colour::iccDescription(c.icc);
+      colourWords = name.empty() ? "ICC profile" : name + " ICC profile";
     } else {
       header.colour = {uint8_t(c.primaries), uint8_t(c.transfer), 0, 1, c.primaries == 1 && c.transfer == 13};
       if (c.primaries == 12) header.icc = &colour::displayP3IccProfile();  // a JPEG cannot carry the code points

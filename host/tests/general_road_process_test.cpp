@@ -218,7 +218,7 @@ TEST_F(GeneralRoad, ConvertsWhatBothProgramsRefuseAsAnIndependentConversionDoes)
          return f;
        }(),
        "rext_444_8bit_64x64", 1, true,
-       "wrote OUT (64x64, 8-bit RGB, ICC profile; " + refusedBoth +
+       "wrote OUT (64x64, 8-bit RGB, Display P3 ICC profile; " + refusedBoth +
            "PRIMARY_NOT_EXPLICIT_HDR), not for the SDR path (SDR_COLR_UNSUPPORTED))"},
       {"nclx 1-13-6",
        [&] {

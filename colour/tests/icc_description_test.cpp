@@ -1,0 +1,68 @@
+// The name an ICC profile gives itself, read from a real profile and from damaged ones.
+#include "z8/colour/icc_description.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "z8/colour/display_p3_icc.h"
+
+namespace z8::colour {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put32(Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+}
+void putCode(Bytes& b, const char* code) { b.insert(b.end(), code, code + 4); }
+
+// A 128-byte header, one tag `signature` at offset 144 holding `tag`.
+Bytes profileWith(const char* signature, const Bytes& tag, uint32_t declaredSize = 0) {
+  Bytes p(128, 0);
+  put32(p, 1);
+  putCode(p, signature);
+  put32(p, 144);
+  put32(p, declaredSize ? declaredSize : uint32_t(tag.size()));
+  p.insert(p.end(), tag.begin(), tag.end());
+  return p;
+}
+
+Bytes version2Desc(const std::string& text) {
+  Bytes t;
+  putCode(t, "desc");
+  put32(t, 0);
+  put32(t, uint32_t(text.size() + 1));
+  t.insert(t.end(), text.begin(), text.end());
+  t.push_back(0);
+  return t;
+}
+
+TEST(IccDescription, ReadsTheDescTagOfEitherVersion) {
+  Bytes mluc;
+  putCode(mluc, "mluc");
+  put32(mluc, 0), put32(mluc, 1), put32(mluc, 12);
+  mluc.insert(mluc.end(), {'e', 'n', 'U', 'S'});
+  put32(mluc, 8), put32(mluc, 28);
+  mluc.insert(mluc.end(), {0, 'P', 0, '3', 0x26, 0x03, 0, ' '});  // "P3", a Greek letter, a space
+  struct Row {
+    const char* label;
+    Bytes profile;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"the toolkit's Display P3 profile", displayP3IccProfile(), "Display P3"},
+      {"version 2 desc", profileWith("desc", version2Desc("sRGB IEC61966-2.1")), "sRGB IEC61966-2.1"},
+      {"mluc with a character outside ASCII", profileWith("desc", mluc), "P3"},
+      {"longer than 64 characters", profileWith("desc", version2Desc(std::string(80, 'x'))), std::string(64, 'x')},
+      {"no desc tag", profileWith("cprt", version2Desc("no")), ""},
+      {"tag reaching past the profile", profileWith("desc", version2Desc("cut"), 4000), ""},
+      {"header only", Bytes(128, 0), ""},
+      {"shorter than a header", Bytes(20, 0), ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(iccDescription(r.profile), r.expected) << r.label;
+}
+
+}  // namespace
+}  // namespace z8::colour
