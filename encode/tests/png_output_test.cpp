@@ -216,8 +216,15 @@ TEST_F(PngOutput, LeavesDarkNoiseUnfilteredAndKeepsFiltersWhereTheyPay) {
         const uint16_t v = c.dark ? uint16_t(64 + (state >> 24) % 8) : uint16_t(x * 20 + y * 7);
         img.row(y)[2 * x] = uint8_t(v >> 8), img.row(y)[2 * x + 1] = uint8_t(v);
       }
-    const std::string path = (dir_ / "dark.png").string(), perRow = (dir_ / "per-row.png").string();
+    const std::string path = (dir_ / "dark.png").string(), perRow = (dir_ / "per-row.png").string(),
+                      oneThread = (dir_ / "one-thread.png").string();
     ASSERT_TRUE(writePngAtomically(path, img, {}, 2).ok());
+    // libdeflate's strips, joined, and the trial's choice do not depend on the threads either.
+    ASSERT_TRUE(writePngAtomically(oneThread, img, {}, 1).ok());
+    std::ifstream a(path, std::ios::binary), b(oneThread, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) ==
+                std::string(std::istreambuf_iterator<char>(b), {}))
+        << c.label;
     ASSERT_TRUE(writePngAtomically(perRow, img, {}, 2, {true, 0}).ok());
     const testing::PngContents png = testing::readPng(path);
     const std::vector<int> filters = filtersOf(png, img.rowBytes());
