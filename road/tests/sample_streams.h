@@ -24,7 +24,7 @@ inline void text(Bytes& b, std::string_view s) {
 }
 
 // A 2 x 2 grid of 32 x 24 tiles over 53 x 37, Main 10 4:2:0 PQ.
-inline wire::HifPacketHeader hifHeader() { return {1, 53, 37, 2, 2, 32, 24, 4, 1, 2, 16, 0, 0}; }
+inline wire::HifPacketHeader hifHeader() { return {{1, 53, 37, 2, 2, 32, 24, 4, 1, 2, 16, 0}, 0}; }
 
 inline Bytes hifStream(const wire::HifPacketHeader& h, const std::vector<Bytes>& tiles, uint32_t firstId = 10) {
   Bytes b = wire::encodeHifHeader(h);
