@@ -91,7 +91,8 @@ void keepOutputsApart(std::vector<FolderFile>& files, const std::string& ext) {
     f.outputTakenBy = files[owner[folded(f.output)]].input;
     const std::string base = f.output.substr(0, f.output.size() - ext.size());
     for (unsigned n = 2;; ++n) {
-      const std::string mark = "~" + std::to_string(n) + ext;
+      // Appended, not concatenated: mingw's g++ 12 warns falsely (-Wrestrict) on "~" + std::string.
+      const std::string mark = std::string("~").append(std::to_string(n)).append(ext);
       std::string candidate = fittingName(base, mark.size()) + mark;
       if (owner.emplace(folded(candidate), i).second) {
         f.wantedOutput = f.output;
