@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -16,7 +18,13 @@ using Bytes = std::vector<uint8_t>;
 void put32(Bytes& b, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
 }
-void putCode(Bytes& b, const char* code) { b.insert(b.end(), code, code + 4); }
+// Grows the vector first and then copies: g++ 12 at -O2 misreads a ranged insert into a freshly
+// allocated vector as an overflow (-Wstringop-overflow).
+void putCode(Bytes& b, const char* code) {
+  const size_t at = b.size();
+  b.resize(at + 4);
+  std::copy_n(code, 4, b.begin() + std::ptrdiff_t(at));
+}
 
 // A 128-byte header, one tag `signature` at offset 144 holding `tag`.
 Bytes profileWith(const char* signature, const Bytes& tag, uint32_t declaredSize = 0) {

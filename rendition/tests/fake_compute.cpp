@@ -161,7 +161,10 @@ __attribute__((visibility("default"))) void* z8_hdr_open(Info* info) {
 #ifdef Z8_FAKE_COMPUTE_CRASH_LATER
   std::thread([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1;  // not null, which the sanitizers would take first
+    // Not null, which the sanitizers would take first; read back from a volatile so that the
+    // optimiser sees no constant address to warn about.
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
   }).detach();
 #endif
   if (!info) return nullptr;
