@@ -11,20 +11,9 @@
 # Tests never run this script; they read the committed outputs.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-out=$here/fixtures
-manifest=$here/fixtures.txt
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"
+# shellcheck source=../fixture-setup.sh
+source "$(dirname "$0")/../fixture-setup.sh"
 
-# H.273 code points of the names FFmpeg uses.
-h273() {
-  case "$1" in
-    gbr) echo 0 ;; bt709) echo 1 ;; bt2020 | bt2020nc) echo 9 ;; smpte2084) echo 16 ;; arib-std-b67) echo 18 ;;
-    *) echo "unknown colour name $1" >&2; exit 1 ;;
-  esac
-}
 profile_number() {
   case "$1" in
     Main) echo 0 ;; High) echo 1 ;; Professional) echo 2 ;; *) echo "unknown profile $1" >&2; exit 1 ;;

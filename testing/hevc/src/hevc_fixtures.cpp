@@ -1,41 +1,14 @@
 #include "z8/testing/hevc_fixtures.h"
 
-#include <map>
-#include <sstream>
 #include <stdexcept>
 
-#include "embedded_fixtures.h"
+#include "z8/testing/fixture_manifest.h"
 
 namespace z8::testing {
+namespace detail {
+extern const EmbeddedFixtures kHevcFixtures;
+}
 namespace {
-
-using Fields = std::map<std::string, std::string, std::less<>>;
-
-Fields parseLine(const std::string& line) {
-  Fields fields;
-  std::istringstream words(line);
-  std::string word;
-  while (words >> word) {
-    auto eq = word.find('=');
-    if (eq == std::string::npos) throw std::runtime_error("manifest word without '=': " + word);
-    fields[word.substr(0, eq)] = word.substr(eq + 1);
-  }
-  return fields;
-}
-
-const std::string& field(const Fields& f, std::string_view key) {
-  auto it = f.find(key);
-  if (it == f.end()) throw std::runtime_error("manifest line lacks " + std::string(key));
-  return it->second;
-}
-
-int intField(const Fields& f, std::string_view key) { return std::stoi(field(f, key)); }
-
-const detail::EmbeddedFile& fileNamed(const std::string& name) {
-  for (size_t i = 0; i < detail::kHevcFixtureFileCount; ++i)
-    if (name == detail::kHevcFixtureFiles[i].name) return detail::kHevcFixtureFiles[i];
-  throw std::runtime_error("fixture file not embedded: " + name);
-}
 
 // Splits an Annex B stream whose every NAL unit sits behind 00 00 00 01.
 void splitNalUnits(HevcFixture& fx) {
@@ -60,30 +33,25 @@ void splitNalUnits(HevcFixture& fx) {
 
 std::vector<HevcFixture> loadAll() {
   std::vector<HevcFixture> all;
-  std::istringstream lines{std::string(detail::kHevcFixtureManifest)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    Fields f = parseLine(line);
+  for (const ManifestFields& f : manifestLines(detail::kHevcFixtures)) {
     HevcFixture fx;
-    fx.name = field(f, "name");
-    const auto& file = fileNamed(field(f, "file"));
-    fx.annexB.assign(file.data, file.data + file.size);
-    fx.width = static_cast<uint32_t>(intField(f, "width"));
-    fx.height = static_cast<uint32_t>(intField(f, "height"));
-    fx.chromaFormatIdc = intField(f, "chroma");
-    fx.bitDepth = intField(f, "bit_depth");
-    fx.profileIdc = intField(f, "profile");
-    fx.levelIdc = intField(f, "level");
-    fx.pictures = intField(f, "pictures");
-    fx.colourPrimaries = intField(f, "primaries");
-    fx.transferCharacteristics = intField(f, "transfer");
-    fx.matrixCoefficients = intField(f, "matrix");
-    fx.fullRange = intField(f, "full_range") != 0;
-    fx.chromaLocSignalled = intField(f, "chroma_loc_signalled");
-    fx.avChromaLocation = intField(f, "av_chroma_location");
-    fx.planesMd5 = field(f, "planes_md5");
-    fx.planesBytes = std::stoull(field(f, "planes_bytes"));
+    fx.name = manifestField(f, "name");
+    fx.annexB = manifestFile(detail::kHevcFixtures, f);
+    fx.width = static_cast<uint32_t>(manifestInt(f, "width"));
+    fx.height = static_cast<uint32_t>(manifestInt(f, "height"));
+    fx.chromaFormatIdc = manifestInt(f, "chroma");
+    fx.bitDepth = manifestInt(f, "bit_depth");
+    fx.profileIdc = manifestInt(f, "profile");
+    fx.levelIdc = manifestInt(f, "level");
+    fx.pictures = manifestInt(f, "pictures");
+    fx.colourPrimaries = manifestInt(f, "primaries");
+    fx.transferCharacteristics = manifestInt(f, "transfer");
+    fx.matrixCoefficients = manifestInt(f, "matrix");
+    fx.fullRange = manifestInt(f, "full_range") != 0;
+    fx.chromaLocSignalled = manifestInt(f, "chroma_loc_signalled");
+    fx.avChromaLocation = manifestInt(f, "av_chroma_location");
+    fx.planesMd5 = manifestField(f, "planes_md5");
+    fx.planesBytes = std::stoull(manifestField(f, "planes_bytes"));
     splitNalUnits(fx);
     all.push_back(std::move(fx));
   }
