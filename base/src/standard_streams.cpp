@@ -6,8 +6,25 @@
 #else
 #include <csignal>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace z8 {
+namespace {
+
+// Every request builds its decoder, frames and record afresh. glibc would hand each large block
+// back to the system when freed, so every request paid page faults on new memory again (about
+// 15% of a 256-tile stream's time; a 48-tile 12 MP grid: 360 ms on one processor instead of
+// 130 ms); kept in the heap, the next request reuses it.
+void keepFreedBlocksForReuse() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
+}  // namespace
 
 bool setBinaryMode(std::FILE* stream) {
 #ifdef _WIN32
@@ -22,6 +39,18 @@ void reportBrokenPipesAsWriteErrors() {
 #ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+}
+
+int runOnStandardStreams(int argumentCount, int (*run)(int, ByteSource&, ByteSink&), int streamsStatus,
+                         int failureStatus) {
+  reportBrokenPipesAsWriteErrors();
+  if (!setBinaryMode(stdin) || !setBinaryMode(stdout)) return streamsStatus;
+  keepFreedBlocksForReuse();
+  StdioSource in(stdin);
+  StdioSink out(stdout);
+  try {
+    return run(argumentCount, in, out);
+  } catch (...) { return failureStatus; }
 }
 
 }  // namespace z8

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "z8/base/byte_io.h"
+
 namespace z8 {
 
 // Switches a stream to binary; true where there is no text mode to leave. A program that needs
@@ -13,5 +15,13 @@ bool setBinaryMode(std::FILE* stream);
 // reports with its own status, instead of ending the program by a signal. Nothing to do where
 // there is no such signal.
 void reportBrokenPipesAsWriteErrors();
+
+// The whole of a program that reads requests on standard input and writes records on standard
+// output, its outcome in the exit status alone: run(argumentCount, in, out) on binary streams,
+// with a broken pipe a failed write and freed memory kept for the next request. Streams that
+// cannot be made binary give streamsStatus; anything thrown (an allocation failure, say) gives
+// failureStatus, not an abort.
+int runOnStandardStreams(int argumentCount, int (*run)(int, ByteSource&, ByteSink&), int streamsStatus,
+                         int failureStatus);
 
 }  // namespace z8
