@@ -31,3 +31,8 @@ function(z8_ffmpeg_target target prefix dir)
   target_link_directories(${target} INTERFACE ${${prefix}_STATIC_LIBRARY_DIRS})
   target_link_libraries(${target} INTERFACE ${${prefix}_STATIC_LIBRARIES} ${${prefix}_STATIC_LDFLAGS_OTHER})
 endfunction()
+
+# What both decoder programs do alike with FFmpeg, header only (ffmpeg/include): each links it
+# beside its own FFmpeg target.
+add_library(z8_ffmpeg_decoding INTERFACE)
+target_include_directories(z8_ffmpeg_decoding INTERFACE ${PROJECT_SOURCE_DIR}/ffmpeg/include)

@@ -5,6 +5,7 @@
 
 #include "ffmpeg_compat.h"
 #include "z8/bytes.h"
+#include "z8/ffmpeg/decoding.h"
 #include "z8/hevc/exit_status.h"
 #include "z8/wire/yuv_frame.h"
 
@@ -32,18 +33,6 @@ bool headerInBounds(const Request& r) {
          r.payloadLength <= kRequestMaxPayload;
 }
 
-struct ContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct ParserClose {
-  void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 struct BufferFree {
   void operator()(uint8_t* b) const { av_free(b); }
 };
@@ -92,54 +81,25 @@ class Session {
     return avcodec_open2(context_.get(), codec_, nullptr) >= 0;
   }
 
-  // Exactly one access unit must come out of the parser, during the pass or at its flush.
   bool parse() {
-    const int length = static_cast<int>(request_.payloadLength);
-    int offset = 0;
-    int packets = 0;
-    while (offset < length) {
-      uint8_t* data = nullptr;
-      int size = 0;
-      int used = av_parser_parse2(parser_.get(), context_.get(), &data, &size, payload_.get() + offset, length - offset,
-                                  AV_NOPTS_VALUE, AV_NOPTS_VALUE, offset);
-      if (used < 0 || used > length - offset || (used == 0 && size == 0)) return false;
-      offset += used;
-      if (size != 0) {
-        if (++packets != 1) return false;
-        if (size < 0 || size > length) return false;
-        if (!submit(data, size)) return false;
-      }
-    }
-    uint8_t* data = nullptr;
-    int size = 0;
-    if (av_parser_parse2(parser_.get(), context_.get(), &data, &size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
-                         length) < 0)
-      return false;
-    if (size == 0) return packets == 1;
-    if (packets != 0 || size < 0 || size > length) return false;
-    return submit(data, size);
+    return ffmpeg::parseOneAccessUnit(parser_.get(), context_.get(), payload_.get(),
+                                      static_cast<int>(request_.payloadLength),
+                                      [this](const uint8_t* data, int size) { return submit(data, size); });
   }
 
   bool submit(const uint8_t* data, int size) {
     if (av_new_packet(packet_.get(), size) < 0) return false;
     std::memcpy(packet_->data, data, size_t(size));
     if (avcodec_send_packet(context_.get(), packet_.get()) < 0) return false;
-    for (;;) {
-      int r = avcodec_receive_frame(context_.get(), work_.get());
-      if (r == AVERROR(EAGAIN)) break;
-      if (r < 0 || !acceptFrame()) return false;
-    }
+    if (!receive(AVERROR(EAGAIN))) return false;
     av_packet_unref(packet_.get());
     return true;
   }
 
-  bool drain() {
-    if (avcodec_send_packet(context_.get(), nullptr) < 0) return false;
-    for (;;) {
-      int r = avcodec_receive_frame(context_.get(), work_.get());
-      if (r == AVERROR_EOF) return frames_ == 1;
-      if (r < 0 || !acceptFrame()) return false;
-    }
+  bool drain() { return avcodec_send_packet(context_.get(), nullptr) >= 0 && receive(AVERROR_EOF) && frames_ == 1; }
+
+  bool receive(int done) {
+    return ffmpeg::receiveFrames(context_.get(), work_.get(), done, [this] { return acceptFrame(); });
   }
 
   bool acceptFrame() {
@@ -206,11 +166,11 @@ class Session {
   ByteSource& in_;
   ByteSink& out_;
   const AVCodec* codec_ = nullptr;
-  std::unique_ptr<AVCodecContext, ContextFree> context_;
-  std::unique_ptr<AVCodecParserContext, ParserClose> parser_;
-  std::unique_ptr<AVPacket, PacketFree> packet_;
-  std::unique_ptr<AVFrame, FrameFree> work_;
-  std::unique_ptr<AVFrame, FrameFree> kept_;
+  ffmpeg::ContextPtr context_;
+  ffmpeg::ParserPtr parser_;
+  ffmpeg::PacketPtr packet_;
+  ffmpeg::FramePtr work_;
+  ffmpeg::FramePtr kept_;
   std::unique_ptr<uint8_t, BufferFree> payload_;
   int frames_ = 0;
   int profile_ = 0;

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "z8/bytes.h"
+#include "z8/ffmpeg/decoding.h"
 
 namespace z8::picture_decode {
 namespace {
@@ -19,19 +20,6 @@ using Request = wire::PictureRequestHeader;
 
 // Codec-level errors count as failures.
 constexpr int kErrRecognition = AV_EF_EXPLODE | AV_EF_CAREFUL;
-
-struct ContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct ParserClose {
-  void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 
 // The AV1 decoders that decode in software, best first; FFmpeg's own "av1" needs a hardware device.
 const AVCodec* av1Decoder() {
@@ -116,30 +104,10 @@ class Session {
     return parse();
   }
 
-  // HEVC: exactly one access unit must come out of the parser, during the pass or at its flush.
+  // HEVC: one access unit, cut out by the parser.
   bool parse() {
-    const int length = static_cast<int>(payload_.size());
-    int offset = 0;
-    int packets = 0;
-    while (offset < length) {
-      uint8_t* data = nullptr;
-      int size = 0;
-      int used = av_parser_parse2(parser_.get(), context_.get(), &data, &size, payload_.data() + offset,
-                                  length - offset, AV_NOPTS_VALUE, AV_NOPTS_VALUE, offset);
-      if (used < 0 || used > length - offset || (used == 0 && size == 0)) return false;
-      offset += used;
-      if (size != 0) {
-        if (++packets != 1 || size < 0 || size > length || !submit(data, size)) return false;
-      }
-    }
-    uint8_t* data = nullptr;
-    int size = 0;
-    if (av_parser_parse2(parser_.get(), context_.get(), &data, &size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
-                         length) < 0)
-      return false;
-    if (size == 0) return packets == 1;
-    if (packets != 0 || size < 0 || size > length) return false;
-    return submit(data, size);
+    return ffmpeg::parseOneAccessUnit(parser_.get(), context_.get(), payload_.data(), int(payload_.size()),
+                                      [this](const uint8_t* data, int size) { return submit(data, size); });
   }
 
   bool submit(const uint8_t* data, int size) {
@@ -154,11 +122,7 @@ class Session {
   bool drain() { return avcodec_send_packet(context_.get(), nullptr) >= 0 && receive(AVERROR_EOF) && frames_ == 1; }
 
   bool receive(int done) {
-    for (;;) {
-      int r = avcodec_receive_frame(context_.get(), work_.get());
-      if (r == done) return true;
-      if (r < 0 || !acceptFrame()) return false;
-    }
+    return ffmpeg::receiveFrames(context_.get(), work_.get(), done, [this] { return acceptFrame(); });
   }
 
   bool acceptFrame() {
@@ -233,11 +197,11 @@ class Session {
   const unsigned threads_;
   std::vector<uint8_t>& record_;
   const AVCodec* codec_ = nullptr;
-  std::unique_ptr<AVCodecContext, ContextFree> context_;
-  std::unique_ptr<AVCodecParserContext, ParserClose> parser_;
-  std::unique_ptr<AVPacket, PacketFree> packet_;
-  std::unique_ptr<AVFrame, FrameFree> work_;
-  std::unique_ptr<AVFrame, FrameFree> kept_;
+  ffmpeg::ContextPtr context_;
+  ffmpeg::ParserPtr parser_;
+  ffmpeg::PacketPtr packet_;
+  ffmpeg::FramePtr work_;
+  ffmpeg::FramePtr kept_;
   int frames_ = 0;
   int profile_ = 0;
   const Layout* layout_ = nullptr;
@@ -247,7 +211,7 @@ class Session {
 }  // namespace
 
 bool decodersAvailable() {
-  std::unique_ptr<AVCodecParserContext, ParserClose> parser(av_parser_init(AV_CODEC_ID_HEVC));
+  ffmpeg::ParserPtr parser(av_parser_init(AV_CODEC_ID_HEVC));
   return parser && avcodec_find_decoder(AV_CODEC_ID_HEVC) && av1Decoder();
 }
 
