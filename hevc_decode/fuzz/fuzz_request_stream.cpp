@@ -9,28 +9,13 @@ extern "C" {
 
 #include "z8/base/byte_io.h"
 #include "z8/hevc/request_stream.h"
-
-namespace {
-
-// Frame records can reach tens of MiB, so they are not kept; every byte is still read, so a row
-// taken from outside a plane shows up under the address sanitizer.
-class ReadingSink final : public z8::ByteSink {
- public:
-  size_t write(const uint8_t* data, size_t n) override {
-    for (size_t i = 0; i < n; ++i) sum += data[i];
-    return n;
-  }
-  bool flush() override { return true; }
-  uint64_t sum = 0;
-};
-
-}  // namespace
+#include "z8/testing/reading_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
   (void)quiet;
   z8::MemorySource in(std::span<const uint8_t>(data, size));
-  ReadingSink out;
+  z8::testing::ReadingSink out;
   int status = z8::hevc::decodeRequestStream(in, out);
   if (status != 0 && status != 4 && status != 5) __builtin_trap();
   return 0;
