@@ -4,6 +4,7 @@
 
 #include "request_builder.h"
 #include "stream_cases.h"
+#include "z8/testing/decoder_process_checks.h"
 #include "z8/testing/hevc_fixtures.h"
 #include "z8/testing/process.h"
 
@@ -47,30 +48,12 @@ TEST(DecoderProcess, ExitStatusAndOutputForEveryStreamShape) {
 }
 
 TEST(DecoderProcess, AnyArgumentExits3EvenWithValidInput) {
-  const std::string valid = test::single(64, 64, payloadOf("main10_420_64x64"));
-  for (const auto& args :
-       std::vector<std::vector<std::string>>{{kProgram, "-"}, {kProgram, ""}, {kProgram, "a", "b"}}) {
-    SCOPED_TRACE(args.size());
-    auto result = runProcess(args, valid);
-    EXPECT_EQ(result.exitStatus, 3);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-  }
+  z8::testing::expectEveryArgumentRefused(kProgram, test::single(64, 64, payloadOf("main10_420_64x64")));
 }
 
 TEST(DecoderProcess, AFailedWriteToStandardOutputExits5) {
-  for (bool fullDevice : {true, false}) {
-    SCOPED_TRACE(fullDevice ? "full device" : "reader gone");
-    z8::testing::ProcessOptions options;
-    options.stdinBytes = test::record(64, 64, payloadOf("rext_422_64x64")) + std::string(test::kEnd);
-    if (fullDevice)
-      options.stdoutPath = "/dev/full";
-    else
-      options.readerGone = true;
-    auto result = runProcess({kProgram}, options);
-    EXPECT_EQ(result.exitStatus, 5);
-    EXPECT_EQ(result.err, "");
-  }
+  z8::testing::expectFailedWritesExit5(kProgram,
+                                       test::record(64, 64, payloadOf("rext_422_64x64")) + std::string(test::kEnd));
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // Writes the process tests' request streams, and every committed fixture as a one-record stream,
 // to a folder: NNN.in per stream, and cases.txt with "NNN label" lines. Another build of the
 // program (the Windows one under Wine) is then run on exactly these inputs and compared with this one.
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "stream_cases.h"
+#include "z8/testing/case_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -26,18 +25,5 @@ int main(int argc, char** argv) {
     all += av1Request(name);
   }
   cases.push_back({"every one-picture fixture in one stream", all + end, 0, ""});
-  const std::string folder = argv[1];
-  std::ofstream list(folder + "/cases.txt");
-  for (size_t i = 0; i < cases.size(); ++i) {
-    std::string id = std::to_string(i);
-    id.insert(0, 3 - std::min<size_t>(3, id.size()), '0');
-    std::ofstream in(folder + "/" + id + ".in", std::ios::binary);
-    in.write(cases[i].in.data(), std::streamsize(cases[i].in.size()));
-    list << id << ' ' << cases[i].label << '\n';
-    if (!in || !list) {
-      std::fprintf(stderr, "cannot write %s/%s.in\n", folder.c_str(), id.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return z8::testing::writeCaseFiles(argv[1], cases);
 }
