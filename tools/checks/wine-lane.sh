@@ -173,6 +173,30 @@ lane_compare() {
   printf '%-40s status=%s, %s bytes out\n' "$label" "$(cat "$lane/one.linux.status")" "$(stat -c %s "$lane/one.linux.out")"
 }
 
+# A decoder program of FOLDER built by the ffmpeg81 preset (the same FFmpeg 8.1 for Linux) against
+# its Windows build, on every stream its PROGRAM_write_stream_cases writes, then with an argument
+# and the stream whose label holds VALID_LABEL. Usage: lane_decoder_streams FOLDER PROGRAM VALID_LABEL
+lane_decoder_streams() {
+  local folder=$1 program=$2 valid_label=$3
+  local build81=$root/build/ffmpeg81 dir=$lane/$folder cases=0 id label valid
+  # Brought up to date like the default build (FFmpeg itself is built once and reused).
+  bash tools/build-ffmpeg linux
+  cmake --preset ffmpeg81 >/dev/null
+  cmake --build --preset ffmpeg81 -j "$jobs" --target "$program" "${program}_write_stream_cases" >/dev/null
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$build81/$folder/tests/${program}_write_stream_cases" "$dir"
+  while read -r id label; do
+    lane_compare "$program: $label" "$dir" "$dir/$id.in" "$build81/$folder/$program" "$win/$folder/$program.exe"
+    cases=$((cases + 1))
+  done <"$dir/cases.txt"
+  valid=$(awk -v want="$valid_label" 'index($0, want) { print $1 }' "$dir/cases.txt")
+  lane_compare "$program with an argument" "$dir" "$dir/$valid.in" \
+    "$build81/$folder/$program" "$win/$folder/$program.exe" -
+  echo "$program: $((cases + 1)) streams identical under Wine"
+  rm -rf "$dir"
+}
+
 # Command lines that never reach a file: usage, missing and empty operands.
 : >"$files/empty.heic"
 for case in "" "--bogus x" "a b c" "--headers-only" "missing.heic" "--packets missing.heic" "empty.heic" \
@@ -190,8 +214,8 @@ done
 [ "$lf_streams" -gt 0 ] || { echo "wine lane: no packet stream with a line-feed byte was compared"; exit 1; }
 echo "wine lane: every cell identical ($reruns listed flaky cells run again); $lf_streams packet streams with line-feed bytes passed untranslated"
 
-# Further programs: each tools/wine/lane.d/*.sh is sourced here and may call lane_compare, using
-# $linux and $win (the two build folders) and $lane (a scratch folder).
+# Further programs: each tools/wine/lane.d/*.sh is sourced here and may call lane_compare or
+# lane_decoder_streams, using $linux and $win (the two build folders) and $lane (a scratch folder).
 for plugin in tools/wine/lane.d/*.sh; do
   [ -e "$plugin" ] || continue
   echo "== $plugin"
