@@ -6,35 +6,26 @@
 
 #include <atomic>
 
+#include "mapping_slots.h"
 #include "z8/base/mapped_file.h"
 
 namespace z8 {
 namespace {
 
-// The mappings the fault handler may repair, by address range. Written only by the reading
-// thread, outside the handler; read by the handler, which runs on that thread's faulting read.
-struct Slot {
-  std::atomic<uintptr_t> begin{0};
-  std::atomic<uintptr_t> end{0};
-  std::atomic<bool> faulted{false};
-};
-constexpr int kSlots = 8;
-Slot slots[kSlots];
 struct sigaction previousBusAction;
 std::atomic<bool> handlerInstalled{false};
 
 // A read of a page past the file's end: zeros in place of the whole mapping, and the read
 // resumes. mmap is a plain system call here, safe in the handler.
 void onBusError(int signal, siginfo_t* info, void* context) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-  for (Slot& slot : slots) {
-    const uintptr_t begin = slot.begin.load(), end = slot.end.load();
-    if (begin == 0 || address < begin || address >= end) continue;
+  if (detail::MappingSlot* slot = detail::mappingSlotHolding(reinterpret_cast<uintptr_t>(info->si_addr))) {
+    const uintptr_t begin = slot->begin.load(), end = slot->end.load();
     void* zeros =
         ::mmap(reinterpret_cast<void*>(begin), end - begin, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    if (zeros == MAP_FAILED) break;
-    slot.faulted.store(true);
-    return;
+    if (zeros != MAP_FAILED) {
+      slot->faulted.store(true);
+      return;
+    }
   }
   // Not a mapping of ours: whatever would have happened without this handler.
   if (previousBusAction.sa_flags & SA_SIGINFO) {
@@ -55,18 +46,6 @@ void installHandler() {
   ::sigaction(SIGBUS, &action, &previousBusAction);
 }
 
-int takeSlot(const void* view, size_t bytes) {
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(view);
-  for (int i = 0; i < kSlots; ++i) {
-    if (slots[i].begin.load() != 0) continue;
-    slots[i].faulted.store(false);
-    slots[i].end.store(begin + bytes);
-    slots[i].begin.store(begin);
-    return i;
-  }
-  return -1;
-}
-
 size_t pageSize() { return size_t(::sysconf(_SC_PAGESIZE)); }
 
 }  // namespace
@@ -75,7 +54,7 @@ MappedFile::~MappedFile() { release(); }
 
 void MappedFile::release() {
   if (view_) ::munmap(view_, viewSize_);
-  if (slot_ >= 0) slots[slot_].begin.store(0);
+  detail::releaseMappingSlot(slot_);
   if (ownsFile_) ::close(int(file_));
   data_ = nullptr, size_ = 0, view_ = nullptr, viewSize_ = 0, end_ = 0;
   file_ = -1, ownsFile_ = false, slot_ = -1;
@@ -116,7 +95,7 @@ Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
   if (view == MAP_FAILED) return Mapping::unmapped;
   installHandler();
   const size_t rounded = (viewSize + pageSize() - 1) / pageSize() * pageSize();
-  slot_ = takeSlot(view, rounded);
+  slot_ = detail::takeMappingSlot(view, rounded);
   if (slot_ < 0) {
     ::munmap(view, viewSize);
     return Mapping::unmapped;
@@ -130,7 +109,7 @@ Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
   return Mapping::mapped;
 }
 
-bool MappedFile::faulted() const { return slot_ >= 0 && slots[slot_].faulted.load(); }
+bool MappedFile::faulted() const { return detail::mappingSlotFaulted(slot_); }
 
 bool MappedFile::intact() const {
   struct stat st {};

@@ -3,20 +3,12 @@
 
 #include <atomic>
 
+#include "mapping_slots.h"
 #include "z8/base/mapped_file.h"
 
 namespace z8 {
 namespace {
 
-// The views the exception handler may repair, by address range. Written only by the reading
-// thread, outside the handler.
-struct Slot {
-  std::atomic<uintptr_t> begin{0};
-  std::atomic<uintptr_t> end{0};
-  std::atomic<bool> faulted{false};
-};
-constexpr int kSlots = 8;
-Slot slots[kSlots];
 std::atomic<bool> handlerInstalled{false};
 
 // Paging a view in failed (the file's volume went away): zeros in place of the view, and the
@@ -25,33 +17,18 @@ LONG CALLBACK onPageError(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
   if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || record->NumberParameters < 2)
     return EXCEPTION_CONTINUE_SEARCH;
-  const uintptr_t address = uintptr_t(record->ExceptionInformation[1]);
-  for (Slot& slot : slots) {
-    const uintptr_t begin = slot.begin.load(), end = slot.end.load();
-    if (begin == 0 || address < begin || address >= end) continue;
-    void* at = reinterpret_cast<void*>(begin);
-    if (!::UnmapViewOfFile(at)) break;
-    if (::VirtualAlloc(at, end - begin, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != at) break;
-    slot.faulted.store(true);
-    return EXCEPTION_CONTINUE_EXECUTION;
-  }
-  return EXCEPTION_CONTINUE_SEARCH;
+  detail::MappingSlot* slot = detail::mappingSlotHolding(uintptr_t(record->ExceptionInformation[1]));
+  if (!slot) return EXCEPTION_CONTINUE_SEARCH;
+  const uintptr_t begin = slot->begin.load(), end = slot->end.load();
+  void* at = reinterpret_cast<void*>(begin);
+  if (!::UnmapViewOfFile(at)) return EXCEPTION_CONTINUE_SEARCH;
+  if (::VirtualAlloc(at, end - begin, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != at) return EXCEPTION_CONTINUE_SEARCH;
+  slot->faulted.store(true);
+  return EXCEPTION_CONTINUE_EXECUTION;
 }
 
 void installHandler() {
   if (!handlerInstalled.exchange(true)) ::AddVectoredExceptionHandler(1, onPageError);
-}
-
-int takeSlot(const void* view, size_t bytes) {
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(view);
-  for (int i = 0; i < kSlots; ++i) {
-    if (slots[i].begin.load() != 0) continue;
-    slots[i].faulted.store(false);
-    slots[i].end.store(begin + bytes);
-    slots[i].begin.store(begin);
-    return i;
-  }
-  return -1;
 }
 
 HANDLE handleOf(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
@@ -74,7 +51,7 @@ void MappedFile::release() {
     else
       ::UnmapViewOfFile(view_);
   }
-  if (slot_ >= 0) slots[slot_].begin.store(0);
+  detail::releaseMappingSlot(slot_);
   if (ownsFile_) ::CloseHandle(handleOf(file_));
   data_ = nullptr, size_ = 0, view_ = nullptr, viewSize_ = 0, end_ = 0;
   file_ = -1, ownsFile_ = false, slot_ = -1;
@@ -129,7 +106,7 @@ Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
   ::CloseHandle(section);  // the view keeps it
   if (!view) return Mapping::unmapped;
   installHandler();
-  slot_ = takeSlot(view, viewSize);
+  slot_ = detail::takeMappingSlot(view, viewSize);
   if (slot_ < 0) {
     ::UnmapViewOfFile(view);
     return Mapping::unmapped;
@@ -147,7 +124,7 @@ Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
   return Mapping::mapped;
 }
 
-bool MappedFile::faulted() const { return slot_ >= 0 && slots[slot_].faulted.load(); }
+bool MappedFile::faulted() const { return detail::mappingSlotFaulted(slot_); }
 
 bool MappedFile::intact() const {
   uint64_t size = 0;
