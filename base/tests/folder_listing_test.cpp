@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "z8/base/utf8_path.h"
 
 #ifdef _WIN32
@@ -19,21 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FolderListingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("z8-listing-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                     "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  fs::path dir_;
-};
+using FolderListingTest = ScratchFolderTest;
 
 std::vector<std::string> sortedNames(const FolderListing& listing) {
   std::vector<std::string> names;
@@ -73,14 +60,9 @@ TEST_F(FolderListingTest, SaysWhyAFolderCannotBeListed) {
 // A folder beyond MAX_PATH, named plainly and in the extended form: the C++ library finds nothing
 // there.
 TEST_F(FolderListingTest, ListsAFolderBeyondMaxPath) {
-  std::string deep = dir_.string();
+  std::string deep;
   std::vector<std::wstring> folders;
-  for (int i = 0; i < 6; ++i) {
-    deep += "\\" + std::string(50, char('a' + i));
-    folders.push_back(L"\\\\?\\" + std::wstring(deep.begin(), deep.end()));
-    ASSERT_TRUE(::CreateDirectoryW(folders.back().c_str(), nullptr)) << deep;
-  }
-  ASSERT_GT(deep.size(), 300u);
+  ASSERT_NO_FATAL_FAILURE(createDeepFolders(dir_, deep, folders));
   const std::wstring file = folders.back() + L"\\caf\u00E9.heic";
   HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -18,25 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PathFactsTest : public ::testing::Test {
+class PathFactsTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("z8-path-facts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, size_t size) const {
     std::ofstream(path(name), std::ios::binary) << std::string(size, 'x');
     return path(name);
   }
-  fs::path dir_;
 };
 
 TEST_F(PathFactsTest, TellsKindSizeAndIdentityOfWhatIsThere) {
@@ -80,14 +70,9 @@ TEST_F(PathFactsTest, DevicesAreNeitherFilesNorFolders) {
 #ifdef _WIN32
 // Names outside ASCII and beyond MAX_PATH reach the file system as the same file.
 TEST_F(PathFactsTest, LongAndNonAsciiPathsWork) {
-  std::string deep = dir_.string();
+  std::string deep;
   std::vector<std::wstring> folders;
-  for (int i = 0; i < 6; ++i) {
-    deep += "\\" + std::string(50, char('a' + i));
-    folders.push_back(L"\\\\?\\" + std::wstring(deep.begin(), deep.end()));
-    ASSERT_TRUE(::CreateDirectoryW(folders.back().c_str(), nullptr)) << deep;
-  }
-  ASSERT_GT(deep.size(), 300u);
+  ASSERT_NO_FATAL_FAILURE(createDeepFolders(dir_, deep, folders));
   const std::string name = deep + "\\caf\xC3\xA9 \xE2\x82\xAC.heic";
   const std::wstring wideName = L"\\\\?\\" + std::wstring(deep.begin(), deep.end()) + L"\\caf\u00E9 \u20AC.heic";
   HANDLE h = ::CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
