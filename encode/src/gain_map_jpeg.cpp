@@ -40,10 +40,22 @@ constexpr size_t kMpfEntriesOffset = kMpfIfdOffset + 2 + 3 * 12 + 4;
 constexpr size_t kMpfPayload = kMpfSignature.size() + kMpfEntriesOffset + 2 * 16;
 constexpr uint32_t kMpfPrimaryAttribute = 0x20030000;  // representative, baseline primary picture
 
+void onError(j_common_ptr info);
+void onMessage(j_common_ptr) {}
+
+// One coding's error handling: a libjpeg error keeps its message and jumps back to `jump`, which
+// the caller has set; warnings are not shown.
 struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+
+  jpeg_error_mgr* handler() {
+    jpeg_error_mgr* m = jpeg_std_error(&manager);
+    manager.error_exit = onError;
+    manager.output_message = onMessage;
+    return m;
+  }
 };
 
 void onError(j_common_ptr info) {
@@ -52,7 +64,12 @@ void onError(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
-void onMessage(j_common_ptr) {}
+// A decompression of the JPEG in memory, up to its header; after setjmp, as it may jump.
+void readHeader(jpeg_decompress_struct& info, const uint8_t* data, size_t size) {
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+}
 
 struct Segment {
   int marker;
@@ -123,9 +140,7 @@ bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int c
                    Coded& out) {
   jpeg_compress_struct info{};
   JpegError e{};
-  info.err = jpeg_std_error(&e.manager);
-  e.manager.error_exit = onError;
-  e.manager.output_message = onMessage;
+  info.err = e.handler();
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   if (setjmp(e.jump)) {
@@ -170,17 +185,13 @@ bool compressStrip(const uint8_t* pixels, uint32_t width, uint32_t height, int c
 bool countStrip(const std::vector<uint8_t>& jpeg, SymbolCounts& counts, std::string& error) {
   jpeg_decompress_struct info{};
   JpegError e{};
-  info.err = jpeg_std_error(&e.manager);
-  e.manager.error_exit = onError;
-  e.manager.output_message = onMessage;
+  info.err = e.handler();
   if (setjmp(e.jump)) {
     jpeg_destroy_decompress(&info);
     error = e.message;
     return false;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&info, TRUE);
+  readHeader(info, jpeg.data(), jpeg.size());
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&info);
   countSymbols(&info, coefficients, counts);
   jpeg_finish_decompress(&info);
@@ -587,17 +598,13 @@ bool decodeRows(std::span<const uint8_t> bytes, bool grey, const std::function<b
                 std::string& error) {
   jpeg_decompress_struct info{};
   JpegError e{};
-  info.err = jpeg_std_error(&e.manager);
-  e.manager.error_exit = onError;
-  e.manager.output_message = onMessage;
+  info.err = e.handler();
   if (setjmp(e.jump)) {
     jpeg_destroy_decompress(&info);
     error = e.message;
     return false;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
+  readHeader(info, bytes.data(), bytes.size());
   const JpegHeader header{info.image_width, info.image_height, info.num_components,
                           info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK};
   if (check && !check(header)) {
