@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -48,6 +51,37 @@ uint32_t chromaOfIdc(int idc) {
   return kChroma[idc];
 }
 
+// What a fixture's record must hold: the profile and colour its encoder was told to signal, and
+// the planes the FFmpeg command-line tool decoded from it.
+struct Expected {
+  uint32_t codec, width, height, profile, chroma;
+  int bitDepth, colourPrimaries, transferCharacteristics, matrixCoefficients;
+  bool fullRange;
+  std::optional<uint32_t> chromaLocation;  // where the fixture records FFmpeg's value
+  uint64_t planesBytes;
+  std::string planesMd5;
+};
+
+void expectDecodedAs(const Decoded& d, const Expected& want) {
+  ASSERT_EQ(d.status, 0);
+  const auto& h = d.header;
+  EXPECT_EQ(h.codec, want.codec);
+  EXPECT_EQ(h.width, want.width);
+  EXPECT_EQ(h.height, want.height);
+  EXPECT_EQ(h.profile, want.profile);
+  EXPECT_EQ(h.chroma, want.chroma);
+  EXPECT_EQ(h.bitDepth, uint32_t(want.bitDepth));
+  EXPECT_EQ(h.sampleSize, want.bitDepth > 8 ? 2u : 1u);
+  EXPECT_EQ(h.colourPrimaries, uint32_t(want.colourPrimaries));
+  EXPECT_EQ(h.transferCharacteristics, uint32_t(want.transferCharacteristics));
+  EXPECT_EQ(h.matrixCoefficients, uint32_t(want.matrixCoefficients));
+  EXPECT_EQ(h.fullRange, want.fullRange ? 1u : 0u);
+  if (want.chromaLocation) { EXPECT_EQ(h.chromaLocation, *want.chromaLocation); }
+  EXPECT_EQ(h.sampleBytes, want.planesBytes);
+  EXPECT_EQ(d.record.size(), wire::kPictureFrameHeaderBytes + want.planesBytes);
+  EXPECT_EQ(planesMd5(d), want.planesMd5);
+}
+
 TEST(PictureDecoder, TheLinkedFfmpegHasBothDecoders) { EXPECT_TRUE(decodersAvailable()); }
 
 // Every one-picture HEVC fixture (Main, Main 10, Main Still Picture, range extensions in 4:0:0 to
@@ -61,23 +95,9 @@ TEST(PictureDecoder, DecodesEveryHevcLayoutAsTheCommandLineToolDoes) {
     SCOPED_TRACE(name);
     for (unsigned threads : {1u, 4u}) {
       auto d = decode(test::kHevc, fx.width, fx.height, test::bytesOf(fx.annexB), threads);
-      ASSERT_EQ(d.status, 0);
-      const auto& h = d.header;
-      EXPECT_EQ(h.codec, test::kHevc);
-      EXPECT_EQ(h.width, fx.width);
-      EXPECT_EQ(h.height, fx.height);
-      EXPECT_EQ(h.profile, uint32_t(fx.profileIdc));
-      EXPECT_EQ(h.chroma, chromaOfIdc(fx.chromaFormatIdc));
-      EXPECT_EQ(h.bitDepth, uint32_t(fx.bitDepth));
-      EXPECT_EQ(h.sampleSize, fx.bitDepth > 8 ? 2u : 1u);
-      EXPECT_EQ(h.colourPrimaries, uint32_t(fx.colourPrimaries));
-      EXPECT_EQ(h.transferCharacteristics, uint32_t(fx.transferCharacteristics));
-      EXPECT_EQ(h.matrixCoefficients, uint32_t(fx.matrixCoefficients));
-      EXPECT_EQ(h.fullRange, fx.fullRange ? 1u : 0u);
-      EXPECT_EQ(h.chromaLocation, uint32_t(fx.avChromaLocation));
-      EXPECT_EQ(h.sampleBytes, fx.planesBytes);
-      EXPECT_EQ(d.record.size(), wire::kPictureFrameHeaderBytes + fx.planesBytes);
-      EXPECT_EQ(planesMd5(d), fx.planesMd5);
+      expectDecodedAs(d, {test::kHevc, fx.width, fx.height, uint32_t(fx.profileIdc), chromaOfIdc(fx.chromaFormatIdc),
+                          fx.bitDepth, fx.colourPrimaries, fx.transferCharacteristics, fx.matrixCoefficients,
+                          fx.fullRange, uint32_t(fx.avChromaLocation), fx.planesBytes, fx.planesMd5});
     }
     ++decoded;
   }
@@ -94,21 +114,9 @@ TEST(PictureDecoder, DecodesEveryAv1LayoutAsTheCommandLineToolDoes) {
       for (unsigned threads : {1u, 4u}) {
         std::string payload = (withConfig ? test::sequenceHeaderObu(fx) : "") + test::bytesOf(fx.obus);
         auto d = decode(test::kAv1, fx.width, fx.height, payload, threads);
-        ASSERT_EQ(d.status, 0);
-        const auto& h = d.header;
-        EXPECT_EQ(h.codec, test::kAv1);
-        EXPECT_EQ(h.width, fx.width);
-        EXPECT_EQ(h.height, fx.height);
-        EXPECT_EQ(h.profile, uint32_t(fx.profile));
-        EXPECT_EQ(h.chroma, uint32_t(fx.chroma));
-        EXPECT_EQ(h.bitDepth, uint32_t(fx.bitDepth));
-        EXPECT_EQ(h.sampleSize, fx.bitDepth > 8 ? 2u : 1u);
-        EXPECT_EQ(h.colourPrimaries, uint32_t(fx.colourPrimaries));
-        EXPECT_EQ(h.transferCharacteristics, uint32_t(fx.transferCharacteristics));
-        EXPECT_EQ(h.matrixCoefficients, uint32_t(fx.matrixCoefficients));
-        EXPECT_EQ(h.fullRange, fx.fullRange ? 1u : 0u);
-        EXPECT_EQ(h.sampleBytes, fx.planesBytes);
-        EXPECT_EQ(planesMd5(d), fx.planesMd5);
+        expectDecodedAs(d, {test::kAv1, fx.width, fx.height, uint32_t(fx.profile), uint32_t(fx.chroma), fx.bitDepth,
+                            fx.colourPrimaries, fx.transferCharacteristics, fx.matrixCoefficients, fx.fullRange,
+                            std::nullopt, fx.planesBytes, fx.planesMd5});
       }
   }
 }
