@@ -12,31 +12,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "z8/testing/heif_builder.h"
 #include "z8/wire/decode_request.h"
 
 extern char** environ;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using z8::testing::Bytes;
+using z8::testing::readFile;
+using z8::testing::writeFile;
 const std::string kDir = Z8_BENCH_INPUTS_DIR;
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // The first access unit of a two-picture stream: everything before its second slice NAL unit.
 Bytes firstAccessUnit(const Bytes& s) {

@@ -5,8 +5,6 @@
 #include <malloc.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -18,18 +16,14 @@ extern "C" {
 
 #include "z8/base/byte_io.h"
 #include "z8/picture_decode/request_stream.h"
+#include "z8/testing/heif_builder.h"
 #include "z8/wire/picture_decode.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using z8::testing::Bytes;
+using z8::testing::readFile;
 const std::string kDir = Z8_BENCH_INPUTS_DIR;
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void appendRequest(Bytes& out, uint32_t codec, uint32_t w, uint32_t h, const Bytes& payload) {
   z8::wire::appendPictureRequest(out, {codec, w, h, uint32_t(payload.size())});
