@@ -104,9 +104,7 @@ class Session {
 
   bool acceptFrame() {
     if (++frames_ != 1) return false;
-    const AVFrame& f = *work_;
-    if (f.pict_type != AV_PICTURE_TYPE_I || f.decode_error_flags != 0 || (f.flags & AV_FRAME_FLAG_CORRUPT) != 0)
-      return false;
+    if (!ffmpeg::cleanIntraFrame(*work_)) return false;
     profile_ = context_->profile;
     av_frame_move_ref(kept_.get(), work_.get());
     return true;
@@ -115,8 +113,7 @@ class Session {
   // Only the two 10-bit forms are taken, each with its own profile; nothing is converted.
   bool frameMatchesRequest() {
     const AVFrame& f = *kept_;
-    if (f.width < 0 || uint32_t(f.width) != request_.width || f.height < 0 || uint32_t(f.height) != request_.height)
-      return false;
+    if (!ffmpeg::frameOfSize(f, request_.width, request_.height)) return false;
     if (f.format == AV_PIX_FMT_YUV420P10LE && profile_ == AV_PROFILE_HEVC_MAIN_10)
       chroma_ = wire::kChroma420;
     else if (f.format == AV_PIX_FMT_YUV422P10LE && profile_ == AV_PROFILE_HEVC_REXT)

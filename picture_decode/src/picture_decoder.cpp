@@ -127,10 +127,7 @@ class Session {
 
   bool acceptFrame() {
     if (++frames_ != 1) return false;
-    const AVFrame& f = *work_;
-    if (rawValue(f.pict_type) != AV_PICTURE_TYPE_I || f.decode_error_flags != 0 ||
-        (f.flags & AV_FRAME_FLAG_CORRUPT) != 0)
-      return false;
+    if (!ffmpeg::cleanIntraFrame(*work_)) return false;
     profile_ = context_->profile;
     av_frame_move_ref(kept_.get(), work_.get());
     return true;
@@ -138,8 +135,7 @@ class Session {
 
   bool frameMatchesRequest() {
     const AVFrame& f = *kept_;
-    if (f.width < 0 || uint32_t(f.width) != request_.width || f.height < 0 || uint32_t(f.height) != request_.height)
-      return false;
+    if (!ffmpeg::frameOfSize(f, request_.width, request_.height)) return false;
     layout_ = layoutOf(f.format);
     if (!layout_) return false;
     if (!wire::picturePlanes(request_.width, request_.height, layout_->chroma, sampleSize(), planes_)) return false;
@@ -150,18 +146,9 @@ class Session {
 
   uint32_t sampleSize() const { return layout_->bitDepth > 8 ? 2 : 1; }
 
-  // FFmpeg keeps the bitstream's code points in its enumerations, also values outside them (a
-  // reserved matrix, say), which C++ may not load as the enumeration: read as the int it stores.
-  template <typename Enumeration>
-  static int rawValue(const Enumeration& field) {
-    static_assert(sizeof(Enumeration) == sizeof(int));
-    int value;
-    std::memcpy(&value, &field, sizeof value);
-    return value;
-  }
   template <typename Enumeration>
   static uint32_t codePoint(const Enumeration& field, uint32_t unspecified) {
-    int value = rawValue(field);
+    int value = ffmpeg::rawValue(field);
     return value < 0 ? unspecified : uint32_t(value);
   }
 
@@ -178,7 +165,7 @@ class Session {
     h.colourPrimaries = codePoint(f.color_primaries, 2);
     h.transferCharacteristics = codePoint(f.color_trc, 2);
     h.matrixCoefficients = codePoint(f.colorspace, 2);
-    h.fullRange = rawValue(f.color_range) == AVCOL_RANGE_JPEG ? 1 : 0;
+    h.fullRange = ffmpeg::rawValue(f.color_range) == AVCOL_RANGE_JPEG ? 1 : 0;
     h.chromaLocation = codePoint(f.chroma_location, 0);
     h.sampleBytes = static_cast<uint32_t>(planes_.bytes);
     record_.clear();

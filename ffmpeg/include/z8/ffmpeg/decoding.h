@@ -1,9 +1,10 @@
 // What the two decoder programs do alike with FFmpeg: own its objects, cut a payload into its
-// access unit, take the frames out. Header only: each program compiles it against the FFmpeg it
-// links (z8_ffmpeg or z8_ffmpeg_general).
+// access unit, take the frames out and check the one kept. Header only: each program compiles it
+// against the FFmpeg it links (z8_ffmpeg or z8_ffmpeg_general).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 extern "C" {
@@ -67,6 +68,26 @@ bool receiveFrames(AVCodecContext* context, AVFrame* frame, int done, Accept&& a
     if (r == done) return true;
     if (r < 0 || !accept()) return false;
   }
+}
+
+// FFmpeg keeps the bitstream's code points in its enumerations, also values outside them (a
+// reserved matrix, say), which C++ may not load as the enumeration: read as the int it stores.
+template <typename Enumeration>
+int rawValue(const Enumeration& field) {
+  static_assert(sizeof(Enumeration) == sizeof(int));
+  int value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
+// What a still picture's one frame must be: intra-coded, no error or corruption flagged, and of
+// the size asked for.
+inline bool cleanIntraFrame(const AVFrame& f) {
+  return rawValue(f.pict_type) == AV_PICTURE_TYPE_I && f.decode_error_flags == 0 &&
+         (f.flags & AV_FRAME_FLAG_CORRUPT) == 0;
+}
+inline bool frameOfSize(const AVFrame& f, uint32_t width, uint32_t height) {
+  return f.width >= 0 && uint32_t(f.width) == width && f.height >= 0 && uint32_t(f.height) == height;
 }
 
 }  // namespace z8::ffmpeg
