@@ -50,8 +50,6 @@ size_t pageSize() { return size_t(::sysconf(_SC_PAGESIZE)); }
 
 }  // namespace
 
-MappedFile::~MappedFile() { release(); }
-
 void MappedFile::release() {
   if (view_) ::munmap(view_, viewSize_);
   detail::releaseMappingSlot(slot_);
@@ -64,11 +62,7 @@ Mapping MappedFile::mapPath(const std::filesystem::path& path, uint64_t cap) {
   release();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return Mapping::unmapped;
-  file_ = fd;
-  ownsFile_ = true;
-  const Mapping m = mapFrom(0, cap);
-  if (m != Mapping::mapped) release();
-  return m;
+  return adopt(fd, true, 0, cap);
 }
 
 Mapping MappedFile::mapRest(std::FILE* stream, uint64_t cap) {
@@ -76,10 +70,7 @@ Mapping MappedFile::mapRest(std::FILE* stream, uint64_t cap) {
   const int fd = ::fileno(stream);
   const off_t position = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_CUR);
   if (position < 0) return Mapping::unmapped;
-  file_ = fd;
-  const Mapping m = mapFrom(uint64_t(position), cap);
-  if (m != Mapping::mapped) release();
-  return m;
+  return adopt(fd, false, uint64_t(position), cap);
 }
 
 Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
@@ -108,8 +99,6 @@ Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
   if (!ownsFile_) ::lseek(fd, off_t(end_), SEEK_SET);
   return Mapping::mapped;
 }
-
-bool MappedFile::faulted() const { return detail::mappingSlotFaulted(slot_); }
 
 bool MappedFile::intact() const {
   struct stat st {};

@@ -42,8 +42,6 @@ bool sizeOf(intptr_t file, uint64_t& size) {
 
 }  // namespace
 
-MappedFile::~MappedFile() { release(); }
-
 void MappedFile::release() {
   if (view_) {
     if (faulted())
@@ -63,11 +61,7 @@ Mapping MappedFile::mapPath(const std::filesystem::path& path, uint64_t cap) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Mapping::unmapped;
-  file_ = reinterpret_cast<intptr_t>(h);
-  ownsFile_ = true;
-  const Mapping m = mapFrom(0, cap);
-  if (m != Mapping::mapped) release();
-  return m;
+  return adopt(reinterpret_cast<intptr_t>(h), true, 0, cap);
 }
 
 Mapping MappedFile::mapRest(std::FILE* stream, uint64_t cap) {
@@ -78,10 +72,7 @@ Mapping MappedFile::mapRest(std::FILE* stream, uint64_t cap) {
   if (h == -1 || ::GetFileType(handleOf(h)) != FILE_TYPE_DISK ||
       !::SetFilePointerEx(handleOf(h), LARGE_INTEGER{}, &position, FILE_CURRENT) || position.QuadPart < 0)
     return Mapping::unmapped;
-  file_ = h;
-  const Mapping m = mapFrom(uint64_t(position.QuadPart), cap);
-  if (m != Mapping::mapped) release();
-  return m;
+  return adopt(h, false, uint64_t(position.QuadPart), cap);
 }
 
 Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
@@ -123,8 +114,6 @@ Mapping MappedFile::mapFrom(uint64_t start, uint64_t cap) {
   }
   return Mapping::mapped;
 }
-
-bool MappedFile::faulted() const { return detail::mappingSlotFaulted(slot_); }
 
 bool MappedFile::intact() const {
   uint64_t size = 0;

@@ -50,6 +50,8 @@ class MappedFile {
   bool intact() const;
 
  private:
+  // file (closed by release where owned) mapped from start; released again unless mapped.
+  Mapping adopt(intptr_t file, bool owned, uint64_t start, uint64_t cap);
   Mapping mapFrom(uint64_t start, uint64_t cap);  // file_ is open
   void release();
 
