@@ -14,6 +14,7 @@
 #include "z8/rendition/rendition_stage.h"
 #include "z8/road/decoded_file.h"
 #include "z8/colour/light_level.h"
+#include "z8/view/general_light.h"
 #include "z8/view/light.h"
 #include "z8/view/png_image.h"
 #include "z8/view/ultra_hdr_jpeg.h"
@@ -201,16 +202,49 @@ Outcome<ShownImage> loadPng(const std::string& path) {
   return shown;
 }
 
+// A picture of the general road: its own colour, alpha over black; the status line says what it is
+// in words, the information panel keeps the programs' tokens.
+ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& log) {
+  const road::GeneralPicture& picture = *file.general;
+  const road::GeneralColour& colour = picture.colour;
+  ShownImage shown;
+  shown.hdrSource = colour.hdr();
+  shown.hdr = generalLight(picture);
+  const std::string size = pixels(picture.rgb.width, picture.rgb.height);
+  const bool av1 = picture.coded.find("AV1") != std::string::npos;
+  const std::string name = colourName(colour);
+  shown.what = (colour.hdr() ? "" : av1 ? "AVIF picture, " : "HEIF picture, ") + name + ", " + size;
+  // The compute library renders only the HDR path's pictures: an SDR display gets an HDR one of
+  // this road with its light clipped at SDR white.
+  shown.sdr = sdrOfLight(shown.hdr);
+  shown.facts = {{"Kind", std::string(av1 ? "AVIF" : "HEIF") + " image, " + picture.coded},
+                 {"Picture", size + " pixels"}};
+  if (!colour.icc.empty())
+    shown.facts.push_back({"Colour", "ICC profile \u201C" + name + "\u201D"});
+  else
+    shown.facts.push_back({"Colour", "H.273 primaries " + std::to_string(colour.primaries) + ", transfer " +
+                                         std::to_string(colour.transfer) + ", matrix " + std::to_string(colour.matrix) +
+                                         (colour.fullRange ? ", full range" : ", limited range") + " (" + name + ")"});
+  if (picture.alpha) shown.facts.push_back({"Transparency", "an alpha image, shown over black"});
+  shown.facts.push_back(headroomOf(shown.hdr, shown.hdrSource));
+  for (const std::string& line : log.report) shown.facts.push_back({"Road", line});
+  shown.facts.push_back({"Road", "shown the ordinary way: " + file.generalWhy});
+  if (colour.hdr()) shown.facts.push_back({"SDR version", "the HDR light clipped at SDR white, for an SDR display"});
+  return shown;
+}
+
 Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options, const Progress& progress) {
   road::RoadOptions road;
   road.input = path;
   road.toolsDir = options.toolsDir;
   road.threads = options.threads;
+  road.generalRoad = true;
   road::RoadLog log;
   if (progress) progress("decoding");
   Outcome<std::unique_ptr<road::DecodedFile>> decoded = road::decodeFile(road, log);
   if (!decoded.ok()) return decoded.failure();
   road::DecodedFile& file = *decoded.value();
+  if (file.general) return shownOfGeneral(file, log);
   const uint32_t transfer = file.stream.transfer;
   colour::ConversionOptions signal = file.signal;
   ShownImage shown;

@@ -23,6 +23,10 @@ std::string plainWords(const Failure& failure, const std::string& path) {
       // The viewer's own JPEG and PNG readers say why in their words already.
       const std::string own = path + " cannot be shown: ";
       if (failure.message.rfind(own, 0) == 0) return "z8_view cannot show it: " + failure.message.substr(own.size());
+      // The general road's sentence is in plain words; the programs' tokens before it are not.
+      const std::string general = "nor can it be decoded the ordinary way: ";
+      if (const size_t at = failure.message.find(general); at != std::string::npos)
+        return "z8_view cannot show it: " + failure.message.substr(at + general.size());
       return "z8_view cannot show this kind of HEIF picture.";
     }
     case ExitStatus::notDecodable: return "z8_view cannot decode this picture.";

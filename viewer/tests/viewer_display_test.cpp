@@ -18,6 +18,9 @@
 #include "z8/view/image_loading.h"
 #include "z8/view/light.h"
 #include "z8/view/viewer_core.h"
+#include "z8/testing/coded_picture.h"
+#include "z8/testing/heif_builder.h"
+#include "z8/testing/hevc_fixtures.h"
 
 namespace z8::view {
 namespace {
@@ -344,6 +347,131 @@ TEST_F(ViewerWorld, FramePixelsMatchAnIndependentConversion) {
   }
 }
 
+double srgbCode(double linear) {
+  linear = std::clamp(linear, 0.0, 1.0);
+  return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// z8_host's PNG of a file only the general road decodes (the host's tests prove its samples), in
+// light by its cICP, an alpha channel laid over black.
+Reference referenceOfGeneral(const fs::path& heif) {
+  const fs::path png = fs::path(heif).replace_extension(".png");
+  const auto run = z8::testing::runProcess({Z8_HOST_PATH, heif.string(), png.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const auto p = z8::testing::readPng(png.string());
+  EXPECT_TRUE(p.cicp.has_value());
+  if (!p.cicp) return {};
+  const uint32_t primaries = (*p.cicp)[0], transfer = (*p.cicp)[1];
+  const size_t channels = p.colourType == 6 ? 4 : 3;
+  const double top = p.bitDepth == 16 ? 65535 : 255;
+  const Matrix bt709 = rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06);
+  const Matrix m = primaries == 9    ? from2020To709()
+                   : primaries == 12 ? times(inverse(bt709), rgbToXyz(0.680, 0.320, 0.265, 0.690, 0.150, 0.060))
+                                     : times(inverse(bt709), bt709);
+  Reference r{p.width, p.height, {}};
+  for (size_t i = 0; i < p.samples.size(); i += channels) {
+    double light[3];
+    for (size_t c = 0; c < 3; ++c) {
+      const double v = p.samples[i + c] / top;
+      light[c] = transfer == 16 ? pqNits(v) / 80 : (transfer == 1 ? std::pow(v, 2.4) : srgbLinear(v)) * 203 / 80;
+    }
+    const double alpha = channels == 4 ? p.samples[i + 3] / top : 1;
+    for (size_t c = 0; c < 3; ++c)
+      r.rgb.push_back((m[c][0] * light[0] + m[c][1] * light[1] + m[c][2] * light[2]) * alpha);
+  }
+  return r;
+}
+
+void writeBytes(const fs::path& file, const z8::testing::Bytes& bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+z8::testing::HeifFile oneImage(const std::string& fixture, std::vector<z8::testing::PropertyRef> properties) {
+  z8::testing::HeifFile f;
+  f.items = {z8::testing::pictureItem(1, z8::testing::firstCodedPicture(z8::testing::hevcFixture(fixture).annexB),
+                                      std::move(properties))};
+  return f;
+}
+
+TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionDoes) {
+  using z8::testing::colrNclx;
+  z8::testing::HeifFile alpha = oneImage("rext_444_8bit_64x64", {{colrNclx(1, 13, 1, true)}});
+  alpha.items.push_back(z8::testing::pictureItem(
+      2, z8::testing::firstCodedPicture(z8::testing::hevcFixture("rext_400_8bit_64x64").annexB),
+      {{z8::testing::auxC("urn:mpeg:mpegB:cicp:systems:auxiliary:alpha")}}));
+  alpha.references = {{"auxl", 2, {1}}};
+  struct Case {
+    std::string name;
+    z8::testing::HeifFile file;
+    std::string what;  // the status line's words for it
+    bool hdr;
+    std::string sample = {};  // a committed sample instead of `file`
+  };
+  const Case cases[] = {
+      {"nclx-1-13-6", oneImage("rext_444_8bit_64x64", {{colrNclx(1, 13, 6, true)}}), "HEIF picture, sRGB, 64 x 64",
+       false},
+      {"no-colour", oneImage("rext_444_8bit_64x64", {}), "HEIF picture, BT.709, 64 x 64", false},
+      {"display-p3", oneImage("rext_444_8bit_64x64", {{colrNclx(12, 13, 1, true)}}),
+       "HEIF picture, Display P3, 64 x 64", false},
+      {"mono-12bit", oneImage("rext_400_12bit_62x34", {{colrNclx(1, 13, 1, true)}}), "HEIF picture, sRGB, 62 x 34",
+       false},
+      {"alpha", alpha, "HEIF picture, sRGB, 64 x 64", false},
+      {"pq-rext-420", oneImage("rext_420_64x64", {{colrNclx(9, 16, 9, false)}}), "HDR PQ, BT.2020, 64 x 64", true},
+      {"sdr-bt709-8bit", {}, "HEIF picture, BT.709, 160 x 120", false, "sdr-bt709-8bit.heic"},
+      {"sdr-p3-refused", {}, "HEIF picture, Display P3, 160 x 120", false, "sdr-p3-refused.heic"},
+  };
+  addSdrMonitor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / (c.name + ".heic");
+    if (c.sample.empty())
+      writeBytes(file, c.file.build());
+    else
+      fs::copy_file(sample(c.sample), file, fs::copy_options::overwrite_existing);
+    const Reference want = referenceOfGeneral(file);
+    std::shared_ptr<const ShownImage> image = load(file.string());
+    ASSERT_TRUE(image && image->sdr);
+    ASSERT_EQ(image->hdr.width, want.width);
+    ASSERT_EQ(image->hdr.height, want.height);
+    EXPECT_EQ(image->hdrSource, c.hdr);
+    size_t wrong = 0, wrongSdr = 0;
+    for (size_t i = 0; i < want.rgb.size(); ++i) {
+      const double w = want.rgb[i];
+      wrong += std::abs(image->hdr.rgb[i] - w) > 1e-4 * std::abs(w) + 1e-5;
+      // What GDI draws: BT.709 light clipped at SDR white, sRGB-encoded.
+      wrongSdr += std::abs(image->sdr->rgb[i] - srgbCode(w * 80 / 203) * 255) > 1;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(wrongSdr, 0u);
+    // The status line in words, the tokens in the information panel.
+    bool road = false;
+    for (const Fact& fact : image->facts)
+      road |= fact.label == "Road" && fact.value.rfind("shown the ordinary way: ", 0) == 0;
+    EXPECT_TRUE(road);
+    {
+      ViewerCore core(child_);
+      core.resized(kClient);
+      core.show(image, c.name + ".heic");
+      EXPECT_FALSE(core.drawsSdr());
+      EXPECT_EQ(core.statusLine(), c.name + ".heic: " + c.what + ", shown in HDR");
+      EXPECT_TRUE(standin::presents().back().backBuffer ==
+                  composeHdrFrame(image->hdr, kClient, centred(image->hdr, kClient)).bytes);
+      moveWindows(1920);
+      core.moved();
+      EXPECT_TRUE(core.drawsSdr());
+      EXPECT_EQ(core.statusLine(),
+                c.name + ".heic: " + c.what + (c.hdr ? ", shown in SDR: display is not in HDR mode" : ""));
+      EXPECT_TRUE(core.sdrBitmap().bgrx ==
+                  composeSdrBitmap(linearOf(*image->sdr), kClient, centred(image->hdr, kClient)).bgrx);
+      moveWindows(-1920);
+      core.moved();
+      EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
+    }
+    expectAllReleased();
+  }
+}
+
 TEST_F(ViewerWorld, MovingToAnSdrMonitorSwitchesToTheSdrPathAndBack) {
   if (!*kCompute) GTEST_SKIP() << "no compute library in this build";
   addSdrMonitor();
@@ -477,20 +605,33 @@ TEST_F(ViewerWorld, WithoutTheComputeLibraryTheSdrPathSaysSoAndDrawsNothing) {
 TEST_F(ViewerWorld, FilesItCannotShowGiveTheirReason) {
   const fs::path text = dir_ / "notes.txt";
   std::ofstream(text) << "not a picture\n";
+  // What the general road cannot decode either: a picture whose coded bytes are cut short, and a
+  // codec other than HEVC or AV1.
+  z8::testing::HeifFile cut = oneImage("main_420_8bit_64x64", {{z8::testing::colrNclx(1, 1, 1, false)}});
+  cut.items[0].payload.resize(40);
+  z8::testing::HeifFile other;
+  other.items.resize(1);
+  other.items[0].id = 1;
+  other.items[0].type = "j2k1";
+  other.items[0].properties = {{z8::testing::ispe(64, 64)}};
+  other.items[0].payload = z8::testing::Bytes(64, 0x5A);
+  const fs::path damaged = dir_ / "damaged.heic", j2k = dir_ / "j2k.heic";
+  writeBytes(damaged, cut.build());
+  writeBytes(j2k, other.build());
   struct Case {
     std::string path;
     ExitStatus status;
     const char* starts;
   } cases[] = {
-      {sample("sdr-bt709-8bit.heic"), ExitStatus::notDecodable, "cannot be converted: it is an 8-bit image"},
-      {sample("sdr-p3-refused.heic"), ExitStatus::refused,
+      {damaged.string(), ExitStatus::refused,
        "cannot be converted: preflight refused it as an HDR image (PRIMARY_NOT_EXPLICIT_HDR)"},
+      {j2k.string(), ExitStatus::refused, "nor can it be decoded the ordinary way: its primary image is of type"},
       {(dir_ / "missing.heic").string(), ExitStatus::inputUnreadable, "cannot open"},
       {text.string(), ExitStatus::refused, "cannot be converted: preflight refused it as an HDR image (PARSE)"},
   };
   const char* plain[] = {
-      "z8_view cannot decode this picture.",
-      "z8_view cannot show this kind of HEIF picture.",
+      "z8_view cannot show it: the coded data or the decoder configuration of an image is damaged.",
+      "z8_view cannot show it: its primary image is of type 'j2k1', neither HEVC nor AV1.",
       "cannot open the file: No such file or directory.",
       "this is not a picture z8_view can read.",
   };
