@@ -85,6 +85,23 @@ for row in "${!names[@]}"; do
 done
 echo "z8_host: ${#names[@]} files, $written PNGs byte-identical under Wine"
 
+# AVIF: libavif and libaom built for Windows from the Debian sources the Linux build links, so
+# the same report and the same file, byte for byte, from each sample z8_host converts.
+avif_dir=$host_dir/avif
+for sample in hdr-pq-grid hdr-hlg-422-rotated sdr-bt709-10bit; do
+  for side in linux wine; do
+    mkdir -p "$avif_dir/$side"
+    host_run "$avif_dir/$side" "$avif_dir/$side.$sample" "$side" "../../../files/$sample.heic" "$sample.avif"
+    # host_same compares the file beside the stem named .png.
+    cp "$avif_dir/$side/$sample.avif" "$avif_dir/$side.$sample.png" 2>/dev/null || true
+  done
+  l=$avif_dir/linux.$sample w=$avif_dir/wine.$sample
+  [ "$(cat "$l.status")" = 0 ] && [ -s "$l.png" ] || { cat "$l.err"; echo "wine lane: z8_host wrote no AVIF of $sample"; exit 1; }
+  host_same "$l" "$w" || host_difference "$l" "$w" "$sample.heic to AVIF"
+  printf '%-40s status=0, avif=identical %s bytes: %s\n' "z8_host $sample.heic out.avif" "$(stat -c %s "$l.png")" \
+    "$(sed -n 's/.* (\(.*\))$/\1/p' "$l.out")"
+done
+
 # Folder mode: the samples, and a mixed folder (a file cut short, a text file, a name outside
 # ASCII, a name with spaces, two names whose outputs would collide); on both sides the same lines,
 # summary and status, and the same files in the output folder, byte for byte.
