@@ -55,7 +55,8 @@ if(WIN32)
   z8_windows_text(${PROJECT_SOURCE_DIR}/LICENSE ${texts}/LICENSE.txt)
   z8_windows_text(${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt.in ${texts}/THIRD-PARTY-NOTICES.txt
     ${licenses}/ffmpeg-LGPL-2.1.txt ${licenses}/libpng.txt ${licenses}/zlib.txt ${licenses}/libjpeg-turbo.txt
-    ${licenses}/libdeflate.txt ${licenses}/expat.txt ${licenses}/dav1d.txt ${licenses}/mingw-w64-runtime.txt)
+    ${licenses}/libdeflate.txt ${licenses}/expat.txt ${licenses}/dav1d.txt ${licenses}/libavif.txt
+    ${licenses}/libaom.txt ${licenses}/mingw-w64-runtime.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
     ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt.in ${PROJECT_SOURCE_DIR}/tools/build-ffmpeg

@@ -37,7 +37,8 @@ done
 # inside z8_hevc_decode.exe says of itself that it is LGPL, configured without GPL or non-free parts.
 for name in "FFmpeg" "GNU LESSER GENERAL PUBLIC LICENSE" "libpng" "PNG Reference Library License version 2" "zlib" \
             "Jean-loup Gailly and Mark Adler" "libjpeg-turbo" "Independent JPEG Group" "libdeflate" "Eric Biggers" \
-            "expat" "Thai Open Source Software Center" "dav1d" "VideoLAN and dav1d authors" "mingw-w64" \
+            "expat" "Thai Open Source Software Center" "dav1d" "VideoLAN and dav1d authors" "libavif" "Joe Drago" \
+            "libaom" "Alliance for Open Media Patent License 1.0" "mingw-w64" \
             "Zope Public License" "snapshot.debian.org/package/ffmpeg/" "snapshot.debian.org/package/dav1d/"; do
   grep -qF "$name" "$pkg/z8/THIRD-PARTY-NOTICES.txt" || { echo "wine lane: THIRD-PARTY-NOTICES.txt does not name $name"; exit 1; }
 done
@@ -77,7 +78,7 @@ done
     { echo "wine lane: the consumers printed: $compute / $pane"; exit 1; }
   echo "package: $(basename "$zip") ($(stat -c %s "$zip") bytes) in a fresh prefix: z8_host.exe wrote the build's PNG" \
     "($(stat -c %s installed.png) bytes); notices for FFmpeg (LGPL 2.1+, no GPL part in either decoder), dav1d," \
-    "libpng, zlib, libjpeg-turbo, libdeflate, expat, mingw-w64"
+    "libpng, zlib, libjpeg-turbo, libdeflate, expat, libavif, libaom, mingw-w64"
   echo "package: $(basename "$sdk_zip") ($(stat -c %s "$sdk_zip") bytes): find_package consumers: z8_hdr_compute" \
     "(no device under Wine), $pane"
 )
