@@ -167,6 +167,17 @@ host_same "$camera_dir/linux.run" "$camera_dir/wine.run" ||
 grep -q eXIf "$camera_dir/linux.run.png" || { echo "wine lane: the camera file's PNG carries no Exif"; exit 1; }
 printf '%-40s status=%s, png=identical, with its Exif\n' "z8_host, camera file named outside ASCII" \
   "$(cat "$camera_dir/linux.run.status")"
+# Its AVIF, whose Exif and XMP libavif writes: the same file on both sides.
+for side in linux wine; do
+  host_run "$camera_dir/$side" "$camera_dir/$side.avif-run" "$side" "Kamera über.heic" out.avif
+  cp "$camera_dir/$side/out.avif" "$camera_dir/$side.avif-run.png" 2>/dev/null || true
+done
+host_same "$camera_dir/linux.avif-run" "$camera_dir/wine.avif-run" ||
+  host_difference "$camera_dir/linux.avif-run" "$camera_dir/wine.avif-run" "a camera file to AVIF"
+grep -q Exif "$camera_dir/linux.avif-run.png" && grep -q 'x:xmpmeta' "$camera_dir/linux.avif-run.png" ||
+  { echo "wine lane: the camera file's AVIF carries no Exif or XMP"; exit 1; }
+printf '%-40s status=%s, avif=identical %s bytes, with its Exif and XMP\n' "z8_host, camera file to AVIF" \
+  "$(cat "$camera_dir/linux.avif-run.status")" "$(stat -c %s "$camera_dir/linux.avif-run.png")"
 
 # Command lines that convert nothing: help, version, usage errors.
 for case in "--version" "" "--bogus a b" "--jobs 999 a b" "--sdr --gainmap a b" "missing.heic out.png"; do
