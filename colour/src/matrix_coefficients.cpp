@@ -1,27 +1,9 @@
 #include "z8/colour/matrix_coefficients.h"
 
+#include "z8/colour/primaries.h"
+
 namespace z8::colour {
 namespace {
-
-struct Chromaticities {
-  double rx, ry, gx, gy, bx, by, wx, wy;
-};
-
-// H.273's colour primaries, for the chromaticity-derived matrices 12 and 13.
-std::optional<Chromaticities> primariesFor(uint32_t code) {
-  switch (code) {
-    case 1: return Chromaticities{0.640, 0.330, 0.300, 0.600, 0.150, 0.060, 0.3127, 0.3290};
-    case 4: return Chromaticities{0.67, 0.33, 0.21, 0.71, 0.14, 0.08, 0.310, 0.316};
-    case 5: return Chromaticities{0.64, 0.33, 0.29, 0.60, 0.15, 0.06, 0.3127, 0.3290};
-    case 6:
-    case 7: return Chromaticities{0.630, 0.340, 0.310, 0.595, 0.155, 0.070, 0.3127, 0.3290};
-    case 9: return Chromaticities{0.708, 0.292, 0.170, 0.797, 0.131, 0.046, 0.3127, 0.3290};
-    case 11: return Chromaticities{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
-    case 12: return Chromaticities{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
-    case 22: return Chromaticities{0.630, 0.340, 0.295, 0.605, 0.155, 0.077, 0.3127, 0.3290};
-    default: return std::nullopt;
-  }
-}
 
 // Kr and Kb as the luminance of the red and blue primaries (H.273, equations 36 and 37): the
 // primaries' XYZ columns scaled so that they sum to the white point of luminance 1.
@@ -56,7 +38,7 @@ std::optional<YcbcrMatrix> matrixFor(uint32_t matrixCoefficients, uint32_t colou
     case 10: return YcbcrMatrix{Kind::weights, 0.2627, 0.0593};
     case 12:
     case 13:
-      if (auto primaries = primariesFor(colourPrimaries)) return derived(*primaries);
+      if (auto primaries = chromaticitiesOf(colourPrimaries)) return derived(*primaries);
       return std::nullopt;
     default: return std::nullopt;
   }

@@ -39,6 +39,20 @@ picture::RgbImage withAlpha(const picture::RgbImage& rgb, const picture::RgbImag
   return out;
 }
 
+// A coverage channel of 16 bits in 8.
+picture::RgbImage eightBit(const picture::RgbImage& alpha) {
+  if (alpha.bitDepth == 8) return alpha;
+  picture::RgbImage out;
+  out.allocate(alpha.width, alpha.height, 8, 1);
+  for (uint32_t y = 0; y < alpha.height; ++y) {
+    const uint8_t* from = alpha.row(y);
+    uint8_t* to = out.row(y);
+    for (uint32_t x = 0; x < alpha.width; ++x)
+      to[x] = uint8_t(((uint32_t(from[2 * x]) << 8 | from[2 * x + 1]) * 255 + 32767) / 65535);
+  }
+  return out;
+}
+
 class Run {
  public:
   Run(const HostOptions& o, HostResult& log) : opt_(o), log_(log), report_(log.report), times_(log.times) {}
@@ -73,21 +87,11 @@ class Run {
       Outcome<rendition::Rendition> rendition =
           rendition::renderWithLibrary(renditionOptions(opt_), stream, *file.planes, options);
       if (!rendition.ok()) return rendition.failure();
-      const rendition::RenditionTimes& took = rendition.value().times;
-      times_.toFloats = took.toFloats;
-      times_.peakPass = took.peakPass;
-      times_.conversionPass = took.conversionPass;
-      times_.conversion += took.toFloats + took.peakPass + took.conversionPass;
+      noteTimes(rendition.value().times);
       // The decoded samples are not needed for writing, which needs room of its own.
       file.dropSamples();
       const rendition::Rendition& r = rendition.value();
-      header.colour = {uint8_t(opt_.p3 ? kPrimariesDisplayP3 : kPrimariesBt709), kTransferSrgb, kMatrixIdentity, 1,
-                       !opt_.p3};
-      header.colour.iccProfile = header.icc = opt_.p3 ? &colour::displayP3IccProfile() : nullptr;
-      header.colour.iccName = "Display P3";
-      header.gainMapValues = r.gainMapValues;
-      header.gainMapQuality = r.gainMapQuality;
-      header.shows = showsRendition(opt_.p3, isPq(stream), r.measuredPeak, r.white);
+      renditionHeader(r, isPq(stream), header);
       return write(kind, header, r.sdr, &r.gainMap);
     }
     // The conversion frees each decoder reply behind it: the samples and the picture are not held
@@ -109,18 +113,68 @@ class Run {
  private:
   static bool isPq(const road::TileStream& stream) { return stream.transfer == kTransferPq; }
 
+  void noteTimes(const rendition::RenditionTimes& took) {
+    times_.toFloats = took.toFloats;
+    times_.peakPass = took.peakPass;
+    times_.conversionPass = took.conversionPass;
+    times_.conversion += took.toFloats + took.peakPass + took.conversionPass;
+  }
+
+  // The colour and words of an SDR rendition's file.
+  void renditionHeader(const rendition::Rendition& r, bool pq, OutputHeader& header) const {
+    header.colour = {uint8_t(opt_.p3 ? kPrimariesDisplayP3 : kPrimariesBt709), kTransferSrgb, kMatrixIdentity, 1,
+                     !opt_.p3};
+    header.colour.iccProfile = header.icc = opt_.p3 ? &colour::displayP3IccProfile() : nullptr;
+    header.colour.iccName = "Display P3";
+    header.gainMapValues = r.gainMapValues;
+    header.gainMapQuality = r.gainMapQuality;
+    header.shows = showsRendition(opt_.p3, pq, r.measuredPeak, r.white);
+  }
+
+  static std::string primariesWords(uint32_t primaries) {
+    switch (primaries) {
+      case kPrimariesBt709: return "BT.709";
+      case kPrimariesDisplayP3: return "Display P3";
+      default: return "H.273 " + std::to_string(primaries);
+    }
+  }
+
+  // An HDR picture of the general road through z8_hdr_compute as the HDR path's are: its R'G'B'
+  // in BT.2020, already turned as shown. Its alpha image goes into the SDR PNG.
+  Outcome<> writeGeneralRendition(road::DecodedFile& file, const OutputHeader& base) {
+    road::GeneralPicture& picture = *file.general;
+    const road::GeneralColour& c = picture.colour;
+    Outcome<rendition::Rendition> rendition = rendition::renderGeneral(picture, renditionOptions(opt_));
+    if (!rendition.ok()) {
+      if (rendition.failure().status != ExitStatus::refused) return rendition.failure();
+      return Failure{ExitStatus::refused,
+                     opt_.input + " cannot be converted to an SDR rendition: " + rendition.failure().message + "."};
+    }
+    noteTimes(rendition.value().times);
+    picture.rgb = {};
+    rendition::Rendition& r = rendition.value();
+    const OutputKind kind = outputKindFor(opt_.mode, true);
+    OutputHeader header = base;
+    renditionHeader(r, c.transfer == kTransferPq, header);
+    if (c.primaries != kPrimariesBt2020)
+      header.shows += "; its " + primariesWords(c.primaries) + " primaries carried into BT.2020 first";
+    header.shows += "; shown the ordinary way: " + file.generalWhy;
+    if (!picture.alpha) return write(kind, header, r.sdr, &r.gainMap);
+    if (kind != OutputKind::sdrPng) {
+      header.shows += "; its alpha image is left out of this kind of file";
+      return write(kind, header, r.sdr, &r.gainMap);
+    }
+    const picture::RgbImage rgba = withAlpha(r.sdr, eightBit(*picture.alpha));
+    r.sdr = {};
+    return write(kind, header, rgba, nullptr);
+  }
+
   // A picture of the general road: its own colour (an ICC profile, or the code points its nclx or
   // bitstream gives), and the report's words for the road it took.
   Outcome<> writeGeneral(road::DecodedFile& file, const encode::ImageMetadata& metadata) {
     road::GeneralPicture& picture = *file.general;
     const road::GeneralColour& c = picture.colour;
     const bool hdr = c.hdr();
-    if (hdr && opt_.mode != OutputMode::hdrPng && opt_.mode != OutputMode::avif)
-      return Failure{ExitStatus::refused,
-                     opt_.input +
-                         " cannot be converted to an SDR rendition: it is an HDR picture that only the "
-                         "ordinary road decodes (" +
-                         file.generalWhy + "), and that road writes it as an HDR PNG only."};
     const OutputKind kind = outputKindFor(opt_.mode, hdr);
     if (!c.icc.empty() && (kind == OutputKind::sdrAvif || kind == OutputKind::hdrAvif))
       return Failure{ExitStatus::usage, opt_.input +
@@ -131,6 +185,8 @@ class Run {
     header.threads = opt_.threads;
     header.metadata = &metadata;
     header.compression = opt_.fastPng ? encode::kPngFast : encode::kPngStandard;
+    if (hdr && (kind == OutputKind::sdrPng || kind == OutputKind::ultraHdrJpeg))
+      return writeGeneralRendition(file, header);
     std::string colourWords;
     if (!c.icc.empty()) {
       header.colour.cicpChunk = false;

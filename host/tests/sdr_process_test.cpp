@@ -104,44 +104,141 @@ double sourceLuminance(const float* e, bool pq) {
   return y / 203.0;
 }
 
+#ifdef Z8_PATH_Z8_PICTURE_DECODE
+const char* kPictureDecoder = Z8_PATH_Z8_PICTURE_DECODE;
+#else
+const char* kPictureDecoder = nullptr;
+#endif
+
+// One past the raw bytes of the profile_tier_level's general part (12 bytes of payload, its
+// emulation prevention bytes skipped) that begin at `at` of a parameter set.
+size_t profileEnd(const t::Bytes& nal, size_t at) {
+  int zeros = 0;
+  for (size_t payload = 0; payload < 12; ++at) {
+    if (zeros >= 2 && nal.at(at) == 3) {
+      zeros = 0;
+      continue;
+    }
+    zeros = nal[at] == 0 ? zeros + 1 : 0;
+    ++payload;
+  }
+  return at;
+}
+
+// A Main 10 picture whose VPS, SPS and hvcC signal the range extensions profile that x265 gave a
+// one-picture encode of the same frame (the committed rext_420_64x64, whose planes are the same),
+// its slices untouched: the same picture, which the HDR path's rules refuse for its profile and
+// the general road takes. Both profiles' general parts end in a level byte that is not zero, so
+// what follows them reads as before.
+t::CodedPicture asRangeExtensions(const std::string& main10) {
+  t::CodedPicture p = t::firstCodedPicture(t::hevcFixture(main10).annexB);
+  const t::CodedPicture rext = t::firstCodedPicture(t::hevcFixture("rext_420_64x64").annexB);
+  auto swap = [](t::Bytes& to, const t::Bytes& from, size_t at) {
+    t::Bytes out(to.begin(), to.begin() + std::ptrdiff_t(at));
+    out.insert(out.end(), from.begin() + std::ptrdiff_t(at), from.begin() + std::ptrdiff_t(profileEnd(from, at)));
+    out.insert(out.end(), to.begin() + std::ptrdiff_t(profileEnd(to, at)), to.end());
+    to = out;
+  };
+  swap(p.vps.at(0), rext.vps.at(0), 6);  // after the header and 32 bits of fields
+  swap(p.sps.at(0), rext.sps.at(0), 3);  // after the header and 8 bits of fields
+  p.profile = rext.profile;
+  return p;
+}
+
+t::Bytes generalRoadFile(const std::string& main10, Nclx colour) {
+  t::HeifFile f;
+  f.items.push_back(z8::testing::pictureItem(1, asRangeExtensions(main10), primaryProperties(colour, 0)));
+  return f.build();
+}
+
+t::Bytes hdrPathFile(const std::string& main10, Nclx colour) {
+  t::HeifFile f;
+  f.items.push_back(
+      z8::testing::pictureItem(1, t::firstCodedPicture(t::hevcFixture(main10).annexB), primaryProperties(colour, 0)));
+  return f.build();
+}
+
+// Display P3 linear light in BT.2020's primaries, as published (rounded to six places).
+void displayP3ToBt2020(Signal& s) {
+  constexpr double m[9] = {0.753833, 0.198597, 0.047570, 0.045744, 0.941777, 0.012479, -0.001210, 0.017602, 0.983608};
+  auto light = [](double e) {
+    double p = std::pow(std::clamp(e, 0.0, 1.0), 32.0 / 2523.0);
+    return std::pow(std::max(p - 0.8359375, 0.0) / (18.8515625 - 18.6875 * p), 8192.0 / 1305.0);
+  };
+  auto signal = [](double l) {
+    l = std::clamp(l, 0.0, 1.0);
+    const double p = std::pow(l, 1305.0 / 8192.0);
+    return std::pow((0.8359375 + 18.8515625 * p) / (1 + 18.6875 * p), 2523.0 / 32.0);
+  };
+  for (size_t i = 0; i < s.rgb.size(); i += 3) {
+    const double l[3] = {light(s.rgb[i]), light(s.rgb[i + 1]), light(s.rgb[i + 2])};
+    for (int c = 0; c < 3; ++c)
+      s.rgb[i + size_t(c)] = float(signal(m[3 * c] * l[0] + m[3 * c + 1] * l[1] + m[3 * c + 2] * l[2]));
+  }
+}
+
 class SdrProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
     dir_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
     tools_ = toolsWith(dir_ / "tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+    // The same programs and the general road's decoder.
+    if (kPictureDecoder) {
+      generalTools_ = toolsWith(dir_ / "general-tools", {"preflight", "z8_sdr_pack", "z8_hevc_decode"});
+      fs::create_symlink(kPictureDecoder, generalTools_ / "z8_picture_decode");
+    }
     fs::create_directories(dir_ / "out");
   }
-  t::ProcessResult host(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--tools", tools_.string(), "--compute", Z8_COMPUTE_LIBRARY});
+  t::ProcessResult host(std::vector<std::string> args, bool general = false) {
+    args.insert(args.begin(),
+                {"--tools", (general ? generalTools_ : tools_).string(), "--compute", Z8_COMPUTE_LIBRARY});
     return runHost(args);
   }
-  fs::path dir_, tools_;
+  fs::path dir_, tools_, generalTools_;
 };
 
 TEST_F(SdrProcess, WritesThePixelsOfTheLibraryWithTheirColourSignalled) {
   std::string grid422 = (dir_ / "grid422.heic").string();
   t::writeFile(grid422, gridImage("hdr_422_limited", 53, 37, {9, 16, 9, false}, 1));
+  // HDR pictures of the general road: their R'G'B' as its HDR PNG holds it, Display P3 primaries
+  // carried into BT.2020 here by the published matrix.
+  std::string rext = (dir_ / "rext.heic").string(), rextP3 = (dir_ / "rext-p3.heic").string();
+  t::writeFile(rext, generalRoadFile("main10_420_64x64", {9, 16, 9, false}));
+  t::writeFile(rextP3, generalRoadFile("main10_420_64x64", {12, 16, 9, false}));
   struct Row {
     const char* label;
     std::string input;
     bool pq, p3;
+    bool general = false, fromDisplayP3 = false;
   } rows[] = {
       {"PQ grid, BT.709", sample("hdr-pq-grid"), true, false},
       {"PQ grid, Display P3", sample("hdr-pq-grid"), true, true},
       {"HLG 4:2:2 turned, BT.709", sample("hdr-hlg-422-rotated"), false, false},
       {"HLG 4:2:2 turned, Display P3", sample("hdr-hlg-422-rotated"), false, true},
       {"PQ 4:2:2 grid, turned", grid422, true, false},
+      {"general road, PQ 4:2:0 range extensions", rext, true, false, true},
+      {"general road, PQ in Display P3 primaries", rextP3, true, false, true, true},
+      {"general road, PQ in Display P3 primaries, to Display P3", rextP3, true, true, true, true},
   };
   for (const auto& row : rows) {
+    if (row.general && !kPictureDecoder) continue;
     std::string out = (dir_ / "out" / "sdr.png").string();
     std::vector<std::string> args = {"--sdr"};
     if (row.p3) args.push_back("--p3");
     args.insert(args.end(), {row.input, out});
-    auto r = host(args);
+    auto r = host(args, row.general);
     ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
     PngContents png = readPng(out);
-    Signal signal = hdrSignal(tools_, row.input, dir_);
+    Signal signal = hdrSignal(row.general ? generalTools_ : tools_, row.input, dir_);
+    if (row.fromDisplayP3) displayP3ToBt2020(signal);
+    if (row.general) {
+      EXPECT_NE(
+          r.out.find(std::string(row.fromDisplayP3 ? "; its Display P3 primaries carried into BT.2020 first" : "") +
+                     "; shown the ordinary way: not an HDR image for the pane ("),
+          std::string::npos)
+          << r.out;
+    }
     ASSERT_EQ(png.width, signal.width) << row.label;
     ASSERT_EQ(png.height, signal.height) << row.label;
     EXPECT_EQ(png.bitDepth, 8) << row.label;
@@ -170,25 +267,35 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
         primaryProperties({9, 16, 9, false}, 0)));
     t::writeFile(ramp.string(), f.build());
   }
+  // The same ramp and the 64 x 64 picture as the general road takes them.
+  const fs::path rextRamp = dir_ / "rext-ramp.heic", rext = dir_ / "rext.heic";
+  t::writeFile(rextRamp.string(), generalRoadFile("main10_420_ramp_128x96", {9, 16, 9, false}));
+  t::writeFile(rext.string(), generalRoadFile("main10_420_64x64", {9, 16, 9, false}));
   struct Row {
     const char* label;
     std::string input;
     bool pq, p3;
     bool smallerMap = false;  // the map must be stored at less than full size
+    bool general = false;
   } rows[] = {
       {"PQ grid", sample("hdr-pq-grid"), true, false},
       {"HLG 4:2:2 turned", sample("hdr-hlg-422-rotated"), false, false},
       {"PQ grid, Display P3", sample("hdr-pq-grid"), true, true},
       {"PQ smooth ramp", ramp.string(), true, false, true},
+      {"general road, PQ smooth ramp", rextRamp.string(), true, false, true, true},
+      {"general road, PQ smooth ramp, Display P3", rextRamp.string(), true, true, true, true},
+      {"general road, PQ 4:2:0 range extensions", rext.string(), true, false, false, true},
   };
   for (const auto& row : rows) {
+    if (row.general && !kPictureDecoder) continue;
     fs::path out = dir_ / "out" / "hdr.jpg";
     std::vector<std::string> args = {"--gainmap"};
     if (row.p3) args.push_back("--p3");
     args.insert(args.end(), {row.input, out.string()});
-    auto r = host(args);
+    auto r = host(args, row.general);
     ASSERT_EQ(r.exitStatus, 0) << row.label << ": " << r.err;
-    Signal signal = hdrSignal(tools_, row.input, dir_);
+    if (row.general) { EXPECT_NE(r.out.find("; shown the ordinary way: "), std::string::npos) << r.out; }
+    Signal signal = hdrSignal(row.general ? generalTools_ : tools_, row.input, dir_);
     const std::vector<uint8_t> file = fileBytes(out);
 
     // Independent decoders read the primary picture.
@@ -305,6 +412,87 @@ TEST_F(SdrProcess, WritesAGainMapJpegThatIndependentReadersOpenAndThatRestoresTh
     EXPECT_LE(sum / double(pixels), 0.05) << row.label << ": mean error in log2 units";
   }
 #endif
+}
+
+// The same picture through both roads: a Main 10 file that the HDR path takes, and the same
+// slices signalled as range extensions, which only the general road takes. Their renditions differ
+// by the general road's 16-bit R'G'B' between the decoding and the library alone. With an alpha
+// image the SDR PNG carries it; primaries without known chromaticities end in a sentence.
+TEST_F(SdrProcess, RendersAnHdrPictureOfTheGeneralRoadAsTheHdrPathRendersTheSamePicture) {
+  if (!kPictureDecoder) GTEST_SKIP() << "z8_picture_decode is not built";
+  const std::string main10 = (dir_ / "main10.heic").string(), rext = (dir_ / "rext.heic").string(),
+                    alpha = (dir_ / "alpha.heic").string(), xyz = (dir_ / "xyz.heic").string();
+  t::writeFile(main10, hdrPathFile("main10_420_64x64", {9, 16, 9, false}));
+  t::writeFile(rext, generalRoadFile("main10_420_64x64", {9, 16, 9, false}));
+  t::writeFile(xyz, generalRoadFile("main10_420_64x64", {10, 16, 9, false}));
+  {
+    t::HeifFile f;
+    f.items = {
+        z8::testing::pictureItem(1, asRangeExtensions("main10_420_64x64"), primaryProperties({9, 16, 9, false}, 0)),
+        z8::testing::pictureItem(2, t::firstCodedPicture(t::hevcFixture("rext_400_8bit_64x64").annexB),
+                                 {{t::auxC("urn:mpeg:mpegB:cicp:systems:auxiliary:alpha")}})};
+    f.references = {{"auxl", 2, {1}}};
+    t::writeFile(alpha, f.build());
+  }
+  const std::string out = (dir_ / "out" / "sdr.png").string();
+  auto rendition = [&](const std::string& input, bool p3, t::ProcessResult* result = nullptr) {
+    std::vector<std::string> args = {"--sdr"};
+    if (p3) args.push_back("--p3");
+    args.insert(args.end(), {input, out});
+    t::ProcessResult r = host(args, true);
+    EXPECT_EQ(r.exitStatus, 0) << input << ": " << r.err;
+    if (result) *result = r;
+    return r.exitStatus == 0 ? readPng(out) : PngContents{};
+  };
+  for (bool p3 : {false, true}) {
+    const std::string label = p3 ? "Display P3" : "BT.709";
+    t::ProcessResult hdrPath, general, withAlpha;
+    const PngContents want = rendition(main10, p3, &hdrPath);
+    const PngContents got = rendition(rext, p3, &general);
+    EXPECT_EQ(hdrPath.out.find("ordinary way"), std::string::npos) << hdrPath.out;
+    const std::string rest = general.out.substr(general.out.find(" (64x64, "));
+    EXPECT_EQ(rest.rfind(" (64x64, 8-bit RGB, cICP " + std::string(p3 ? "12" : "1") + "/13/0/1, SDR rendition in " +
+                             label + " of HDR, BT.2100 PQ, peak ",
+                         0),
+              0u)
+        << rest;
+    EXPECT_EQ(
+        rest.substr(rest.find("; shown")),
+        "; shown the ordinary way: not an HDR image for the pane (HDR_NOT_SUPPORTED_HEVC_10_BIT), not for the SDR "
+        "path (SDR_COLOR_NOT_PROVEN))\n")
+        << rest;
+    ASSERT_EQ(got.samples.size(), want.samples.size()) << label;
+    EXPECT_EQ(got.cicp, want.cicp) << label;
+    EXPECT_EQ(got.icc, want.icc) << label;
+    int worst = 0;
+    for (size_t i = 0; i < got.samples.size(); ++i) worst = std::max(worst, std::abs(got.samples[i] - want.samples[i]));
+    EXPECT_LE(worst, 1) << label << ": largest code difference";
+
+    const PngContents rgba = rendition(alpha, p3, &withAlpha);
+    EXPECT_NE(withAlpha.out.find(" (64x64, 8-bit RGBA, cICP "), std::string::npos) << withAlpha.out;
+    ASSERT_EQ(rgba.colourType, 6) << label;
+    ASSERT_EQ(rgba.samples.size(), size_t(64) * 64 * 4) << label;
+    // The coverage as the general road's HDR PNG holds it, in 8 bits.
+    auto hdr = runHost({"--tools", generalTools_.string(), alpha, out});
+    ASSERT_EQ(hdr.exitStatus, 0) << hdr.err;
+    const PngContents cover = readPng(out);
+    ASSERT_EQ(cover.samples.size(), rgba.samples.size()) << label;
+    size_t off = 0;
+    for (size_t p = 0; p < size_t(64) * 64; ++p) {
+      off += rgba.samples[4 * p + 3] != (cover.samples[4 * p + 3] * 255 + 32767) / 65535;
+      for (int c = 0; c < 3; ++c) off += rgba.samples[4 * p + size_t(c)] != got.samples[3 * p + size_t(c)];
+    }
+    EXPECT_EQ(off, 0u) << label;
+  }
+  for (const char* mode : {"--sdr", "--gainmap"}) {
+    auto r = host({mode, xyz, (dir_ / "out" / "xyz").string()}, true);
+    EXPECT_EQ(r.exitStatus, 4) << mode;
+    EXPECT_EQ(r.err, "z8_host: " + xyz +
+                         " cannot be converted to an SDR rendition: its colour primaries (H.273 code point 10) have no "
+                         "known chromaticities to carry its light into BT.2020.\n")
+        << mode;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "xyz")) << mode;
+  }
 }
 
 // Without a mode, a JPEG name asks for the Ultra HDR JPEG: the very file --gainmap writes.

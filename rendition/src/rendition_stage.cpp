@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "z8/rendition/compute_library.h"
+#include "z8/rendition/signal_source.h"
 #include "z8/hif/cicp.h"
 #include "z8/base/thread_share.h"
 
@@ -41,10 +42,9 @@ Outcome<std::vector<std::unique_ptr<ComputeLibrary>>> openHandles(const std::str
   return handles;
 }
 
-}  // namespace
-
-Outcome<Rendition> renderWithLibrary(const RenditionOptions& options, const road::TileStream& stream,
-                                     const picture::PlaneSource& image, const colour::ConversionOptions& signal) {
+// The handles a picture can keep busy, and the rendition over them.
+Outcome<Rendition> renderOnHandles(const RenditionOptions& options, const SignalSource& image, bool pq,
+                                   uint32_t rotation) {
   // A small picture opens one device only: a handle without a unit of its own would cost its
   // device's opening and memory for nothing.
   const unsigned count =
@@ -56,12 +56,33 @@ Outcome<Rendition> renderWithLibrary(const RenditionOptions& options, const road
   for (auto& h : handles.value()) compute.push_back(h.get());
 
   RenditionRequest request;
-  request.pq = stream.transfer == hif::cicp::kTransferPq;
+  request.pq = pq;
   request.p3 = options.p3;
   request.gainMap = options.gainMap;
-  request.rotation = stream.rotation;
+  request.rotation = rotation;
   request.threads = options.threads;
-  return renderSdr(image, signal, compute, request);
+  return renderSdr(image, compute, request);
+}
+
+}  // namespace
+
+Outcome<Rendition> renderWithLibrary(const RenditionOptions& options, const road::TileStream& stream,
+                                     const picture::PlaneSource& image, const colour::ConversionOptions& signal) {
+  return renderOnHandles(options, PlaneSignal(image, signal), stream.transfer == hif::cicp::kTransferPq,
+                         stream.rotation);
+}
+
+Outcome<Rendition> renderGeneral(const road::GeneralPicture& picture, const RenditionOptions& options) {
+  const road::GeneralColour& c = picture.colour;
+  std::optional<RgbSignal> signal = RgbSignal::of(picture.rgb, c.primaries, c.transfer);
+  if (!signal)
+    return Failure{ExitStatus::refused, "its colour primaries (H.273 code point " + std::to_string(c.primaries) +
+                                            ") have no known chromaticities to carry its light into BT.2020"};
+  try {
+    return renderOnHandles(options, *signal, c.transfer == hif::cicp::kTransferPq, 0);
+  } catch (const std::exception& e) {
+    return Failure{ExitStatus::internalError, std::string("internal error: ") + e.what() + "."};
+  }
 }
 
 Outcome<Rendition> renderDecoded(const road::DecodedFile& file, const RenditionOptions& options) {

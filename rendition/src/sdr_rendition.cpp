@@ -90,14 +90,12 @@ float estimatedLuminance(const std::vector<float>& table, const float* e) {
 // them, so that one handle's float conversion, upload and wait overlap the others' shaders.
 class Units {
  public:
-  Units(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
-        std::span<ComputeLibrary* const> compute)
+  Units(const SignalSource& image, std::span<ComputeLibrary* const> compute)
       : image_(image),
         rowsPerUnit_(rowsPerBatch(image.width, image.height)),
         units_(renditionBatches(image.width, image.height)) {
     const size_t handles = std::max<size_t>(1, std::min<size_t>(compute.size(), units_));
-    for (size_t i = 0; i < handles; ++i)
-      workers_.push_back(std::make_unique<Worker>(image, signal, *compute[i], rowsPerUnit_));
+    for (size_t i = 0; i < handles; ++i) workers_.push_back(std::make_unique<Worker>(image, *compute[i], rowsPerUnit_));
   }
 
   size_t handles() const { return workers_.size(); }
@@ -115,7 +113,7 @@ class Units {
       for (uint32_t unit = next++; unit < units_ && !stop; unit = next++) {
         const uint32_t y0 = unit * rowsPerUnit_, y1 = std::min(image_.height, y0 + rowsPerUnit_);
         auto start = Clock::now();
-        for (uint32_t y = y0; y < y1; ++y) w.rows.row(y, w.floats.data() + size_t(y - y0) * image_.width * 3);
+        for (uint32_t y = y0; y < y1; ++y) w.rows->row(y, w.floats.data() + size_t(y - y0) * image_.width * 3);
         w.floatSeconds += since(start);
         std::string why;
         if (!use(w, y0, y1, w.floats.data(), why)) {
@@ -133,10 +131,9 @@ class Units {
   }
 
   struct Worker {
-    Worker(const picture::PlaneSource& image, const colour::ConversionOptions& signal, ComputeLibrary& library,
-           uint32_t rows)
-        : rows(image, signal), compute(library), floats(size_t(rows) * image.width * 3) {}
-    colour::SignalRows rows;
+    Worker(const SignalSource& image, ComputeLibrary& library, uint32_t rows)
+        : rows(image.reader()), compute(library), floats(size_t(rows) * image.width * 3) {}
+    std::unique_ptr<SignalSource::Reader> rows;
     ComputeLibrary& compute;
     Floats floats;
     std::vector<float> result;
@@ -154,7 +151,7 @@ class Units {
   std::vector<std::unique_ptr<Worker>>& workers() { return workers_; }
 
  private:
-  const picture::PlaneSource& image_;
+  const SignalSource& image_;
   const uint32_t rowsPerUnit_;
   const uint32_t units_;
   std::vector<std::unique_ptr<Worker>> workers_;
@@ -480,13 +477,13 @@ float whiteForPeak(float peak) {
   return std::min(peak, kHighestWhite);
 }
 
-Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
-                             std::span<ComputeLibrary* const> compute, const RenditionRequest& request) {
+Outcome<Rendition> renderSdr(const SignalSource& image, std::span<ComputeLibrary* const> compute,
+                             const RenditionRequest& request) {
   Rendition r;
   const uint32_t w = image.width, h = image.height;
   const picture::QuarterTurns place{w, h, request.rotation};
   if (compute.empty()) return failed("no handle to dispatch on");
-  Units units(image, signal, compute);
+  Units units(image, compute);
   if (request.pq) {
     if (Outcome<> peak = peakPass(units, w, r); !peak.ok()) return peak.failure();
   }
@@ -499,6 +496,11 @@ Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::Co
     r.times.conversionPass += since(start);
   }
   return r;
+}
+
+Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
+                             std::span<ComputeLibrary* const> compute, const RenditionRequest& request) {
+  return renderSdr(PlaneSignal(image, signal), compute, request);
 }
 
 Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,

@@ -10,6 +10,7 @@
 #include "z8/picture/image.h"
 #include "z8/rendition/sdr_rendition.h"
 #include "z8/road/decoded_file.h"
+#include "z8/road/general_road.h"
 #include "z8/road/tile_stream.h"
 
 namespace z8::rendition {
@@ -25,6 +26,11 @@ struct RenditionOptions {
 // `signal` says how `image`'s codes become R'G'B'. The rendition's times are in its `times`.
 Outcome<Rendition> renderWithLibrary(const RenditionOptions& options, const road::TileStream& stream,
                                      const picture::PlaneSource& image, const colour::ConversionOptions& signal);
+
+// The same for an HDR picture of the general road, already turned as shown: its R'G'B' in BT.2020
+// (carried there in linear light from other primaries). Refused (with words for the report's
+// sentence) for primaries whose chromaticities are not known.
+Outcome<Rendition> renderGeneral(const road::GeneralPicture& picture, const RenditionOptions& options);
 
 // The same for a decoded file's samples.
 Outcome<Rendition> renderDecoded(const road::DecodedFile& file, const RenditionOptions& options);

@@ -11,6 +11,7 @@
 
 #include "z8/colour/colour_conversion.h"
 #include "z8/rendition/compute_library.h"
+#include "z8/rendition/signal_source.h"
 #include "z8/colour/gain_map.h"
 #include "z8/picture/image.h"
 #include "z8/base/outcome.h"
@@ -60,6 +61,9 @@ struct Rendition {
 // failed and how. The picture does not depend on the number of handles.
 Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
                              std::span<ComputeLibrary* const> compute, const RenditionRequest& request);
+// The same on the floats of any source.
+Outcome<Rendition> renderSdr(const SignalSource& image, std::span<ComputeLibrary* const> compute,
+                             const RenditionRequest& request);
 // The same on one handle.
 Outcome<Rendition> renderSdr(const picture::PlaneSource& image, const colour::ConversionOptions& signal,
                              ComputeLibrary& compute, const RenditionRequest& request);
