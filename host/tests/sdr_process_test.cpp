@@ -151,10 +151,11 @@ t::Bytes generalRoadFile(const std::string& main10, Nclx colour) {
   return f.build();
 }
 
-t::Bytes hdrPathFile(const std::string& main10, Nclx colour) {
+// The fixture's first picture as coded.
+t::Bytes asCoded(const std::string& fixture, Nclx colour) {
   t::HeifFile f;
   f.items.push_back(
-      z8::testing::pictureItem(1, t::firstCodedPicture(t::hevcFixture(main10).annexB), primaryProperties(colour, 0)));
+      z8::testing::pictureItem(1, t::firstCodedPicture(t::hevcFixture(fixture).annexB), primaryProperties(colour, 0)));
   return f.build();
 }
 
@@ -206,6 +207,8 @@ TEST_F(SdrProcess, WritesThePixelsOfTheLibraryWithTheirColourSignalled) {
   std::string rext = (dir_ / "rext.heic").string(), rextP3 = (dir_ / "rext-p3.heic").string();
   t::writeFile(rext, generalRoadFile("main10_420_64x64", {9, 16, 9, false}));
   t::writeFile(rextP3, generalRoadFile("main10_420_64x64", {12, 16, 9, false}));
+  std::string hlg12 = (dir_ / "hlg12.heic").string();
+  t::writeFile(hlg12, asCoded("rext_422_12bit_62x34", {9, 18, 9, true}));
   struct Row {
     const char* label;
     std::string input;
@@ -220,6 +223,7 @@ TEST_F(SdrProcess, WritesThePixelsOfTheLibraryWithTheirColourSignalled) {
       {"general road, PQ 4:2:0 range extensions", rext, true, false, true},
       {"general road, PQ in Display P3 primaries", rextP3, true, false, true, true},
       {"general road, PQ in Display P3 primaries, to Display P3", rextP3, true, true, true, true},
+      {"general road, HLG 12-bit 4:2:2", hlg12, false, false, true},
   };
   for (const auto& row : rows) {
     if (row.general && !kPictureDecoder) continue;
@@ -422,7 +426,7 @@ TEST_F(SdrProcess, RendersAnHdrPictureOfTheGeneralRoadAsTheHdrPathRendersTheSame
   if (!kPictureDecoder) GTEST_SKIP() << "z8_picture_decode is not built";
   const std::string main10 = (dir_ / "main10.heic").string(), rext = (dir_ / "rext.heic").string(),
                     alpha = (dir_ / "alpha.heic").string(), xyz = (dir_ / "xyz.heic").string();
-  t::writeFile(main10, hdrPathFile("main10_420_64x64", {9, 16, 9, false}));
+  t::writeFile(main10, asCoded("main10_420_64x64", {9, 16, 9, false}));
   t::writeFile(rext, generalRoadFile("main10_420_64x64", {9, 16, 9, false}));
   t::writeFile(xyz, generalRoadFile("main10_420_64x64", {10, 16, 9, false}));
   {
