@@ -31,6 +31,7 @@ if(WIN32)
     string(REPLACE "-" "_" short ${short})
     string(TOUPPER ${short} short)
     set(Z8_NOTICE_${short}_VERSION ${upstream})
+    set(Z8_NOTICE_${short}_DEBIAN ${debian_version})
     list(APPEND Z8_NOTICE_DEBIAN_LIBS "${package} ${debian_version}")
   endforeach()
   list(JOIN Z8_NOTICE_DEBIAN_LIBS ", " Z8_NOTICE_DEBIAN_LIBS)
@@ -56,7 +57,7 @@ if(WIN32)
   z8_windows_text(${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt.in ${texts}/THIRD-PARTY-NOTICES.txt
     ${licenses}/ffmpeg-LGPL-2.1.txt ${licenses}/libpng.txt ${licenses}/zlib.txt ${licenses}/libjpeg-turbo.txt
     ${licenses}/libdeflate.txt ${licenses}/expat.txt ${licenses}/dav1d.txt ${licenses}/libavif.txt
-    ${licenses}/libaom.txt ${licenses}/mingw-w64-runtime.txt)
+    ${licenses}/libaom.txt ${licenses}/lcms2.txt ${licenses}/mingw-w64-runtime.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
     ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt.in ${PROJECT_SOURCE_DIR}/tools/build-ffmpeg

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <optional>
 
+#include <lcms2.h>
+
+#include <memory>
+
 #include "z8/colour/icc_description.h"
 #include "z8/colour/light_level.h"
 #include "z8/view/light.h"
@@ -102,13 +106,69 @@ double sdrLinear(uint32_t transfer, double code) {
   }
 }
 
+struct ProfileCloser {
+  void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+struct TransformDeleter {
+  void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+// The profile's colours to linear BT.709 (D65, relative colorimetric) in floats, which lcms2
+// keeps unbounded: colours outside BT.709 come out negative, as scRGB holds them. Nothing where
+// lcms2 cannot read the profile or make an RGB transform of it (a grey or CMYK profile).
+Transform iccToLinearBt709(const std::vector<uint8_t>& icc) {
+  Profile from(cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size())));
+  if (!from || cmsGetColorSpace(from.get()) != cmsSigRgbData) return nullptr;
+  const cmsCIExyY d65{0.3127, 0.3290, 1};
+  const cmsCIExyYTRIPLE bt709{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  if (linear == nullptr) return nullptr;
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  Profile to(cmsCreateRGBProfile(&d65, &bt709, curves));
+  cmsFreeToneCurve(linear);
+  if (!to) return nullptr;
+  return Transform(
+      cmsCreateTransform(from.get(), TYPE_RGB_FLT, to.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, 0));
+}
+
+// The code of channel c of pixel x in a row of 8- or 16-bit (big-endian) samples.
+uint32_t codeAt(const uint8_t* row, uint32_t x, size_t channels, size_t c, bool wide) {
+  const size_t at = size_t(x) * channels + c;
+  return wide ? uint32_t(row[2 * at] << 8 | row[2 * at + 1]) : row[at];
+}
+
 }  // namespace
 
-LinearPicture generalLight(const road::GeneralPicture& picture) {
+LinearPicture generalLight(const road::GeneralPicture& picture, std::string& colourNote) {
   const picture::RgbImage& rgb = picture.rgb;
   const road::GeneralColour& colour = picture.colour;
   const bool wide = rgb.bitDepth == 16;
   const double top = wide ? 65535 : 255;
+  colourNote.clear();
+  if (!colour.icc.empty()) {
+    if (Transform icc = iccToLinearBt709(colour.icc)) {
+      LinearPicture out{rgb.width, rgb.height, std::vector<float>(size_t(rgb.width) * rgb.height * 3)};
+      const picture::RgbImage* alpha = picture.alpha ? &*picture.alpha : nullptr;
+      std::vector<float> codes(size_t(rgb.width) * 3);
+      for (uint32_t y = 0; y < rgb.height; ++y) {
+        const uint8_t* row = rgb.row(y);
+        for (uint32_t x = 0; x < rgb.width; ++x)
+          for (size_t c = 0; c < 3; ++c) codes[size_t(x) * 3 + c] = float(codeAt(row, x, 3, c, wide) / top);
+        float* to = out.rgb.data() + size_t(y) * rgb.width * 3;
+        cmsDoTransform(icc.get(), codes.data(), to, rgb.width);
+        const uint8_t* cover = alpha ? alpha->row(y) : nullptr;
+        for (uint32_t x = 0; x < rgb.width; ++x) {
+          const double a = cover ? codeAt(cover, x, 1, 0, wide) / top : 1;
+          for (size_t c = 0; c < 3; ++c) to[size_t(x) * 3 + c] = float(to[size_t(x) * 3 + c] * kSdrWhiteScrgb * a);
+        }
+      }
+      return out;
+    }
+    colourNote =
+        "lcms2 cannot turn this ICC profile into RGB light; shown as the coded picture's colour description says";
+  }
   const Matrix m = toBt709(colour.primaries);
   // One table per code: 256 or 65536 entries of light in scRGB units before the primaries.
   std::vector<double> light(wide ? 65536 : 256);
@@ -140,7 +200,7 @@ LinearPicture generalLight(const road::GeneralPicture& picture) {
         v = {light[code[0]], light[code[1]], light[code[2]]};
       }
       v = mul(m, v);
-      const double a = cover ? (wide ? (cover[2 * size_t(x)] << 8 | cover[2 * size_t(x) + 1]) : cover[x]) / top : 1;
+      const double a = cover ? codeAt(cover, x, 1, 0, wide) / top : 1;
       float* to = out.rgb.data() + (size_t(y) * rgb.width + x) * 3;
       for (size_t c = 0; c < 3; ++c) to[c] = float(v[c] * a);
     }
@@ -164,7 +224,7 @@ SdrPicture sdrOfLight(const LinearPicture& light) {
 std::string colourName(const road::GeneralColour& colour) {
   if (!colour.icc.empty()) {
     std::string name = colour::iccDescription(colour.icc);
-    return name.empty() ? "an unnamed ICC profile" : name;
+    return name.empty() ? "ICC profile" : name;
   }
   std::string primaries;
   switch (colour.primaries) {

@@ -13,6 +13,7 @@
 #include "z8/base/utf8_path.h"
 #include "z8/rendition/rendition_stage.h"
 #include "z8/road/decoded_file.h"
+#include "z8/colour/icc_description.h"
 #include "z8/colour/light_level.h"
 #include "z8/view/general_light.h"
 #include "z8/view/light.h"
@@ -209,7 +210,8 @@ ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& lo
   const road::GeneralColour& colour = picture.colour;
   ShownImage shown;
   shown.hdrSource = colour.hdr();
-  shown.hdr = generalLight(picture);
+  std::string colourNote;
+  shown.hdr = generalLight(picture, colourNote);
   const std::string size = pixels(picture.rgb.width, picture.rgb.height);
   const bool av1 = picture.coded.find("AV1") != std::string::npos;
   const std::string name = colourName(colour);
@@ -219,12 +221,15 @@ ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& lo
   shown.sdr = sdrOfLight(shown.hdr);
   shown.facts = {{"Kind", std::string(av1 ? "AVIF" : "HEIF") + " image, " + picture.coded},
                  {"Picture", size + " pixels"}};
-  if (!colour.icc.empty())
-    shown.facts.push_back({"Colour", "ICC profile \u201C" + name + "\u201D"});
-  else
+  if (!colour.icc.empty()) {
+    const std::string own = colour::iccDescription(colour.icc);
+    shown.facts.push_back({"Colour", "ICC profile" + (own.empty() ? "" : " \u201C" + own + "\u201D") +
+                                         (colourNote.empty() ? ", applied with lcms2" : ": " + colourNote)});
+  } else {
     shown.facts.push_back({"Colour", "H.273 primaries " + std::to_string(colour.primaries) + ", transfer " +
                                          std::to_string(colour.transfer) + ", matrix " + std::to_string(colour.matrix) +
                                          (colour.fullRange ? ", full range" : ", limited range") + " (" + name + ")"});
+  }
   if (picture.alpha) shown.facts.push_back({"Transparency", "an alpha image, shown over black"});
   shown.facts.push_back(headroomOf(shown.hdr, shown.hdrSource));
   for (const std::string& line : log.report) shown.facts.push_back({"Road", line});

@@ -18,6 +18,7 @@
 #include "z8/view/image_loading.h"
 #include "z8/view/light.h"
 #include "z8/view/viewer_core.h"
+#include "z8/colour/display_p3_icc.h"
 #include "z8/testing/coded_picture.h"
 #include "z8/testing/heif_builder.h"
 #include "z8/testing/hevc_fixtures.h"
@@ -359,9 +360,11 @@ Reference referenceOfGeneral(const fs::path& heif) {
   const auto run = z8::testing::runProcess({Z8_HOST_PATH, heif.string(), png.string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const auto p = z8::testing::readPng(png.string());
-  EXPECT_TRUE(p.cicp.has_value());
-  if (!p.cicp) return {};
-  const uint32_t primaries = (*p.cicp)[0], transfer = (*p.cicp)[1];
+  // The toolkit's Display P3 profile is Display P3's primaries with the sRGB curve.
+  const bool p3Profile = p.icc == colour::displayP3IccProfile();
+  EXPECT_TRUE(p.cicp.has_value() || p3Profile);
+  if (!p.cicp && !p3Profile) return {};
+  const uint32_t primaries = p3Profile ? 12 : (*p.cicp)[0], transfer = p3Profile ? 13 : (*p.cicp)[1];
   const size_t channels = p.colourType == 6 ? 4 : 3;
   const double top = p.bitDepth == 16 ? 65535 : 255;
   const Matrix bt709 = rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06);
@@ -414,6 +417,11 @@ TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionD
       {"no-colour", oneImage("rext_444_8bit_64x64", {}), "HEIF picture, BT.709, 64 x 64", false},
       {"display-p3", oneImage("rext_444_8bit_64x64", {{colrNclx(12, 13, 1, true)}}),
        "HEIF picture, Display P3, 64 x 64", false},
+      {"p3-profile", oneImage("rext_444_8bit_64x64", {{z8::testing::colrIcc("prof", colour::displayP3IccProfile())}}),
+       "HEIF picture, Display P3, 64 x 64", false},
+      {"p3-restricted-profile",
+       oneImage("rext_444_8bit_64x64", {{z8::testing::colrIcc("rICC", colour::displayP3IccProfile())}}),
+       "HEIF picture, Display P3, 64 x 64", false},
       {"mono-12bit", oneImage("rext_400_12bit_62x34", {{colrNclx(1, 13, 1, true)}}), "HEIF picture, sRGB, 62 x 34",
        false},
       {"alpha", alpha, "HEIF picture, sRGB, 64 x 64", false},
@@ -435,15 +443,26 @@ TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionD
     ASSERT_EQ(image->hdr.width, want.width);
     ASSERT_EQ(image->hdr.height, want.height);
     EXPECT_EQ(image->hdrSource, c.hdr);
+    // lcms2 works through the profile's 16.16 fixed-point colorants and the D50 connection space.
+    const bool icc = c.name.find("profile") != std::string::npos;
+    const double relative = icc ? 2e-3 : 1e-4, absolute = icc ? 2e-4 : 1e-5;
     size_t wrong = 0, wrongSdr = 0;
+    double worst = 0;
     for (size_t i = 0; i < want.rgb.size(); ++i) {
       const double w = want.rgb[i];
-      wrong += std::abs(image->hdr.rgb[i] - w) > 1e-4 * std::abs(w) + 1e-5;
+      const double off = std::abs(image->hdr.rgb[i] - w) / (relative * std::abs(w) + absolute);
+      worst = std::max(worst, off);
+      wrong += off > 1;
       // What GDI draws: BT.709 light clipped at SDR white, sRGB-encoded.
       wrongSdr += std::abs(image->sdr->rgb[i] - srgbCode(w * 80 / 203) * 255) > 1;
     }
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(wrong, 0u) << "worst " << worst << " of the tolerance";
+    // Colours outside BT.709 are kept negative, through lcms2 as through the matrix.
+    if (c.name.find("p3") != std::string::npos) {
+      EXPECT_LT(*std::min_element(image->hdr.rgb.begin(), image->hdr.rgb.end()), -0.05f);
+    }
     EXPECT_EQ(wrongSdr, 0u);
+    RecordProperty("worst_share_of_tolerance_" + c.name, std::to_string(worst));
     // The status line in words, the tokens in the information panel.
     bool road = false;
     for (const Fact& fact : image->facts)
@@ -470,6 +489,20 @@ TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionD
     }
     expectAllReleased();
   }
+  // A profile lcms2 cannot read: the picture is shown as its bitstream describes it, and the
+  // information panel says so.
+  const fs::path unreadable = dir_ / "unreadable-profile.heic";
+  writeBytes(unreadable, oneImage("rext_444_8bit_64x64", {{z8::testing::colrIcc("prof")}}).build());
+  std::shared_ptr<const ShownImage> image = load(unreadable.string());
+  std::shared_ptr<const ShownImage> plain = load((dir_ / "no-colour.heic").string());
+  ASSERT_TRUE(image && plain);
+  EXPECT_EQ(image->what, "HEIF picture, ICC profile, 64 x 64");
+  EXPECT_TRUE(image->hdr.rgb == plain->hdr.rgb);
+  EXPECT_NE(std::find(image->facts.begin(), image->facts.end(),
+                      Fact{"Colour",
+                           "ICC profile: lcms2 cannot turn this ICC profile into RGB "
+                           "light; shown as the coded picture's colour description says"}),
+            image->facts.end());
 }
 
 TEST_F(ViewerWorld, MovingToAnSdrMonitorSwitchesToTheSdrPathAndBack) {

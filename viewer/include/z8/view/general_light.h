@@ -10,8 +10,9 @@
 
 namespace z8::view {
 
-// Linear scRGB of the picture, alpha composited over black.
-LinearPicture generalLight(const road::GeneralPicture& picture);
+// Linear scRGB of the picture, alpha composited over black; an ICC profile applied with lcms2.
+// `colourNote` says where the profile could not be applied, else it is left empty.
+LinearPicture generalLight(const road::GeneralPicture& picture, std::string& colourNote);
 
 // The SDR picture GDI draws: the light of an SDR picture clipped to BT.709 and sRGB-encoded.
 SdrPicture sdrOfLight(const LinearPicture& light);
