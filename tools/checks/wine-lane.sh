@@ -61,6 +61,11 @@ for t in preflight/tests/preflight_tests preflight/tests/headers_only_tests \
   Z8_FIXTURE_DUMP_DIR=$files "$linux/$t" >"$lane/fixture-run.log" 2>&1 \
     || { cat "$lane/fixture-run.log"; echo "wine lane: $t failed while writing fixtures"; exit 1; }
 done
+# The files the general road takes (ICC, nclx of any code points, no colour, transforms, alpha,
+# 4:4:4, monochrome, 12-bit, AVIF), as its process tests build them: z8_host.exe must convert each
+# as the Linux z8_host does.
+Z8_FIXTURE_DUMP_DIR=$files "$linux/host/tests/z8_host_process_tests" --gtest_filter='GeneralRoad.*' \
+  >"$lane/fixture-run.log" 2>&1 || { cat "$lane/fixture-run.log"; echo "wine lane: the general road's tests failed while writing fixtures"; exit 1; }
 cp samples/*.heic "$files/"
 cp samples/hdr-pq-grid.heic "$files/übergröße-画像 ü.heic"
 # A valid file padded with a free box to exactly 64 MiB, and the same with one byte more.
