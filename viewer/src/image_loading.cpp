@@ -203,9 +203,24 @@ Outcome<ShownImage> loadPng(const std::string& path) {
   return shown;
 }
 
+// sRGB codes laid over black by their alpha image's coverage, in linear light.
+void overBlack(SdrPicture& sdr, const std::optional<picture::RgbImage>& alpha) {
+  if (!alpha) return;
+  const bool wide = alpha->bitDepth == 16;
+  for (uint32_t y = 0; y < sdr.height; ++y) {
+    const uint8_t* cover = alpha->row(y);
+    for (uint32_t x = 0; x < sdr.width; ++x) {
+      const double a = (wide ? (cover[2 * size_t(x)] << 8 | cover[2 * size_t(x) + 1]) / 65535.0 : cover[x] / 255.0);
+      uint8_t* p = sdr.rgb.data() + (size_t(y) * sdr.width + x) * 3;
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::lround(linearToSrgb(srgbToLinear(p[c] / 255.0) * a) * 255));
+    }
+  }
+}
+
 // A picture of the general road: its own colour, alpha over black; the status line says what it is
 // in words, the information panel keeps the programs' tokens.
-ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& log) {
+ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& log, const LoadOptions& options,
+                          double callSeconds, const Progress& progress) {
   const road::GeneralPicture& picture = *file.general;
   const road::GeneralColour& colour = picture.colour;
   ShownImage shown;
@@ -216,9 +231,25 @@ ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& lo
   const bool av1 = picture.coded.find("AV1") != std::string::npos;
   const std::string name = colourName(colour);
   shown.what = (colour.hdr() ? "" : av1 ? "AVIF picture, " : "HEIF picture, ") + name + ", " + size;
-  // The compute library renders only the HDR path's pictures: an SDR display gets an HDR one of
-  // this road with its light clipped at SDR white.
-  shown.sdr = sdrOfLight(shown.hdr);
+  // An HDR picture's SDR version is the compute library's rendition, as on the HDR path; where
+  // there is none, its light clipped at SDR white rather than nothing.
+  std::string sdrVersion;
+  if (colour.hdr()) {
+    if (progress) progress("making the SDR rendition");
+    rendition::RenditionOptions sdr;
+    sdr.computeLibrary = options.computeLibrary;
+    sdr.callSeconds = callSeconds;
+    sdr.threads = options.threads;
+    Outcome<rendition::Rendition> rendition = rendition::renderGeneral(picture, sdr);
+    if (rendition.ok()) {
+      shown.sdr = sdrPictureOf(rendition.value().sdr);
+      overBlack(*shown.sdr, picture.alpha);
+      sdrVersion = "z8_hdr_compute's rendition, for an SDR display";
+    } else {
+      sdrVersion = "the HDR light clipped at SDR white (no SDR rendition: " + rendition.failure().message + ")";
+    }
+  }
+  if (!shown.sdr) shown.sdr = sdrOfLight(shown.hdr);
   shown.facts = {{"Kind", std::string(av1 ? "AVIF" : "HEIF") + " image, " + picture.coded},
                  {"Picture", size + " pixels"}};
   if (!colour.icc.empty()) {
@@ -234,7 +265,7 @@ ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& lo
   shown.facts.push_back(headroomOf(shown.hdr, shown.hdrSource));
   for (const std::string& line : log.report) shown.facts.push_back({"Road", line});
   shown.facts.push_back({"Road", "shown the ordinary way: " + file.generalWhy});
-  if (colour.hdr()) shown.facts.push_back({"SDR version", "the HDR light clipped at SDR white, for an SDR display"});
+  if (colour.hdr()) shown.facts.push_back({"SDR version", sdrVersion});
   return shown;
 }
 
@@ -249,7 +280,7 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
   Outcome<std::unique_ptr<road::DecodedFile>> decoded = road::decodeFile(road, log);
   if (!decoded.ok()) return decoded.failure();
   road::DecodedFile& file = *decoded.value();
-  if (file.general) return shownOfGeneral(file, log);
+  if (file.general) return shownOfGeneral(file, log, options, road.deadline.baseSeconds, progress);
   const uint32_t transfer = file.stream.transfer;
   colour::ConversionOptions signal = file.signal;
   ShownImage shown;

@@ -453,8 +453,8 @@ TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionD
       const double off = std::abs(image->hdr.rgb[i] - w) / (relative * std::abs(w) + absolute);
       worst = std::max(worst, off);
       wrong += off > 1;
-      // What GDI draws: BT.709 light clipped at SDR white, sRGB-encoded.
-      wrongSdr += std::abs(image->sdr->rgb[i] - srgbCode(w * 80 / 203) * 255) > 1;
+      // What GDI draws of an SDR picture: BT.709 light clipped at SDR white, sRGB-encoded.
+      if (!c.hdr) wrongSdr += std::abs(image->sdr->rgb[i] - srgbCode(w * 80 / 203) * 255) > 1;
     }
     EXPECT_EQ(wrong, 0u) << "worst " << worst << " of the tolerance";
     // Colours outside BT.709 are kept negative, through lcms2 as through the matrix.
@@ -462,6 +462,19 @@ TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionD
       EXPECT_LT(*std::min_element(image->hdr.rgb.begin(), image->hdr.rgb.end()), -0.05f);
     }
     EXPECT_EQ(wrongSdr, 0u);
+    // Of an HDR one: the compute library's rendition, as z8_host --sdr writes it.
+    if (c.hdr && *kCompute) {
+      const fs::path sdrPng = dir_ / (c.name + "-sdr.png");
+      const auto run =
+          z8::testing::runProcess({Z8_HOST_PATH, "--sdr", "--compute", kCompute, file.string(), sdrPng.string()});
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_NE(std::find(image->facts.begin(), image->facts.end(),
+                          Fact{"SDR version", "z8_hdr_compute's rendition, for an SDR display"}),
+                image->facts.end());
+      const auto rendition = z8::testing::readPng(sdrPng.string());
+      EXPECT_TRUE(std::equal(image->sdr->rgb.begin(), image->sdr->rgb.end(), rendition.samples.begin(),
+                             rendition.samples.end()));
+    }
     RecordProperty("worst_share_of_tolerance_" + c.name, std::to_string(worst));
     // The status line in words, the tokens in the information panel.
     bool road = false;
