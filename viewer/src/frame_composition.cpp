@@ -54,6 +54,21 @@ std::vector<Span> viewSpans(uint32_t from, uint32_t to, double scale, double off
 // the frame holds the largest finite halves instead, and black for what is no number at all.
 constexpr float kLargestHalf = 65504.0f;
 
+// One source row's R, G, B, each destination column the weighted sum of the columns it covers.
+void widenRow(const float* row, const std::vector<Span>& across, double* to) {
+  for (size_t x = 0; x < across.size(); ++x) {
+    const Span& s = across[x];
+    double r = 0, g = 0, b = 0;
+    for (size_t k = 0; k < s.weights.size(); ++k) {
+      const float* p = row + size_t(s.first + k) * 3;
+      r += s.weights[k] * p[0];
+      g += s.weights[k] * p[1];
+      b += s.weights[k] * p[2];
+    }
+    to[3 * x] = r, to[3 * x + 1] = g, to[3 * x + 2] = b;
+  }
+}
+
 void putHalf(uint8_t* at, float value) {
   const uint16_t h = toHalf(std::isnan(value) ? 0.0f : std::clamp(value, -kLargestHalf, kLargestHalf));
   at[0] = uint8_t(h);
@@ -99,19 +114,7 @@ LinearPicture resampleByArea(const LinearPicture& source, Size size) {
   // of a rectangle's overlap is the product of its sides'.
   std::vector<double> wide(size_t(size.width) * 3 * source.height);
   for (uint32_t y = 0; y < source.height; ++y) {
-    const float* row = source.rgb.data() + size_t(y) * source.width * 3;
-    double* to = wide.data() + size_t(y) * size.width * 3;
-    for (uint32_t x = 0; x < size.width; ++x) {
-      const Span& s = across[x];
-      double r = 0, g = 0, b = 0;
-      for (size_t k = 0; k < s.weights.size(); ++k) {
-        const float* p = row + size_t(s.first + k) * 3;
-        r += s.weights[k] * p[0];
-        g += s.weights[k] * p[1];
-        b += s.weights[k] * p[2];
-      }
-      to[3 * x] = r, to[3 * x + 1] = g, to[3 * x + 2] = b;
-    }
+    widenRow(source.rgb.data() + size_t(y) * source.width * 3, across, wide.data() + size_t(y) * size.width * 3);
   }
   out.width = size.width;
   out.height = size.height;
@@ -148,19 +151,8 @@ LinearPicture renderView(const LinearPicture& source, Size size, const View& vie
   if (firstRow >= endRow) return out;
   std::vector<double> wide(size_t(size.width) * 3 * (endRow - firstRow));
   for (uint32_t y = firstRow; y < endRow; ++y) {
-    const float* row = source.rgb.data() + size_t(y) * source.width * 3;
-    double* to = wide.data() + size_t(y - firstRow) * size.width * 3;
-    for (uint32_t x = 0; x < size.width; ++x) {
-      const Span& s = across[x];
-      double r = 0, g = 0, b = 0;
-      for (size_t k = 0; k < s.weights.size(); ++k) {
-        const float* p = row + size_t(s.first + k) * 3;
-        r += s.weights[k] * p[0];
-        g += s.weights[k] * p[1];
-        b += s.weights[k] * p[2];
-      }
-      to[3 * x] = r, to[3 * x + 1] = g, to[3 * x + 2] = b;
-    }
+    widenRow(source.rgb.data() + size_t(y) * source.width * 3, across,
+             wide.data() + size_t(y - firstRow) * size.width * 3);
   }
   for (uint32_t y = 0; y < size.height; ++y) {
     const Span& s = down[y];
