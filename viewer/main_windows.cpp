@@ -40,7 +40,7 @@ constexpr wchar_t kShownProperty[] = L"z8_view.shown";
 constexpr int kStatusHeight = 22;
 constexpr int kInformationWidth = 340;
 constexpr wchar_t kOpenFilter[] =
-    L"Images (*.heic, *.heif, *.hif, *.jpg, *.jpeg, *.png)\0*.heic;*.heif;*.hif;*.jpg;*.jpeg;*.png\0"
+    L"Images (*.heic, *.heif, *.hif, *.avif, *.jpg, *.jpeg, *.png)\0*.heic;*.heif;*.hif;*.avif;*.jpg;*.jpeg;*.png\0"
     L"All files (*.*)\0*.*\0";
 
 std::wstring wide(const std::string& utf8) {

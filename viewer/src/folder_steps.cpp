@@ -22,7 +22,7 @@ fs::path::string_type folded(fs::path::string_type s) {
 
 bool isImageName(const fs::path& path) {
   const fs::path::string_type ext = folded(path.extension().native());
-  for (const char* known : {".heic", ".heif", ".hif", ".jpg", ".jpeg", ".png"})
+  for (const char* known : {".heic", ".heif", ".hif", ".avif", ".jpg", ".jpeg", ".png"})
     if (ext == fs::path(known).native()) return true;
   return false;
 }

@@ -16,11 +16,11 @@ TEST(FolderSteps, LeftAndRightGoRoundTheFoldersImagesByName) {
       ("z8_view_folder_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::remove_all(dir);
   fs::create_directories(dir / "sub.heic");  // a folder with an image's name is passed over
-  for (const char* name : {"b.JPG", "a.heic", "C.hif", "notes.txt", "d.jpeg", "e.HEIF", "jpg", "f.png"})
+  for (const char* name : {"b.JPG", "a.heic", "C.hif", "notes.txt", "d.jpeg", "e.HEIF", "jpg", "f.png", "c2.AVIF"})
     std::ofstream(dir / name) << "x";
   std::vector<std::string> names;
   for (const fs::path& p : folderImages(dir)) names.push_back(p.filename().string());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.heic", "b.JPG", "C.hif", "d.jpeg", "e.HEIF", "f.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.heic", "b.JPG", "C.hif", "c2.AVIF", "d.jpeg", "e.HEIF", "f.png"}));
 
   struct Case {
     const char* from;
