@@ -195,8 +195,10 @@ class Run {
       const std::string name = colour::iccDescription(c.icc);
       colourWords = name.empty() ? "ICC profile" : name + " ICC profile";
     } else {
-      header.colour = {uint8_t(c.primaries), uint8_t(c.transfer), 0, 1, c.primaries == 1 && c.transfer == 13};
-      if (c.primaries == 12) header.icc = &colour::displayP3IccProfile();  // a JPEG cannot carry the code points
+      header.colour = {uint8_t(c.primaries), uint8_t(c.transfer), kMatrixIdentity, 1,
+                       c.primaries == kPrimariesBt709 && c.transfer == kTransferSrgb};
+      if (c.primaries == kPrimariesDisplayP3)
+        header.icc = &colour::displayP3IccProfile();  // a JPEG cannot carry the code points
       colourWords = hdr ? showsHdrSignal(c.transfer) : "SDR";
     }
     if (kind == OutputKind::hdrPng)

@@ -279,8 +279,8 @@ class GeneralRoad {
     auto matrix = colour::matrixFor(out.colour.matrix, out.colour.primaries);
     if (!matrix) {
       // A matrix outside the tables (ICtCp, the constant-luminance ones): the common assumption.
-      out.colour.matrix = 6;
-      matrix = colour::matrixFor(6, 1);
+      out.colour.matrix = hif::cicp::kMatrixSmpte170;
+      matrix = colour::matrixFor(hif::cicp::kMatrixSmpte170, hif::cicp::kPrimariesBt709);
     }
     picture::RgbImage canvas;
     canvas.allocate(image.width, image.height, out.colour.hdr() ? 16 : 8);

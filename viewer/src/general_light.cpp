@@ -12,6 +12,7 @@
 #include "z8/colour/icc_description.h"
 #include "z8/colour/light_level.h"
 #include "z8/view/light.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::view {
 namespace {
@@ -172,7 +173,7 @@ LinearPicture generalLight(const road::GeneralPicture& picture, std::string& col
   const Matrix m = toBt709(colour.primaries);
   // One table per code: 256 or 65536 entries of light in scRGB units before the primaries.
   std::vector<double> light(wide ? 65536 : 256);
-  const bool pq = colour.transfer == 16, hlg = colour.transfer == 18;
+  const bool pq = colour.transfer == hif::cicp::kTransferPq, hlg = colour.transfer == hif::cicp::kTransferHlg;
   for (size_t c = 0; c < light.size(); ++c) {
     if (pq)
       light[c] = colour::pqToLight(double(c) / top) / kScrgbUnitNits;
@@ -228,7 +229,7 @@ std::string colourName(const road::GeneralColour& colour) {
   }
   std::string primaries;
   switch (colour.primaries) {
-    case 1: primaries = colour.transfer == 13 ? "sRGB" : "BT.709"; break;
+    case 1: primaries = colour.transfer == hif::cicp::kTransferSrgb ? "sRGB" : "BT.709"; break;
     case 5:
     case 6: primaries = "BT.601"; break;
     case 9: primaries = "BT.2020"; break;
@@ -236,8 +237,8 @@ std::string colourName(const road::GeneralColour& colour) {
     case 12: primaries = "Display P3"; break;
     default: primaries = "H.273 primaries " + std::to_string(colour.primaries); break;
   }
-  if (colour.transfer == 16) return "HDR PQ, " + primaries;
-  if (colour.transfer == 18) return "HDR HLG, " + primaries;
+  if (colour.transfer == hif::cicp::kTransferPq) return "HDR PQ, " + primaries;
+  if (colour.transfer == hif::cicp::kTransferHlg) return "HDR HLG, " + primaries;
   return primaries;
 }
 

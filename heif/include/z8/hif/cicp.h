@@ -21,7 +21,8 @@ inline constexpr uint16_t kTransferHlg = 18;   // ARIB STD-B67, BT.2100 HLG
 // Matrix coefficients.
 inline constexpr uint16_t kMatrixIdentity = 0;  // R'G'B' coded as they are (cICP requires it)
 inline constexpr uint16_t kMatrixBt709 = 1;
-inline constexpr uint16_t kMatrixBt601 = 5;   // BT.470 System B, G: BT.601 625 lines
-inline constexpr uint16_t kMatrixBt2020 = 9;  // non-constant luminance
+inline constexpr uint16_t kMatrixBt601 = 5;     // BT.470 System B, G: BT.601 625 lines
+inline constexpr uint16_t kMatrixSmpte170 = 6;  // SMPTE 170M: BT.601 525 lines, the same weights
+inline constexpr uint16_t kMatrixBt2020 = 9;    // non-constant luminance
 
 }  // namespace z8::hif::cicp

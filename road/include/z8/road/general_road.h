@@ -13,6 +13,7 @@
 #include "z8/base/outcome.h"
 #include "z8/hif/picture_plan.h"
 #include "z8/picture/image.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::road {
 
@@ -20,11 +21,13 @@ namespace z8::road {
 // transfer; PQ and HLG are HDR and come as 16-bit samples, everything else as 8-bit.
 struct GeneralColour {
   std::vector<uint8_t> icc;  // when not empty, the pixels are in this profile
-  uint32_t primaries = 1;
-  uint32_t transfer = 13;
-  uint32_t matrix = 6;  // the matrix the samples were converted with
+  uint32_t primaries = hif::cicp::kPrimariesBt709;
+  uint32_t transfer = hif::cicp::kTransferSrgb;
+  uint32_t matrix = hif::cicp::kMatrixSmpte170;  // the matrix the samples were converted with
   bool fullRange = false;
-  bool hdr() const { return icc.empty() && (transfer == 16 || transfer == 18); }
+  bool hdr() const {
+    return icc.empty() && (transfer == hif::cicp::kTransferPq || transfer == hif::cicp::kTransferHlg);
+  }
 };
 
 struct GeneralPicture {

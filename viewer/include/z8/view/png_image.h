@@ -8,6 +8,7 @@
 
 #include "z8/base/outcome.h"
 #include "z8/view/picture.h"
+#include "z8/hif/cicp.h"
 
 namespace z8::view {
 
@@ -17,7 +18,7 @@ struct PngImage {
   uint32_t transfer = 13;     // cICP's transfer (16 PQ, 18 HLG, 1 BT.709), 13 (sRGB) without one
   bool displayP3 = false;     // the toolkit's Display P3 profile
   std::vector<uint16_t> rgb;  // R, G, B codes: 16-bit for PQ and HLG, else 8-bit
-  bool hdr() const { return transfer == 16 || transfer == 18; }
+  bool hdr() const { return transfer == hif::cicp::kTransferPq || transfer == hif::cicp::kTransferHlg; }
 };
 
 bool looksLikePng(std::span<const uint8_t> bytes);
