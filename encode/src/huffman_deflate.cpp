@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -61,25 +61,45 @@ class BitWriter {
     pos_ += n;
   }
 
-  // Three codes at a time, then whole bytes out with one 8-byte store: at most 7 bits are
-  // pending and three codes add at most 45, so nothing falls off the top. The store may
-  // write up to 7 bytes past the end, which huffmanDeflateBound leaves room for.
-  void codes(const uint8_t* data, size_t n, const uint32_t* table) {
+  // Several codes at a time, then whole bytes out with one 8-byte store: at most 7 bits are
+  // pending, and four codes of at most 14 bits (three of 15) add at most 56 (45), so nothing
+  // falls off the top. The store may write up to 7 bytes past the end, which
+  // huffmanDeflateBound leaves room for. The state lives in locals: stores through the output
+  // pointer could otherwise alias it, and each code would reload it.
+  void codes(const uint8_t* data, size_t n, const uint32_t* table, unsigned longest) {
     alignPending();
+    uint64_t acc = acc_;
+    unsigned bits = bits_;
+    uint8_t* out = out_ + pos_;
     size_t k = 0;
+    auto add = [&](uint32_t code) {
+      acc |= uint64_t(code & 0xffff) << bits;
+      bits += code >> 16;
+    };
+    auto flush = [&] {
+      const uint64_t le = std::endian::native == std::endian::little ? acc : __builtin_bswap64(acc);
+      std::memcpy(out, &le, 8);
+      out += bits >> 3;
+      acc >>= bits & ~7u;
+      bits &= 7;
+    };
+    if (longest <= 14)
+      for (; k + 4 <= n; k += 4) {
+        add(table[data[k]]);
+        add(table[data[k + 1]]);
+        add(table[data[k + 2]]);
+        add(table[data[k + 3]]);
+        flush();
+      }
     for (; k + 3 <= n; k += 3) {
-      const uint32_t a = table[data[k]], b = table[data[k + 1]], c = table[data[k + 2]];
-      acc_ |= uint64_t(a & 0xffff) << bits_;
-      bits_ += a >> 16;
-      acc_ |= uint64_t(b & 0xffff) << bits_;
-      bits_ += b >> 16;
-      acc_ |= uint64_t(c & 0xffff) << bits_;
-      bits_ += c >> 16;
-      for (int i = 0; i < 8; ++i) out_[pos_ + size_t(i)] = uint8_t(acc_ >> (8 * i));
-      pos_ += bits_ >> 3;
-      acc_ >>= bits_ & ~7u;
-      bits_ &= 7;
+      add(table[data[k]]);
+      add(table[data[k + 1]]);
+      add(table[data[k + 2]]);
+      flush();
     }
+    acc_ = acc;
+    bits_ = bits;
+    pos_ = size_t(out - out_);
     for (; k < n; ++k) put(table[data[k]] & 0xffff, table[data[k]] >> 16);
   }
 
@@ -96,42 +116,51 @@ class BitWriter {
 // Where the Huffman code would be too deep, the counts are halved until it is not: all counts
 // equal give a balanced code, which fits every limit used here.
 void codeLengths(const uint32_t* counts, unsigned symbols, unsigned limit, uint8_t* lengths) {
-  std::vector<uint64_t> weight(counts, counts + symbols);
+  constexpr unsigned kMost = kLiteralSymbols;
+  std::array<uint64_t, kMost> weight{};
+  std::array<unsigned, kMost> used{};
+  unsigned leaves = 0;
   std::fill(lengths, lengths + symbols, uint8_t(0));
-  std::vector<unsigned> used;
   for (unsigned s = 0; s < symbols; ++s)
-    if (weight[s] > 0) used.push_back(s);
-  if (used.empty()) return;
-  if (used.size() == 1) {
+    if (counts[s] > 0) weight[s] = counts[s], used[leaves++] = s;
+  if (leaves == 0) return;
+  if (leaves == 1) {
     // One symbol alone still needs a complete code: pair it with an unused one.
     lengths[used[0]] = 1;
     lengths[used[0] == 0 ? 1 : 0] = 1;
     return;
   }
+  std::array<unsigned, kMost> order{};
+  std::array<uint64_t, 2 * kMost> nodeWeight{};
+  std::array<unsigned, 2 * kMost> parent{}, depth{};
   for (;;) {
-    // Leaves are nodes 0 .. used.size() - 1; each merge adds a node. Ties go to the lower
-    // node number, so the code depends on the counts alone.
-    std::vector<unsigned> parent(2 * used.size() - 1, 0);
-    using Entry = std::pair<uint64_t, unsigned>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-    for (unsigned i = 0; i < used.size(); ++i) queue.push({weight[used[i]], i});
-    unsigned next = unsigned(used.size());
-    while (queue.size() > 1) {
-      Entry a = queue.top();
-      queue.pop();
-      Entry b = queue.top();
-      queue.pop();
-      parent[a.second] = parent[b.second] = next;
-      queue.push({a.first + b.first, next++});
+    // Leaves are nodes 0 .. leaves - 1; each merge adds a node. The two lightest nodes merge,
+    // ties going to the lower node number, so the code depends on the counts alone. Merged
+    // nodes come out in order of weight, so the lightest is at the front of either the sorted
+    // leaves or the merged nodes; on a tie the leaf, whose number is lower.
+    for (unsigned i = 0; i < leaves; ++i) nodeWeight[i] = weight[used[i]], order[i] = i;
+    std::sort(order.begin(), order.begin() + leaves, [&](unsigned a, unsigned b) {
+      return nodeWeight[a] != nodeWeight[b] ? nodeWeight[a] < nodeWeight[b] : a < b;
+    });
+    unsigned nextLeaf = 0, nextMerged = leaves, next = leaves;
+    auto lightest = [&] {
+      if (nextLeaf < leaves && (nextMerged == next || nodeWeight[order[nextLeaf]] <= nodeWeight[nextMerged]))
+        return order[nextLeaf++];
+      return nextMerged++;
+    };
+    while (next < 2 * leaves - 1) {
+      const unsigned a = lightest(), b = lightest();
+      parent[a] = parent[b] = next;
+      nodeWeight[next++] = nodeWeight[a] + nodeWeight[b];
     }
-    std::vector<unsigned> depth(parent.size(), 0);
+    depth[next - 1] = 0;
     for (unsigned node = next - 1; node-- > 0;) depth[node] = depth[parent[node]] + 1;
-    unsigned deepest = *std::max_element(depth.begin(), depth.begin() + std::ptrdiff_t(used.size()));
+    const unsigned deepest = *std::max_element(depth.begin(), depth.begin() + leaves);
     if (deepest <= limit) {
-      for (unsigned i = 0; i < used.size(); ++i) lengths[used[i]] = uint8_t(depth[i]);
+      for (unsigned i = 0; i < leaves; ++i) lengths[used[i]] = uint8_t(depth[i]);
       return;
     }
-    for (unsigned s : used) weight[s] = (weight[s] + 1) / 2;
+    for (unsigned i = 0; i < leaves; ++i) weight[used[i]] = (weight[used[i]] + 1) / 2;
   }
 }
 
@@ -225,8 +254,12 @@ void block(BitWriter& w, const uint8_t* data, size_t n) {
   for (uint8_t len : lengths) w.put(lengthCodes[len], lengthLengths[len]);
   for (int d = 0; d < 2; ++d) w.put(lengthCodes[1], lengthLengths[1]);
   std::array<uint32_t, 256> table{};
-  for (unsigned s = 0; s < 256; ++s) table[s] = uint32_t(codes[s]) | uint32_t(lengths[s]) << 16;
-  w.codes(data, n, table.data());
+  unsigned longest = 0;
+  for (unsigned s = 0; s < 256; ++s) {
+    table[s] = uint32_t(codes[s]) | uint32_t(lengths[s]) << 16;
+    longest = std::max<unsigned>(longest, lengths[s]);
+  }
+  w.codes(data, n, table.data(), longest);
   w.put(codes[kEndOfBlock], lengths[kEndOfBlock]);
 }
 

@@ -100,6 +100,12 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   }
   const std::vector<uint8_t> request = z8::road::buildDecodeRequest(parsed.value());
   const size_t replySize = size_t(z8::road::expectedReplySize(parsed.value()));
+  // The yardstick's input kept beside the grid, for timing the two as whole processes from a shell:
+  //   z8_hevc_decode < tmp/grid-4000x3000.request > /dev/null
+  if (FILE* f = std::fopen((fs::path(Z8_BENCH_TMP) / "grid-4000x3000.request").c_str(), "wb")) {
+    std::fwrite(request.data(), 1, request.size(), f);
+    std::fclose(f);
+  }
 
   std::vector<double> preflight, decode, conversion, png, stages, host, oneDecoder;
   for (auto _ : state) {

@@ -1,13 +1,17 @@
 #include "z8/road/tile_assembly.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace z8::road {
 namespace {
 
 void copyLittleEndian(const uint8_t* src, uint32_t count, uint16_t* dst) {
-  for (uint32_t i = 0; i < count; ++i) dst[i] = uint16_t(src[2 * i] | (src[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(dst, src, size_t(count) * 2);
+  else
+    for (uint32_t i = 0; i < count; ++i) dst[i] = uint16_t(src[2 * i] | (src[2 * i + 1] << 8));
 }
 
 }  // namespace
