@@ -1,4 +1,7 @@
 #include <limits.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -27,6 +30,13 @@ void prepareProcess() {
   // A closed pipe on standard output shows as a failed write, not as the end of z8_host halfway
   // through writing its output.
   std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // Large buffers (decoder replies, the file's bytes, coded strips) from the system and back to
+  // it when freed. Left to itself, glibc raises this bound to the largest buffer freed so far,
+  // and the next ones of that size then stay in its heaps after use: 4 MiB more at the HDR
+  // PNG's peak on a 12-megapixel grid.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 }
 
 }  // namespace z8::host

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 #include <fstream>
@@ -373,13 +377,34 @@ class Road {
   uint64_t inputBytes_ = 0;
 };
 
+// The whole pages within [from, to) back to the system: they read as zeros if touched again.
+// Where the system has no such call they stay until the reply is freed.
+void releasePages(const uint8_t* from, const uint8_t* to) {
+#ifdef __linux__
+  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (uintptr_t(from) + page - 1) / page * page, end = uintptr_t(to) / page * page;
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+  (void)from, (void)to;
+#endif
+}
+
 }  // namespace
 
 void DecodedFile::freeRepliesAsConverted() {
   planes->freeWhenPassed([this](uint32_t tileRows) {
     const size_t tilesPassed = size_t(tileRows) * stream.cols;
-    for (size_t k = 0; k < replyBytes.size(); ++k)
-      if (replyTilesEnd[k] <= tilesPassed && replyBytes[k].capacity() != 0) std::vector<uint8_t>().swap(replyBytes[k]);
+    size_t first = 0;
+    for (size_t k = 0; k < replyBytes.size(); first = replyTilesEnd[k++]) {
+      if (replyBytes[k].capacity() == 0) continue;
+      if (replyTilesEnd[k] <= tilesPassed) {
+        std::vector<uint8_t>().swap(replyBytes[k]);
+      } else if (first < tilesPassed) {
+        // A reply that spans the rows passed and those still to come (the last ones, or all
+        // of them with few threads): the pages of its passed tiles go back to the system now.
+        releasePages(reply.tiles[first].y, reply.tiles[tilesPassed].y);
+      }
+    }
   });
 }
 
