@@ -289,10 +289,11 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
   const size_t chunkCapacity = 14 + StripCoder::bound(compression, size_t(rowsPerStrip) * filteredRow);
   const unsigned helpers = std::max(1u, std::min(threads, strips));
   // Workers stay at most this many strips ahead of the writing, so that a slow disk (or a
-  // descheduled writer) does not pile up coded strips in memory: 16 MiB at most on 8 threads.
-  // One strip ahead per worker stalled them on a loaded machine (the grid's PNG 10 % slower as
-  // a whole process). Not when the work is done before any writing, on this thread alone.
-  const uint32_t ahead = 4 * helpers;
+  // descheduled writer) does not pile up coded strips in memory: 8 MiB at most on 8 threads,
+  // which keeps the HDR PNG's peak within 8 bytes a pixel. One strip ahead per worker stalled
+  // them on a loaded machine (the grid's PNG 10 % slower as a whole process); two did not. Not
+  // when the work is done before any writing, on this thread alone.
+  const uint32_t ahead = 2 * helpers;
   uint32_t writtenStrips = 0;
   bool aheadOfWriting = true;
 
