@@ -2,6 +2,8 @@
 // through the real programs and reports the time of each stage and the peak memory.
 // The grid is coded by x265 when the benchmark starts; nothing large is committed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -147,6 +150,117 @@ void ConvertHdrGrid4000x3000(benchmark::State& state) {
   state.counters["z8_host_per_one_decoder"] = median(ratio);
 }
 BENCHMARK(ConvertHdrGrid4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
+
+// The table the conversions are judged by, as whole processes pinned to the first `cores` usable
+// processors (the benchmark pins itself; children inherit it), each pair in turn A B A B and the
+// ratio of each pair, then the median with the smallest and largest: z8_host's HDR PNG against one
+// z8_hevc_decode process decoding every tile of the same file, and --sdr and --gainmap against the
+// --fast HDR PNG; each process's peak memory from GNU time, the HDR PNG's also in bytes a pixel.
+struct Spread {
+  double median = 0, least = 0, most = 0;
+};
+
+Spread spreadOf(std::vector<double> v) {
+  if (v.empty()) return {};
+  return {median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+}
+
+void putSpread(benchmark::State& state, const std::string& name, const std::vector<double>& v, double scale = 1) {
+  const Spread s = spreadOf(v);
+  state.counters[name] = s.median * scale;
+  state.counters[name + "_min"] = s.least * scale;
+  state.counters[name + "_max"] = s.most * scale;
+}
+
+// Runs `command` under GNU time, its standard output into /dev/null as a shell's `> /dev/null`
+// would: its wall seconds (timed here) and its peak KiB.
+std::pair<double, long> timedRun(const std::vector<std::string>& command, const z8::ChildInput& input = {}) {
+  std::vector<std::string> args = {"-f", "%M"};
+  args.insert(args.end(), command.begin(), command.end());
+  z8::ChildOutput output;
+  output.fd = ::open("/dev/null", O_WRONLY);
+  z8::ChildResult r;
+  const double seconds = secondsOf([&] { r = z8::runChild(Z8_TIME, args, input, output); });
+  ::close(output.fd);
+  if (!r.exited || r.exitStatus != 0) throw std::runtime_error(command.front() + " failed: " + r.err);
+  size_t line = r.err.rfind('\n', r.err.size() >= 2 ? r.err.size() - 2 : 0);
+  return {seconds, std::stol(r.err.substr(line == std::string::npos ? 0 : line + 1))};
+}
+
+void WholeProcessesPinned(benchmark::State& state) {
+  const unsigned cores = unsigned(state.range(0));
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  if (sched_getaffinity(0, sizeof before, &before) != 0 || unsigned(CPU_COUNT(&before)) < cores) {
+    state.SkipWithError("fewer usable processors than asked");
+    return;
+  }
+  cpu_set_t pinned;
+  CPU_ZERO(&pinned);
+  for (unsigned cpu = 0, taken = 0; taken < cores && cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &before)) CPU_SET(cpu, &pinned), ++taken;
+  sched_setaffinity(0, sizeof pinned, &pinned);
+
+  // Z8_BENCH_TOOLS names another build's programs (and its compute library beside them), for the
+  // same table of that build: before and after a change.
+  const char* other = std::getenv("Z8_BENCH_TOOLS");
+  const std::string tools = other ? other : Z8_HOST_TOOLS, tmp = Z8_BENCH_TMP, grid = benchGrid();
+  const std::string compute = other ? tools + "/libz8_hdr_compute.so" : Z8_COMPUTE_LIBRARY;
+  auto stream = z8::runChild(tools + "/preflight", {"--packets", grid}, {}, size_t(1) << 30);
+  z8::Outcome<z8::road::TileStream> parsed = z8::road::parseHifStream(stream.out);
+  if (!parsed.ok()) {
+    sched_setaffinity(0, sizeof before, &before);
+    state.SkipWithError(parsed.failure().message.c_str());
+    return;
+  }
+  const std::vector<uint8_t> request = z8::road::buildDecodeRequest(parsed.value());
+  z8::ChildInput in;
+  in.bytes = request;
+  const std::vector<std::string> hdr = {tools + "/z8_host", grid, tmp + "/pinned.png"};
+  const std::vector<std::string> fast = {tools + "/z8_host", "--fast", grid, tmp + "/pinned-fast.png"};
+  const std::vector<std::string> sdr = {tools + "/z8_host",     "--compute", compute, "--sdr", grid,
+                                        tmp + "/pinned-sdr.png"};
+  const std::vector<std::string> gain = {tools + "/z8_host", "--compute", compute,
+                                         "--gainmap",        grid,        tmp + "/pinned.jpg"};
+  const bool renditions = !compute.empty() && cores >= 2;
+  std::vector<double> hdrRatio, sdrRatio, gainRatio, hdrSeconds, decoderSeconds, hdrPeak, fastSeconds;
+  std::vector<double> sdrPeak, gainPeak;
+  try {
+    for (auto _ : state) {
+      const auto [h, hPeak] = timedRun(hdr);
+      const auto [d, dPeak] = timedRun({tools + "/z8_hevc_decode"}, in);
+      (void)dPeak;
+      hdrSeconds.push_back(h), decoderSeconds.push_back(d), hdrRatio.push_back(h / d);
+      hdrPeak.push_back(double(hPeak));
+      if (!renditions) continue;
+      const auto [s, sPeak] = timedRun(sdr);
+      const auto [f1, f1Peak] = timedRun(fast);
+      const auto [g, gPeak] = timedRun(gain);
+      const auto [f2, f2Peak] = timedRun(fast);
+      (void)f1Peak, (void)f2Peak;
+      sdrRatio.push_back(s / f1), gainRatio.push_back(g / f2), fastSeconds.push_back(f1), fastSeconds.push_back(f2);
+      sdrPeak.push_back(double(sPeak)), gainPeak.push_back(double(gPeak));
+    }
+  } catch (const std::exception& e) {
+    sched_setaffinity(0, sizeof before, &before);
+    state.SkipWithError(e.what());
+    return;
+  }
+  sched_setaffinity(0, sizeof before, &before);
+  state.counters["cores"] = cores;
+  putSpread(state, "hdr_png_per_one_decoder", hdrRatio);
+  putSpread(state, "hdr_png_ms", hdrSeconds, 1000);
+  putSpread(state, "one_decoder_ms", decoderSeconds, 1000);
+  putSpread(state, "hdr_png_peak_bytes_per_pixel", hdrPeak, 1024 / (4000.0 * 3000));
+  if (!renditions) return;
+  const double floatImageKiB = 4000.0 * 3000 * 12 / 1024;
+  putSpread(state, "sdr_per_fast_hdr_png", sdrRatio);
+  putSpread(state, "gainmap_per_fast_hdr_png", gainRatio);
+  putSpread(state, "fast_hdr_png_ms", fastSeconds, 1000);
+  putSpread(state, "sdr_peak_per_float_image", sdrPeak, 1 / floatImageKiB);
+  putSpread(state, "gainmap_peak_per_float_image", gainPeak, 1 / floatImageKiB);
+}
+BENCHMARK(WholeProcessesPinned)->Unit(benchmark::kMillisecond)->Iterations(5)->ArgName("cores")->Arg(8)->Arg(2);
 
 // Peak resident memory of each process of one conversion, measured by GNU time from a small
 // parent: a child started by a large process inherits that process's high-water mark.
