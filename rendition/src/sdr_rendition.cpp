@@ -1,6 +1,7 @@
 #include "z8/rendition/sdr_rendition.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -218,15 +219,35 @@ struct BlockMeans {
   uint32_t scale, width, height;
   std::vector<float> means;
 
-  // The map scaled up to pixel (x, y): bilinear between the centres of the blocks.
-  float at(uint32_t x, uint32_t y) const {
-    const float u = std::clamp((float(x) + 0.5f) / float(scale) - 0.5f, 0.0f, float(width - 1));
-    const float v = std::clamp((float(y) + 0.5f) / float(scale) - 0.5f, 0.0f, float(height - 1));
-    const uint32_t u0 = uint32_t(u), v0 = uint32_t(v);
-    const uint32_t u1 = std::min(u0 + 1, width - 1), v1 = std::min(v0 + 1, height - 1);
-    const float fu = u - float(u0), fv = v - float(v0);
-    auto m = [&](uint32_t i, uint32_t j) { return means[size_t(j) * width + i]; };
-    return (m(u0, v0) * (1 - fu) + m(u1, v0) * fu) * (1 - fv) + (m(u0, v1) * (1 - fu) + m(u1, v1) * fu) * fv;
+  // Where pixel p of a line of n pixels falls between the centres of the blocks of a line of
+  // `blocks`: the two blocks and the weight of the second. The same for every row (column), so
+  // worked out once per line.
+  struct Taps {
+    std::vector<uint32_t> first, second;
+    std::vector<float> weight;
+  };
+  Taps taps(uint32_t n, uint32_t blocks) const {
+    Taps t{std::vector<uint32_t>(n), std::vector<uint32_t>(n), std::vector<float>(n)};
+    for (uint32_t p = 0; p < n; ++p) {
+      const float at = std::clamp((float(p) + 0.5f) / float(scale) - 0.5f, 0.0f, float(blocks - 1));
+      t.first[p] = uint32_t(at);
+      t.second[p] = std::min(t.first[p] + 1, blocks - 1);
+      t.weight[p] = at - float(t.first[p]);
+    }
+    return t;
+  }
+
+  // The map scaled up to row y of a w-pixel-wide picture: bilinear between the centres of the
+  // blocks.
+  void row(uint32_t y, const Taps& columns, const Taps& rows, uint32_t w, float* out) const {
+    const float* top = means.data() + size_t(rows.first[y]) * width;
+    const float* bottom = means.data() + size_t(rows.second[y]) * width;
+    const float fv = rows.weight[y];
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t u0 = columns.first[x], u1 = columns.second[x];
+      const float fu = columns.weight[x];
+      out[x] = (top[u0] * (1 - fu) + top[u1] * fu) * (1 - fv) + (bottom[u0] * (1 - fu) + bottom[u1] * fu) * fv;
+    }
   }
 };
 
@@ -254,14 +275,17 @@ BlockMeans blockMeans(const picture::PixelWords& ratios, uint32_t w, uint32_t h,
 }
 
 // Whether the scaled-up map, at(x, y), is within the tolerance of 99 % of the pixels' ratios.
-template <class MapAt>
-bool closeEnough(const MapAt& at, const picture::PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
+bool closeEnough(const BlockMeans& map, const picture::PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads) {
   std::atomic<uint64_t> far{0};
+  const BlockMeans::Taps columns = map.taps(w, map.width), rows = map.taps(h, map.height);
   inShares(h, threads, [&](uint32_t from, uint32_t to) {
     uint64_t count = 0;
-    for (uint32_t y = from; y < to; ++y)
-      for (uint32_t x = 0; x < w; ++x)
-        count += std::abs(at(x, y) - ratioOfWord(ratios[size_t(y) * w + x])) > kGainMapTolerance;
+    std::vector<float> scaled(w);
+    for (uint32_t y = from; y < to; ++y) {
+      map.row(y, columns, rows, w, scaled.data());
+      const uint16_t* words = ratios.data() + size_t(y) * w;
+      for (uint32_t x = 0; x < w; ++x) count += std::abs(scaled[x] - ratioOfWord(words[x])) > kGainMapTolerance;
+    }
     far += count;
   });
   return far.load() * 100 <= uint64_t(w) * h;
@@ -293,7 +317,7 @@ bool decodedCloseEnough(const picture::GreyImage& map, const colour::GainMapValu
     if (y >= b.height) return;
     for (uint32_t x = 0; x < b.width; ++x) b.means[size_t(y) * b.width + x] = boost[row[x]];
   });
-  return decoded && closeEnough([&](uint32_t x, uint32_t y) { return b.at(x, y); }, ratios, w, h, threads);
+  return decoded && closeEnough(b, ratios, w, h, threads);
 }
 
 // At full size each map pixel is its own ratio: coded straight from the stored words rather than
@@ -301,9 +325,18 @@ bool decodedCloseEnough(const picture::GreyImage& map, const colour::GainMapValu
 // order as their ratios do, so the ends are the smallest and largest word's.
 void fullSizeMap(const picture::PixelWords& ratios, uint32_t w, uint32_t h, unsigned threads, picture::GreyImage& map,
                  colour::GainMapValues& values) {
-  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-  values = colour::gainMapValuesFor(ratios.empty() ? INFINITY : ratioOfWord(*lo),
-                                    ratios.empty() ? -INFINITY : ratioOfWord(*hi));
+  // The smallest and largest word, share by share.
+  std::mutex guard;
+  uint16_t lo = 65535, hi = 0;
+  inShares(h, threads, [&](uint32_t from, uint32_t to) {
+    uint16_t least = 65535, most = 0;
+    for (size_t i = size_t(from) * w; i < size_t(to) * w; ++i)
+      least = std::min(least, ratios[i]), most = std::max(most, ratios[i]);
+    std::lock_guard lock(guard);
+    lo = std::min(lo, least), hi = std::max(hi, most);
+  });
+  values = colour::gainMapValuesFor(ratios.empty() ? INFINITY : ratioOfWord(lo),
+                                    ratios.empty() ? -INFINITY : ratioOfWord(hi));
   std::vector<uint8_t> codeOf(65536);
   for (uint32_t word = 0; word < 65536; ++word) codeOf[word] = colour::gainMapCode(ratioOfWord(uint16_t(word)), values);
   map.width = w;
@@ -323,7 +356,7 @@ void storeGainMap(const picture::PixelWords& ratios, uint32_t w, uint32_t h, uns
     } else {
       if (w < 2 * s || h < 2 * s) continue;
       const BlockMeans b = blockMeans(ratios, w, h, s, threads);
-      if (!closeEnough([&](uint32_t x, uint32_t y) { return b.at(x, y); }, ratios, w, h, threads)) continue;
+      if (!closeEnough(b, ratios, w, h, threads)) continue;
       const auto [lo, hi] = std::minmax_element(b.means.begin(), b.means.end());
       values = colour::gainMapValuesFor(*lo, *hi);
       map.width = b.width;
@@ -331,16 +364,28 @@ void storeGainMap(const picture::PixelWords& ratios, uint32_t w, uint32_t h, uns
       map.bytes.resize(b.means.size());
       for (size_t i = 0; i < b.means.size(); ++i) map.bytes[i] = colour::gainMapCode(b.means[i], values);
     }
-    for (int q : kTriedQualities) {
-      // The full-size map at the highest quality is what is left: kept without measuring.
-      const bool last = s == 1 && q == kTriedQualities[std::size(kTriedQualities) - 1];
-      if (last || decodedCloseEnough(map, values, s, q, ratios, w, h, threads)) {
+    // At full size the highest quality is what is left: kept without measuring. With threads to
+    // spare the others are tried at once, each coding and decoding on a share of the threads; the
+    // lowest that passes is kept either way, and the coded map does not depend on the threads.
+    constexpr size_t kQualities = std::size(kTriedQualities);
+    const size_t measured = s == 1 ? kQualities - 1 : kQualities;
+    std::array<bool, kQualities> passes{};
+    if (threads >= 2 * measured) {
+      runOnThreads(measured, [&](size_t k) {
+        passes[k] = decodedCloseEnough(map, values, s, kTriedQualities[k], ratios, w, h, threads / unsigned(measured));
+      });
+    } else {
+      for (size_t k = 0; k < measured; ++k)
+        if ((passes[k] = decodedCloseEnough(map, values, s, kTriedQualities[k], ratios, w, h, threads))) break;
+    }
+    if (s == 1) passes[kQualities - 1] = true;
+    for (size_t k = 0; k < kQualities; ++k)
+      if (passes[k]) {
         r.gainMap = std::move(map);
         r.gainMapValues = values;
-        r.gainMapQuality = q;
+        r.gainMapQuality = kTriedQualities[k];
         return;
       }
-    }
   }
 }
 

@@ -113,6 +113,11 @@ TEST(SdrRendition, StoresTheGainMapSmallerWhereTheRatioIsSmooth) {
     EXPECT_EQ(r.gainMap.height, row.height) << row.label;
     EXPECT_EQ(r.gainMap.bytes.size(), size_t(row.width) * row.height) << row.label;
     EXPECT_LT(r.gainMapValues.minLog2, r.gainMapValues.maxLog2) << row.label;
+    // Threads enough to try the qualities at once choose the same map.
+    request.threads = 8;
+    const Rendition many = rendered(row.image, *lib, request);
+    EXPECT_EQ(many.gainMapQuality, r.gainMapQuality) << row.label;
+    EXPECT_TRUE(many.gainMap.bytes == r.gainMap.bytes && many.gainMap.width == r.gainMap.width) << row.label;
     // The quality is the lowest whose decoded map keeps the ratio: lowered for the smooth ramp's
     // map, and never so low that the checkerboard's per-pixel ratio is lost.
     if (row.width < 256) { EXPECT_LT(r.gainMapQuality, colour::kGainMapQuality) << row.label; }
