@@ -4,6 +4,12 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #endif
 #ifdef __GLIBC__
@@ -38,6 +44,29 @@ bool setBinaryMode(std::FILE* stream) {
 void reportBrokenPipesAsWriteErrors() {
 #ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+bool writeUnlessStuck(std::FILE* stream, std::string_view text, double seconds) {
+#ifdef _WIN32
+  (void)seconds;
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+#else
+  if (std::fflush(stream) != 0) return false;
+  const int fd = ::fileno(stream);
+  const int wait = int(seconds * 1000);
+  for (size_t at = 0; at < text.size();) {
+    // Ready for writing means room for PIPE_BUF bytes at least, so no larger write is made.
+    pollfd ready{fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, wait);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0 || (ready.revents & (POLLERR | POLLNVAL))) return false;
+    const ssize_t w = ::write(fd, text.data() + at, std::min<size_t>(PIPE_BUF, text.size() - at));
+    if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (w <= 0) return false;
+    at += size_t(w);
+  }
+  return true;
 #endif
 }
 

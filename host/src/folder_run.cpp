@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "z8/base/case_key.h"
 #include "z8/base/folder_listing.h"
 #include "z8/base/path_facts.h"
+#include "z8/base/standard_streams.h"
 #include "z8/base/stop_signals.h"
 #include "z8/host/report_text.h"
 #include "z8/wire/worker_answer.h"
@@ -137,6 +140,122 @@ std::string lineFor(const FolderFile& f, const std::string& outputDir) {
   }
 }
 
+std::string summary(size_t files, const FolderTally& tally, size_t stopped) {
+  std::string text = std::to_string(files) + (files == 1 ? " file: " : " files: ") + std::to_string(tally.converted) +
+                     " converted, " + std::to_string(tally.refused) + " refused, " + std::to_string(tally.failed) +
+                     " failed";
+  if (stopped > 0) text.append(", ").append(std::to_string(stopped)).append(" stopped");
+  return text;
+}
+
+// What the files of a run came to, and its lines on standard output: one per file in name order,
+// each as soon as every earlier file has its own. Lock order: the stop lock, then `lines`, then
+// `state`; neither of the last two is held while waiting for the stop lock.
+class FolderReport {
+ public:
+  FolderReport(std::vector<FolderFile> listed, const FolderOptions& options, std::FILE* out, std::FILE* err)
+      : files(std::move(listed)),
+        outputDir_(options.outputDir),
+        progress_(options.progress),
+        out_(out),
+        err_(err),
+        done_(files.size(), false) {}
+
+  // `fromWorker`: the outcome is a worker's, which a stop request may have ended.
+  void record(size_t index, FolderFile outcome, bool fromWorker) {
+    bool kept = false;
+    holdingStop([&] {
+      // Workers ended by a stop request failed for no reason of their file; one that finished
+      // its file before it did has its line.
+      if (fromWorker && stopRequested() && outcome.verdict == FileVerdict::failed) return;
+      std::lock_guard<std::mutex> guard(state_);
+      files[index] = std::move(outcome);
+      done_[index] = true;
+      ++finished_;
+      kept = true;
+    });
+    if (kept) printReady();
+  }
+
+  void showProgress() {
+    std::lock_guard<std::timed_mutex> guard(lines_);
+    drawProgress();
+  }
+
+  void clearProgress() {
+    std::lock_guard<std::timed_mutex> guard(lines_);
+    if (progress_) std::fputs("\r\033[K", err_), std::fflush(err_);
+  }
+
+  // Run by a stop request, with the stop lock held: the lines not printed yet, each file that
+  // was not done among them, and a summary that counts those too.
+  void listAtStop() {
+    std::unique_lock<std::timed_mutex> guard(lines_, std::defer_lock);
+    // A line still being written after this long goes to a reader that reads nothing.
+    if (!guard.try_lock_for(std::chrono::seconds(2))) return;
+    std::string text;
+    FolderTally tally;
+    size_t stopped = 0;
+    {
+      std::lock_guard<std::mutex> state(state_);
+      for (size_t i = printed_; i < files.size(); ++i)
+        text += printable(done_[i] ? lineFor(files[i], outputDir_) : "stopped " + files[i].input + ": not converted") +
+                "\n";
+      for (size_t i = 0; i < files.size(); ++i) {
+        if (!done_[i])
+          ++stopped;
+        else
+          (files[i].verdict == FileVerdict::converted ? tally.converted
+           : files[i].verdict == FileVerdict::refused ? tally.refused
+                                                      : tally.failed)++;
+      }
+    }
+    text += summary(files.size(), tally, stopped) + "\n";
+    if (progress_) writeUnlessStuck(err_, "\r\033[K", kStuckSeconds);
+    writeUnlessStuck(out_, text, kStuckSeconds);
+    // Held until the program ends: a thread that recorded its file just before the stop prints
+    // nothing more.
+    guard.release();
+  }
+
+  std::vector<FolderFile> files;
+
+ private:
+  static constexpr double kStuckSeconds = 2;
+
+  void printReady() {
+    std::lock_guard<std::timed_mutex> guard(lines_);
+    std::string text;
+    size_t ready = printed_;
+    {
+      std::lock_guard<std::mutex> state(state_);
+      for (; ready < files.size() && done_[ready]; ++ready) text += printable(lineFor(files[ready], outputDir_)) + "\n";
+      shownFinished_ = finished_;
+    }
+    if (progress_) std::fputs("\r\033[K", err_), std::fflush(err_);
+    std::fputs(text.c_str(), out_);
+    std::fflush(out_);
+    printed_ = ready;
+    drawProgress();
+  }
+
+  void drawProgress() {
+    if (!progress_) return;
+    std::fprintf(err_, "\r\033[K[%zu/%zu] converting", shownFinished_, files.size());
+    std::fflush(err_);
+  }
+
+  const std::string outputDir_;
+  const bool progress_;
+  std::FILE* const out_;
+  std::FILE* const err_;
+  std::timed_mutex lines_;  // writing to out_ and err_; printed_ and shownFinished_
+  size_t printed_ = 0, shownFinished_ = 0;
+  std::mutex state_;  // done_, finished_, and files once the run has started
+  std::vector<bool> done_;
+  size_t finished_ = 0;
+};
+
 }  // namespace
 
 Outcome<std::vector<FolderFile>> folderFiles(const std::string& inputDir, OutputMode mode) {
@@ -181,34 +300,18 @@ ExitStatus FolderTally::status() const {
 Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err) {
   Outcome<std::vector<FolderFile>> listed = folderFiles(options.inputDir, options.mode);
   if (!listed.ok()) return listed.failure();
-  std::vector<FolderFile>& files = listed.value();
   std::error_code ec;
   fs::create_directories(pathFromUtf8(options.outputDir), ec);
   if (!fs::is_directory(pathFromUtf8(options.outputDir), ec))
     return Failure{ExitStatus::outputFailed, "cannot make the folder " + options.outputDir + "."};
 
-  std::mutex lock;
-  std::vector<bool> done(files.size(), false);
-  size_t printed = 0, finished = 0;
-  auto progress = [&] {
-    if (!options.progress) return;
-    std::fprintf(err, "\r\033[K[%zu/%zu] converting", finished, files.size());
-    std::fflush(err);
-  };
-  // Lines go out in name order as soon as every earlier file has finished.
-  auto report = [&](size_t index, FolderFile outcome) {
-    std::lock_guard<std::mutex> guard(lock);
-    // Workers ended by a stop request failed for no reason of their file.
-    if (stopRequested()) return;
-    files[index] = std::move(outcome);
-    done[index] = true;
-    ++finished;
-    if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
-    for (; printed < files.size() && done[printed]; ++printed)
-      std::fprintf(out, "%s\n", printable(lineFor(files[printed], options.outputDir)).c_str());
-    std::fflush(out);
-    progress();
-  };
+  // Shared with the stop's clean-up, which may run after this function has given up waiting.
+  auto report = std::make_shared<FolderReport>(std::move(listed.value()), options, out, err);
+  // A stop request lists what the run came to before the program ends. Never released while a
+  // stop is under way, so that the stop still finds it; the program ends with that stop.
+  auto* listing = new StopCleanup;
+  listing->hold([report] { report->listAtStop(); });
+  std::vector<FolderFile>& files = report->files;
 
   // Jobs times the parallelism of each file stay within the processors: each worker thread has a
   // slice of them, which its workers (their programs, threads and GPU driver) inherit, so no file's
@@ -220,7 +323,7 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
     if (slices.size() > 1) confineThreadTo(slices[slice]);
     for (size_t i = next++; i < files.size(); i = next++) {
       if (!files[i].detail.empty()) {
-        report(i, files[i]);
+        report->record(i, files[i], false);
         continue;
       }
       const std::string input = pathInFolder(options.inputDir, files[i].input);
@@ -238,25 +341,26 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
       leftovers.hold([output] { removeTemporaries(output); });
       ChildResult r = runChild(options.worker, args, {}, limits);
       if (r.started && !r.exited) removeTemporaries(output);
-      report(i, judge(files[i], r));
+      report->record(i, judge(files[i], r), true);
     }
   };
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    progress();
-  }
+  report->showProgress();
   runOnThreads(slices.size(), work);
-  if (options.progress) std::fputs("\r\033[K", err), std::fflush(err);
+  bool stopping = false;
+  holdingStop([&] {
+    stopping = stopRequested();
+    if (!stopping) delete listing;
+  });
   // A stop request ended the workers: it has the last word.
-  if (stopRequested()) return Failure{ExitStatus::internalError, "stopped"};
+  if (stopping) return Failure{ExitStatus::internalError, "stopped"};
+  report->clearProgress();
 
   FolderTally tally;
   for (const auto& f : files)
     (f.verdict == FileVerdict::converted ? tally.converted
      : f.verdict == FileVerdict::refused ? tally.refused
                                          : tally.failed)++;
-  std::fprintf(out, "%zu file%s: %zu converted, %zu refused, %zu failed\n", files.size(), files.size() == 1 ? "" : "s",
-               tally.converted, tally.refused, tally.failed);
+  std::fprintf(out, "%s\n", summary(files.size(), tally, 0).c_str());
   std::fflush(out);
   return tally;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host_test_support.h"
+#include "z8/base/cpu_count.h"
 
 extern char** environ;
 
@@ -30,7 +31,9 @@ std::string contents(const fs::path& path) {
 // z8_host started without waiting for it, its standard output and error going to files.
 class Launched {
  public:
-  Launched(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment, const fs::path& dir)
+  // `outFd`, when given, is standard output instead of the file.
+  Launched(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment, const fs::path& dir,
+           int outFd = -1)
       : out_(dir / "stdout"), err_(dir / "stderr") {
     // The extra variables replace any of the same name.
     std::vector<std::string> env = extraEnvironment;
@@ -49,7 +52,10 @@ class Launched {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (::posix_spawn(&pid_, Z8_HOST_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -142,12 +148,81 @@ TEST(StopProcess, EndsEveryChildRemovesEveryTemporaryFileAndSaysSo) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + row.signal);
     EXPECT_EQ(host.err(),
               "z8_host: stopped by " + std::string(row.name) + " (signal " + std::to_string(row.signal) + ").\n");
-    EXPECT_EQ(host.out(), "");
+    // A folder's report still accounts for every file: none was converted.
+    EXPECT_EQ(host.out(), row.folder ? "stopped a.heic: not converted\nstopped b.heic: not converted\n"
+                                       "stopped c.heic: not converted\n"
+                                       "3 files: 0 converted, 0 refused, 0 failed, 3 stopped\n"
+                                     : "");
     EXPECT_EQ(entries(out), std::vector<std::string>{});
     std::istringstream started(contents(pids));
     int pid = 0;
     while (started >> pid) EXPECT_TRUE(t::processEndsSoon(pid)) << "process " << pid << " still runs";
   }
+}
+
+// Stopped, a folder run still lists every file: those finished (also one whose line waited for an
+// earlier file still under way) with their usual lines, the others as not converted.
+TEST(StopProcess, AStoppedFolderRunListsWhichFilesItFinished) {
+  if (!allProgramsBuilt()) GTEST_SKIP() << "a program is not built";
+  // Two files at once, so that one finishes while an earlier one is still under way.
+  if (z8::usableCpuCount() < 2) GTEST_SKIP() << "one processor runs one file at a time";
+  const fs::path dir = scratch("stop-listing");
+  const fs::path tools = toolsWith(dir / "tools", {"z8_sdr_pack", "z8_hevc_decode"});
+  // preflight hangs for the files named *hangs*, each of which leaves a mark.
+  writeScript(tools / "preflight", "case \"$1\" in *hangs*) touch \"$1.mark\"; exec sleep 60;; esac\nexec " +
+                                       std::string(kPreflightPath) + " \"$@\"");
+  const fs::path in = dir / "in", out = dir / "out";
+  fs::create_directories(in);
+  for (const char* name : {"a", "b-hangs", "c", "d-hangs", "e"})
+    fs::copy_file(sample("hdr-pq-grid"), in / (std::string(name) + ".heic"));
+  Launched host({"--tools", tools.string(), "--jobs", "2", in.string(), out.string()}, {}, dir);
+  ASSERT_TRUE(host.started());
+  // a and b first; a's worker goes on to c, and after it to d: then both hang and e waits.
+  ASSERT_TRUE(appears(in / "b-hangs.heic.mark", 60s));
+  ASSERT_TRUE(appears(in / "d-hangs.heic.mark", 60s));
+  host.signal(SIGINT);
+  const int status = host.await(30s);
+  ASSERT_NE(status, -1) << "z8_host did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  const std::string o = out.string();
+  EXPECT_EQ(host.out(), "converted a.heic -> " + o +
+                            "/a.png\n"
+                            "stopped b-hangs.heic: not converted\n"
+                            "converted c.heic -> " +
+                            o +
+                            "/c.png\n"
+                            "stopped d-hangs.heic: not converted\n"
+                            "stopped e.heic: not converted\n"
+                            "5 files: 2 converted, 0 refused, 0 failed, 3 stopped\n");
+  EXPECT_EQ(host.err(), "z8_host: stopped by SIGINT (signal 2).\n");
+  EXPECT_EQ(entries(out), (std::vector<std::string>{"a.png", "c.png"}));
+}
+
+// Standard output a pipe that is full and never read: the stop gives up its list and ends.
+TEST(StopProcess, AStopDoesNotWaitForAReaderThatReadsNothing) {
+  const fs::path dir = scratch("stop-stuck-output");
+  const fs::path tools = toolsWith(dir / "tools", {"z8_sdr_pack", "z8_hevc_decode"});
+  const fs::path mark = dir / "mark";
+  writeScript(tools / "preflight", "touch " + mark.string() + "; exec sleep 60");
+  const fs::path in = dir / "in";
+  fs::create_directories(in);
+  fs::copy_file(sample("hdr-pq-grid"), in / "a.heic");
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (::write(fds[1], block.data(), block.size()) > 0) {}
+  ::fcntl(fds[1], F_SETFL, 0);
+  Launched host({"--tools", tools.string(), in.string(), (dir / "out").string()}, {}, dir, fds[1]);
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(appears(mark, 60s));
+  host.signal(SIGTERM);
+  const int status = host.await(30s);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ASSERT_NE(status, -1) << "z8_host did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+  EXPECT_EQ(host.err(), "z8_host: stopped by SIGTERM (signal 15).\n");
 }
 
 // A worker killed outside z8_host's hands (by the system, say) cannot end its programs: they

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "z8/base/byte_io.h"
 
@@ -15,6 +16,11 @@ bool setBinaryMode(std::FILE* stream);
 // reports with its own status, instead of ending the program by a signal. Nothing to do where
 // there is no such signal.
 void reportBrokenPipesAsWriteErrors();
+
+// Writes `text` to `stream` after what it holds, flushed, giving up when the reader has taken
+// nothing for `seconds` (POSIX; on Windows the write may wait): for a program that is ending,
+// which must not wait for ever on a pipe nobody reads. False when not all of it went out.
+bool writeUnlessStuck(std::FILE* stream, std::string_view text, double seconds);
 
 // The whole of a program that reads requests on standard input and writes records on standard
 // output, its outcome in the exit status alone: run(argumentCount, in, out) on binary streams,
