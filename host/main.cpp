@@ -260,6 +260,9 @@ int z8::host::hostMain(int argc, char** argv) {
     answer.status = z8::code(result.status());
     answer.reasons = result.refusals;
     if (!result.outcome.ok()) answer.message = result.outcome.failure().message;
+    // A program that could not start for want of a resource fails the file; with fewer workers
+    // beside this one it may start.
+    if (!result.outcome.ok()) answer.shortage = z8::host::shortageWord(z8::startShortage());
     std::fputs(z8::wire::workerAnswerText(answer).c_str(), stdout);
     z8::exitProcess(withStandardOutput(result.status()));
   }

@@ -25,10 +25,24 @@ namespace z8 {
 namespace {
 
 std::atomic<bool> sharedGroup{false};
+std::atomic<Shortage> firstShortage{Shortage::none};
+
+// The start failed with `error`: a shortage when the system refused a resource.
+void noteStartFailure(ChildResult& result, int error) {
+  result.startError = std::strerror(error);
+  result.shortage = error == EMFILE || error == ENFILE ? Shortage::openFiles
+                    : error == EAGAIN                  ? Shortage::processes
+                    : error == ENOMEM                  ? Shortage::memory
+                                                       : Shortage::none;
+  Shortage none = Shortage::none;
+  if (result.shortage != Shortage::none) firstShortage.compare_exchange_strong(none, result.shortage);
+}
 
 }  // namespace
 
 void childrenJoinOwnGroup() { sharedGroup = true; }
+
+Shortage startShortage() { return firstShortage; }
 
 namespace detail {
 
@@ -313,12 +327,12 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   }
   ChildPipes pipes;
   if (!openPipes(input, output, pipes)) {
-    result.startError = std::strerror(errno);
+    noteStartFailure(result, errno);
     return result;
   }
   pid_t pid = 0;
   if (int rc = spawn(program, args, input, output, pipes, pid); rc != 0) {
-    result.startError = std::strerror(rc);
+    noteStartFailure(result, rc);
     pipes.closeOurEnds();
     return result;
   }

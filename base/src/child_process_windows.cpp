@@ -26,6 +26,24 @@ namespace z8 {
 void childrenJoinOwnGroup() {}
 namespace {
 
+std::atomic<Shortage> firstShortage{Shortage::none};
+
+// The start failed with Windows' `error`: a shortage when the system refused a resource.
+void noteStartFailure(ChildResult& result, DWORD error) {
+  result.startError = systemErrorText(error);
+  switch (error) {
+    case ERROR_TOO_MANY_OPEN_FILES: result.shortage = Shortage::openFiles; break;
+    case ERROR_MAX_THRDS_REACHED: result.shortage = Shortage::processes; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_COMMITMENT_LIMIT:
+    case ERROR_NO_SYSTEM_RESOURCES: result.shortage = Shortage::memory; break;
+    default: result.shortage = Shortage::none;
+  }
+  Shortage none = Shortage::none;
+  if (result.shortage != Shortage::none) firstShortage.compare_exchange_strong(none, result.shortage);
+}
+
 constexpr DWORD kChunk = 256 * 1024;
 using detail::kEndedCode;
 // What the POSIX runner reports for a child it ended, so both read alike.
@@ -265,6 +283,8 @@ std::optional<std::string> executableProblem(const std::string& program) {
 
 }  // namespace
 
+Shortage startShortage() { return firstShortage; }
+
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,
                      const ChildOutput& output) {
   ChildResult result;
@@ -281,14 +301,14 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   }
   ChildHandles handles;
   if (!openHandles(input, output, handles)) {
-    result.startError = systemErrorText(::GetLastError());
+    noteStartFailure(result, ::GetLastError());
     return result;
   }
   std::optional<Started> child = start(*application, *wideLine, handles);
   // The child holds its own copies now; ours would keep its pipes open after it ends.
   handles.in.reset(), handles.out.reset(), handles.err.reset();
   if (!child) {
-    result.startError = systemErrorText(::GetLastError());
+    noteStartFailure(result, ::GetLastError());
     return result;
   }
   result.started = true;

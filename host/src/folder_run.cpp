@@ -106,6 +106,66 @@ void keepOutputsApart(std::vector<FolderFile>& files, const std::string& ext) {
   }
 }
 
+// A worker's start refused, or a worker that says it met a shortage; a worker that could not start
+// its thread for stop requests says so on standard error alone, before it can answer.
+Shortage shortageOf(const ChildResult& r) {
+  if (!r.started) return r.shortage;
+  if (!r.exited) return Shortage::none;
+  const std::string_view out(reinterpret_cast<const char*>(r.out.data()), r.out.size());
+  if (out.empty()) {
+    constexpr std::string_view kNoThread = "z8_host: cannot start a thread (";
+    return r.exitStatus == code(ExitStatus::internalError) && r.err.compare(0, kNoThread.size(), kNoThread) == 0
+               ? Shortage::processes
+               : Shortage::none;
+  }
+  std::optional<wire::WorkerAnswer> answer = wire::readWorkerAnswer(out);
+  if (!answer || answer->status != r.exitStatus || answer->status == code(ExitStatus::ok)) return Shortage::none;
+  for (Shortage s : {Shortage::openFiles, Shortage::processes, Shortage::memory})
+    if (answer->shortage == shortageWord(s)) return s;
+  return Shortage::none;
+}
+
+std::string shortageSentence(Shortage s) {
+  const char* what = s == Shortage::openFiles   ? "no more open files"
+                     : s == Shortage::processes ? "no more processes or threads"
+                                                : "no more memory";
+  return std::string("the system allows ") + what + ", even with one file converted at a time";
+}
+
+// How many workers run at once: fewer after each shortage a worker met beside others, down to one.
+class WorkerGate {
+ public:
+  explicit WorkerGate(size_t slots) : allowed_(slots), peak_(slots, 0) {}
+
+  // Waits until one more worker may run.
+  void enter(size_t slot) {
+    std::unique_lock<std::mutex> guard(lock_);
+    room_.wait(guard, [&] { return running_ < allowed_; });
+    ++running_;
+    // Each worker running meanwhile shared the system with this many at once.
+    peak_[slot] = running_;
+    for (size_t& peak : peak_)
+      if (peak > 0) peak = std::max(peak, running_);
+  }
+
+  // True when the worker had the system to itself (no other worker ran at the same time).
+  bool leave(size_t slot, bool shortage) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const size_t peak = peak_[slot];
+    if (shortage && peak > 1) allowed_ = std::max<size_t>(1, std::min(allowed_, peak) - 1);
+    peak_[slot] = 0;
+    --running_;
+    room_.notify_all();
+    return peak == 1;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable room_;
+  size_t allowed_, running_ = 0;
+  std::vector<size_t> peak_;  // per slot: the most workers at once while its worker ran; 0 when idle
+};
+
 FolderFile judge(FolderFile f, const ChildResult& r) {
   if (!r.started) {
     f.detail = "cannot run z8_host: " + r.startError;
@@ -319,6 +379,7 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
   const std::vector<CpuSlice> slices =
       splitUsableCpus(unsigned(std::max<size_t>(1, std::min<size_t>(options.jobs, files.size()))));
   std::atomic<size_t> next{0};
+  WorkerGate gate(slices.size());
   auto work = [&](size_t slice) {
     if (slices.size() > 1) confineThreadTo(slices[slice]);
     for (size_t i = next++; i < files.size(); i = next++) {
@@ -336,12 +397,28 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
       limits.cap = kWorkerOutputCap;
       limits.graceSeconds = kWorkerGraceSeconds;
       limits.deadlineSeconds = options.deadline.forWorker(inspectPath(input, PathAccess::lookOnly).size);
-      // A worker killed while writing leaves its temporary file; so may one ended by a stop request.
-      StopCleanup leftovers;
-      leftovers.hold([output] { removeTemporaries(output); });
-      ChildResult r = runChild(options.worker, args, {}, limits);
-      if (r.started && !r.exited) removeTemporaries(output);
-      report->record(i, judge(files[i], r), true);
+      for (;;) {
+        gate.enter(slice);
+        ChildResult r;
+        {
+          // A worker killed while writing leaves its temporary file; so may one ended by a stop.
+          StopCleanup leftovers;
+          leftovers.hold([output] { removeTemporaries(output); });
+          r = runChild(options.worker, args, {}, limits);
+          if (r.started && !r.exited) removeTemporaries(output);
+        }
+        const Shortage shortage = shortageOf(r);
+        const bool alone = gate.leave(slice, shortage != Shortage::none);
+        // Again once fewer run beside it: the others' ending may give back what it lacked.
+        if (shortage != Shortage::none && !alone && !stopRequested()) continue;
+        FolderFile outcome = judge(files[i], r);
+        if (shortage != Shortage::none) {
+          outcome.verdict = FileVerdict::failed;
+          outcome.detail = shortageSentence(shortage);
+        }
+        report->record(i, std::move(outcome), true);
+        break;
+      }
     }
   };
   report->showProgress();
@@ -363,6 +440,15 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
   std::fprintf(out, "%s\n", summary(files.size(), tally, 0).c_str());
   std::fflush(out);
   return tally;
+}
+
+std::string shortageWord(Shortage shortage) {
+  switch (shortage) {
+    case Shortage::openFiles: return std::string(wire::kShortageWords[0]);
+    case Shortage::processes: return std::string(wire::kShortageWords[1]);
+    case Shortage::memory: return std::string(wire::kShortageWords[2]);
+    default: return "";
+  }
 }
 
 }  // namespace z8::host

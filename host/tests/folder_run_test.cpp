@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,72 @@ TEST(FolderRun, FailsEachFileThatCannotBeExamined) {
             "failed loop.hif: cannot be examined: Too many levels of symbolic links\n"
             "3 files: 1 converted, 0 refused, 2 failed\n");
   EXPECT_EQ(status, ExitStatus::someFilesFailed);
+}
+
+// A worker that met a shortage (the system refused it a program, a thread, open files) while
+// others ran is tried again once fewer run, down to one at a time; one that meets it alone fails
+// with a sentence naming what ran out. Other failures are never tried again.
+TEST(FolderRun, RetriesAFileThatMetAShortageWithFewerWorkersBesideIt) {
+  // Every attempt is logged; a worker started beside another meets a shortage, as under a
+  // process limit that leaves room for one.
+  const std::string oneAtATime =
+      "echo \"${2##*/}\" >> \"${0%/*}/log\"\n"
+      "case \"$2\" in *plain*) printf 'Z8WORKER1 status=5\\nmessage=broken.\\n'; exit 5;; esac\n"
+      "if mkdir \"${0%/*}/running\" 2>/dev/null; then sleep 0.3; rmdir \"${0%/*}/running\";"
+      " printf 'Z8WORKER1 status=0\\n'; exit 0; fi\n";
+  struct Row {
+    const char* label;
+    unsigned jobs;
+    std::string script;  // the worker's body
+    std::string lines;   // what the run prints
+    std::string log;     // the attempts, sorted, where they are known
+  } rows[] = {
+      {"refused beside others, then converted one at a time", 4,
+       oneAtATime + "printf 'Z8WORKER1 status=6\\nshortage=processes\\nmessage=cannot run z8_hevc_decode.\\n'; exit 6",
+       "converted a.heic -> OUT/a.png\nconverted b.heic -> OUT/b.png\nconverted c.heic -> OUT/c.png\n"
+       "failed plain.heic: status 5: broken.\n"
+       "4 files: 3 converted, 0 refused, 1 failed\n",
+       ""},  // a, b and c each as often as it met a shortage, plain.heic once
+      {"open files refused even alone", 2,
+       "echo \"${2##*/}\" >> \"${0%/*}/log\"\n"
+       "printf 'Z8WORKER1 status=6\\nshortage=open-files\\nmessage=cannot run preflight.\\n'; exit 6",
+       "failed a.heic: the system allows no more open files, even with one file converted at a time\n"
+       "failed b.heic: the system allows no more open files, even with one file converted at a time\n"
+       "failed c.heic: the system allows no more open files, even with one file converted at a time\n"
+       "failed plain.heic: the system allows no more open files, even with one file converted at a time\n"
+       "4 files: 0 converted, 0 refused, 4 failed\n",
+       ""},
+      {"a worker that cannot start its thread for stop requests", 1,
+       "echo \"${2##*/}\" >> \"${0%/*}/log\"\n"
+       "echo 'z8_host: cannot start a thread (Resource temporarily unavailable): the system allows this process no "
+       "more threads or no memory for one.' >&2; exit 1",
+       "failed a.heic: the system allows no more processes or threads, even with one file converted at a time\n"
+       "failed b.heic: the system allows no more processes or threads, even with one file converted at a time\n"
+       "failed c.heic: the system allows no more processes or threads, even with one file converted at a time\n"
+       "failed plain.heic: the system allows no more processes or threads, even with one file converted at a "
+       "time\n"
+       "4 files: 0 converted, 0 refused, 4 failed\n",
+       "a.heic\nb.heic\nc.heic\nplain.heic\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScriptedFolder folder("z8_shortage", {"a.heic", "b.heic", "c.heic", "plain.heic"}, row.script);
+    folder.options.jobs = row.jobs;
+    ExitStatus status;
+    EXPECT_EQ(folder.run(&status), row.lines);
+    EXPECT_EQ(status, ExitStatus::someFilesFailed);
+    std::ifstream logFile(fs::path(folder.options.worker).parent_path() / "log");
+    std::vector<std::string> attempts;
+    for (std::string line; std::getline(logFile, line);) attempts.push_back(line);
+    std::sort(attempts.begin(), attempts.end());
+    // A file that met no shortage, or met it alone, is never tried again.
+    EXPECT_EQ(std::count(attempts.begin(), attempts.end(), "plain.heic"), 1);
+    if (!row.log.empty()) {
+      std::string log;
+      for (const auto& a : attempts) log += a + "\n";
+      EXPECT_EQ(log, row.log);
+    }
+  }
 }
 
 }  // namespace

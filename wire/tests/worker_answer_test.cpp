@@ -10,12 +10,14 @@ TEST(WorkerAnswer, WritesTheLiteralLinesAndReadsThemBack) {
     WorkerAnswer answer;
     std::string text;
   } rows[] = {
-      {{0, {}, ""}, "Z8WORKER1 status=0\n"},
-      {{4, {"PRIMARY_NOT_EXPLICIT_HDR", "SDR_COLOR_NOT_PROVEN"}, ""},
+      {{0, {}, "", ""}, "Z8WORKER1 status=0\n"},
+      {{4, {"PRIMARY_NOT_EXPLICIT_HDR", "SDR_COLOR_NOT_PROVEN"}, "", ""},
        "Z8WORKER1 status=4\nreason=PRIMARY_NOT_EXPLICIT_HDR\nreason=SDR_COLOR_NOT_PROVEN\n"},
-      {{9, {}, "cannot write a\nb.png: C:\\x \x01\x7f."},
+      {{9, {}, "cannot write a\nb.png: C:\\x \x01\x7f.", ""},
        "Z8WORKER1 status=9\nmessage=cannot write a\\nb.png: C:\\\\x \\x01\\x7f.\n"},
-      {{255, {}, "caf\xc3\xa9"}, "Z8WORKER1 status=255\nmessage=caf\xc3\xa9\n"},
+      {{255, {}, "caf\xc3\xa9", ""}, "Z8WORKER1 status=255\nmessage=caf\xc3\xa9\n"},
+      {{6, {}, "cannot run it.", "open-files"}, "Z8WORKER1 status=6\nshortage=open-files\nmessage=cannot run it.\n"},
+      {{1, {}, "", "processes"}, "Z8WORKER1 status=1\nshortage=processes\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(workerAnswerText(row.answer), row.text);
@@ -24,6 +26,7 @@ TEST(WorkerAnswer, WritesTheLiteralLinesAndReadsThemBack) {
     EXPECT_EQ(read->status, row.answer.status);
     EXPECT_EQ(read->reasons, row.answer.reasons);
     EXPECT_EQ(read->message, row.answer.message);
+    EXPECT_EQ(read->shortage, row.answer.shortage);
   }
 }
 
@@ -47,6 +50,10 @@ TEST(WorkerAnswer, RefusesAnythingElse) {
       "Z8WORKER1 status=5\nmessage=raw \t tab\n",
       "Z8WORKER1 status=0\nZ8WORKER1 status=0\n",
       "Z8WORKER1 status=0\nextra\n",
+      "Z8WORKER1 status=6\nshortage=disk\n",
+      "Z8WORKER1 status=6\nshortage=\n",
+      "Z8WORKER1 status=6\nmessage=a\nshortage=memory\n",
+      "Z8WORKER1 status=6\nshortage=memory\nshortage=memory\n",
   };
   for (const char* text : cases) EXPECT_FALSE(readWorkerAnswer(text)) << text;
 }

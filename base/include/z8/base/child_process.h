@@ -29,10 +29,15 @@ struct ChildOutput {
   double graceSeconds = 0;
 };
 
+// What the system refused a start for want of, which other work ending may give back: open files
+// (descriptors, handles), processes or threads, memory.
+enum class Shortage { none, openFiles, processes, memory };
+
 struct ChildResult {
   bool started = false;
-  std::string startError;  // why the program could not be started
-  bool exited = false;     // false: ended by a signal
+  std::string startError;              // why the program could not be started
+  Shortage shortage = Shortage::none;  // when it was for want of a resource
+  bool exited = false;                 // false: ended by a signal
   int exitStatus = -1;
   int signal = 0;
   bool outputOverflow = false;  // standard output passed the cap; the child was killed
@@ -49,6 +54,10 @@ void childrenJoinOwnGroup();
 
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,
                      const ChildOutput& output);
+
+// The first shortage a start of this process met, or none: every caller fails its work when a
+// start fails, so a process whose work failed after one failed for that want.
+Shortage startShortage();
 
 // `outputCap` bounds standard output; `expectedOut` sizes its buffer up front.
 inline ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildInput& input,

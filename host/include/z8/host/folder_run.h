@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "z8/base/child_process.h"
 #include "z8/base/exit_status.h"
 #include "z8/host/host_options.h"
 #include "z8/base/outcome.h"
@@ -50,7 +51,16 @@ struct FolderTally {
 };
 
 // Converts the folder, printing one line per file in name order and a summary on `out`. Fails
-// (3 or 9) when a folder cannot be read or made.
+// (3 or 9) when a folder cannot be read or made. A file whose worker met a shortage (the system
+// refused it or the worker open files, processes or threads, or memory) is tried again once the
+// workers beside it have ended, with fewer at once from then on, down to one; one that meets it
+// alone fails with a sentence naming what ran out.
+//
+// A stop request prints the lines not printed yet, each file not done among them, and the summary
+// before the program ends; a run it cut short answers a failure.
 Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out, std::FILE* err);
+
+// The word of a worker's answer for `shortage` (empty for none).
+std::string shortageWord(Shortage shortage);
 
 }  // namespace z8::host

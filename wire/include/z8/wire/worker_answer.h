@@ -1,6 +1,8 @@
 // What a folder-mode worker (z8_host run on one file by its parent z8_host) answers its parent
 // on standard output, instead of the report a person reads:
 //   Z8WORKER1 status=N        the worker's exit status
+//   shortage=WORD             when it failed for want of what the system refused: open-files,
+//                             processes (processes or threads) or memory
 //   reason=TOKEN              when refused: each reason token, preflight's first
 //   message=TEXT              when failed: the sentence for the user, backslash-escaped
 // each line ended by a line feed, in this order.
@@ -25,7 +27,11 @@ struct WorkerAnswer {
   int status = 0;
   std::vector<std::string> reasons;
   std::string message;
+  std::string shortage;  // one of kShortageWords, or empty
 };
+
+// What a system may refuse a process that other work ending gives back.
+inline constexpr std::string_view kShortageWords[] = {"open-files", "processes", "memory"};
 
 namespace detail {
 
@@ -79,6 +85,7 @@ inline std::optional<std::string> unescapedLine(std::string_view text) {
 
 inline std::string workerAnswerText(const WorkerAnswer& answer) {
   std::string text = std::string(kWorkerAnswerWord) + " status=" + std::to_string(answer.status) + "\n";
+  if (!answer.shortage.empty()) text.append("shortage=").append(answer.shortage).append("\n");
   for (const std::string& reason : answer.reasons) text.append("reason=").append(reason).append("\n");
   if (!answer.message.empty()) text.append("message=").append(detail::escapedLine(answer.message)).append("\n");
   return text;
@@ -87,7 +94,7 @@ inline std::string workerAnswerText(const WorkerAnswer& answer) {
 // None when `text` is not exactly one answer.
 inline std::optional<WorkerAnswer> readWorkerAnswer(std::string_view text) {
   WorkerAnswer answer;
-  bool first = true, haveMessage = false;
+  bool first = true, haveMessage = false, afterStatus = false;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     if (end == std::string_view::npos) return std::nullopt;
@@ -106,6 +113,14 @@ inline std::optional<WorkerAnswer> readWorkerAnswer(std::string_view text) {
       if (ec != std::errc() || p != digits.data() + digits.size() || status > 255) return std::nullopt;
       answer.status = int(status);
       first = false;
+      afterStatus = true;
+      continue;
+    } else if (line.substr(0, 9) == "shortage=" && afterStatus) {
+      const std::string_view word = line.substr(9);
+      bool known = false;
+      for (std::string_view w : kShortageWords) known = known || w == word;
+      if (!known) return std::nullopt;
+      answer.shortage = std::string(word);
     } else if (line.substr(0, 7) == "reason=" && !haveMessage) {
       if (!isReasonToken(line.substr(7))) return std::nullopt;
       answer.reasons.emplace_back(line.substr(7));
@@ -117,6 +132,7 @@ inline std::optional<WorkerAnswer> readWorkerAnswer(std::string_view text) {
     } else {
       return std::nullopt;
     }
+    afterStatus = false;
   }
   if (first) return std::nullopt;
   return answer;
