@@ -42,7 +42,8 @@ bool runCleanupsBeforeEnding() {
   std::unique_lock<std::recursive_mutex> guard(s.lock, std::try_to_lock);
   if (!guard.owns_lock()) return false;
   s.stopping = true;
-  for (auto& entry : s.cleanups) entry.second();
+  // The latest first, as destructors run.
+  for (auto entry = s.cleanups.rbegin(); entry != s.cleanups.rend(); ++entry) entry->second();
   s.cleanups.clear();
   return true;
 }

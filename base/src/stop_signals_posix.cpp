@@ -81,7 +81,8 @@ const char* signalName(int signal) {
   // A killed child may still be finishing a call that makes a file: its clean-up comes after.
   awaitChildren(2);
   s.lock.lock();  // held until the end: nothing finishes or starts from here on
-  for (auto& entry : s.cleanups) entry.second();
+  // The latest first, as destructors run.
+  for (auto entry = s.cleanups.rbegin(); entry != s.cleanups.rend(); ++entry) entry->second();
   const std::string line =
       detail::stopLine(program, std::string(signalName(signal)) + " (signal " + std::to_string(signal) + ")");
   ssize_t ignored = ::write(2, line.data(), line.size());

@@ -40,7 +40,8 @@ const char* stopProgram = "";
   s.stopping = true;
   // Every child's whole tree at once; a worker's files are among the clean-ups of its parent.
   for (HANDLE job : jobs()) ::TerminateJobObject(job, kEndedCode);
-  for (auto& entry : s.cleanups) entry.second();
+  // The latest first, as destructors run.
+  for (auto entry = s.cleanups.rbegin(); entry != s.cleanups.rend(); ++entry) entry->second();
   const std::string line = detail::stopLine(stopProgram, cause);
   (void)::_write(2, line.data(), unsigned(line.size()));
   ::ExitProcess(UINT(128 + signal));

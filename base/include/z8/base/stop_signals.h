@@ -1,8 +1,10 @@
 // What a stop request (SIGTERM, SIGINT or SIGHUP) does to a program that asks for this handling:
 // every child started through runChild is ended with its process group, every clean-up still
-// registered runs (temporary files are removed), one line goes to standard error, and the program
-// exits with 128 plus the signal's number. On Windows, Ctrl-C and Ctrl-Break count as SIGINT and
-// closing the console, logging off or shutting down as SIGHUP; a child's job is ended at once.
+// registered runs, the latest first (temporary files are removed; a folder run's list of its files
+// comes after its workers' files are gone and before the console's code page goes back), one line
+// goes to standard error, and the program exits with 128 plus the signal's number. On Windows,
+// Ctrl-C and Ctrl-Break count as SIGINT and closing the console, logging off or shutting down as
+// SIGHUP; a child's job is ended at once.
 #pragma once
 
 #include <functional>
