@@ -42,8 +42,11 @@ class FewerProcessors {
 
 fs::path folderOfSamples(const fs::path& dir, int count) {
   fs::create_directories(dir / "in");
-  for (int i = 1; i <= count; ++i)
-    fs::copy_file(sample("hdr-pq-grid"), dir / "in" / ("p" + std::to_string(i) + ".heic"));
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "p";
+    name.append(std::to_string(i)).append(".heic");
+    fs::copy_file(sample("hdr-pq-grid"), dir / "in" / name);
+  }
   return dir / "in";
 }
 
