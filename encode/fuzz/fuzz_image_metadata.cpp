@@ -1,6 +1,6 @@
 // The readers of what a HEIF file carries besides its pixels, on bytes from outside. First byte:
 // 0 a whole file (mastering display, Exif and XMP items), 1 an Exif TIFF structure (3: of a
-// picture turned by a quarter), 2 an XMP packet.
+// picture turned by a quarter; 4: its camera's Make and Model), 2 an XMP packet.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       normaliseExifOrientation(tiff, data[0] == 3);
       break;
     }
+    case 4: readExifCamera(rest); break;
     case 2: z8::encode::cleanPhotoXmp(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size())); break;
     default: break;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "z8/base/utf8_path.h"
 #include "z8/bytes.h"
@@ -20,7 +21,8 @@ constexpr std::string_view kXmpContentType = "application/rdf+xml";
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kExifDirectoryTag = 0x8769;
 constexpr uint16_t kExifImageWidthTag = 0xA002, kExifImageHeightTag = 0xA003;
-constexpr uint16_t kShortType = 3, kLongType = 4;
+constexpr uint16_t kMakeTag = 0x010F, kModelTag = 0x0110;
+constexpr uint16_t kAsciiType = 2, kShortType = 3, kLongType = 4;
 constexpr size_t kEntryBytes = 12;
 
 // The integer types a reader takes an Orientation in, and their widths; a count of 1 of any of
@@ -93,11 +95,36 @@ struct TiffOrder {
 };
 
 // The entries of the directory at `offset`, 12 bytes each; empty where they do not fit.
-std::span<uint8_t> entriesAt(std::vector<uint8_t>& tiff, const TiffOrder& order, uint64_t offset) {
+template <typename Byte>
+std::span<Byte> entriesAt(std::span<Byte> tiff, const TiffOrder& order, uint64_t offset) {
   if (!fitsIn(tiff.size(), offset, 2)) return {};
   const uint32_t count = order.get(&tiff[offset], 2);
   if (!fitsIn(tiff.size(), offset + 2, uint64_t(count) * kEntryBytes)) return {};
   return {tiff.data() + offset + 2, size_t(count) * kEntryBytes};
+}
+
+// The structure's byte order and its first directory's offset, where it is a TIFF structure.
+std::optional<std::pair<TiffOrder, uint64_t>> tiffHeader(std::span<const uint8_t> tiff) {
+  if (tiff.size() < 8) return std::nullopt;
+  TiffOrder order{tiff[0] == 'I'};
+  if (!((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')) || order.get(&tiff[2], 2) != 42)
+    return std::nullopt;
+  return std::pair{order, uint64_t(order.get(&tiff[4], 4))};
+}
+
+// An ASCII entry's text up to its first NUL and at most kExifCameraTextCap bytes: in the entry
+// itself when it takes at most four bytes, elsewhere at the offset it holds.
+std::string asciiValue(std::span<const uint8_t> tiff, const TiffOrder& order, const uint8_t* entry) {
+  if (order.get(entry + 2, 2) != kAsciiType) return {};
+  const uint64_t count = order.get(entry + 4, 4);
+  const uint8_t* text = entry + 8;
+  if (count > 4) {
+    const uint64_t offset = order.get(entry + 8, 4);
+    if (!fitsIn(tiff.size(), offset, count)) return {};
+    text = tiff.data() + offset;
+  }
+  const size_t most = size_t(std::min<uint64_t>(count, kExifCameraTextCap));
+  return std::string(reinterpret_cast<const char*>(text), size_t(std::find(text, text + most, 0) - text));
 }
 
 // The entry of `tag` whose value, a single short or long, sits in the entry itself; or null.
@@ -114,13 +141,11 @@ uint8_t* singleValue(std::span<uint8_t> entries, const TiffOrder& order, uint16_
 }  // namespace
 
 bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned) {
-  if (tiff.size() < 8) return false;
-  TiffOrder order{tiff[0] == 'I'};
-  if (!((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')) || order.get(&tiff[2], 2) != 42)
-    return false;
-  const uint64_t directory = order.get(&tiff[4], 4);
+  const auto header = tiffHeader(tiff);
+  if (!header) return false;
+  const auto [order, directory] = *header;
   if (!fitsIn(tiff.size(), directory, 2)) return false;
-  const std::span<uint8_t> first = entriesAt(tiff, order, directory);
+  const std::span<uint8_t> first = entriesAt(std::span<uint8_t>(tiff), order, directory);
   if (first.empty() && order.get(&tiff[directory], 2) != 0) return false;
   for (size_t at = 0; at < first.size(); at += kEntryBytes) {
     uint8_t* entry = &first[at];
@@ -133,11 +158,26 @@ bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned) {
   // keeps its tag; type, count and value move.
   const uint8_t* pointer = singleValue(first, order, kExifDirectoryTag);
   if (!pointer || order.get(pointer + 2, 2) != kLongType) return true;
-  const std::span<uint8_t> exif = entriesAt(tiff, order, order.get(pointer + 8, 4));
+  const std::span<uint8_t> exif = entriesAt(std::span<uint8_t>(tiff), order, order.get(pointer + 8, 4));
   uint8_t* width = singleValue(exif, order, kExifImageWidthTag);
   uint8_t* height = singleValue(exif, order, kExifImageHeightTag);
   if (width && height) std::swap_ranges(width + 2, width + kEntryBytes, height + 2);
   return true;
+}
+
+ExifCamera readExifCamera(std::span<const uint8_t> tiff) {
+  ExifCamera camera;
+  const auto header = tiffHeader(tiff);
+  if (!header) return camera;
+  const auto [order, directory] = *header;
+  const std::span<const uint8_t> first = entriesAt(tiff, order, directory);
+  for (size_t at = 0; at < first.size(); at += kEntryBytes) {
+    const uint8_t* entry = &first[at];
+    const uint32_t tag = order.get(entry, 2);
+    if (tag == kMakeTag && camera.make.empty()) camera.make = asciiValue(tiff, order, entry);
+    if (tag == kModelTag && camera.model.empty()) camera.model = asciiValue(tiff, order, entry);
+  }
+  return camera;
 }
 
 ImageMetadata readImageMetadata(std::span<const uint8_t> bytes) {

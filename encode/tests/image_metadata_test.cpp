@@ -162,5 +162,47 @@ TEST(ImageMetadata, LeavesOutWhatIsMalformedOrNotThePrimarys) {
   EXPECT_FALSE(readImageMetadata(fileWith(withTiff(0, {'X', 'X'}), testing::xmpPacket())).xmp.empty());
 }
 
+// The camera for the viewer's words: Make and Model as the file has them, inline when they take
+// at most four bytes; what does not hold together reads as absent and nothing is read out of
+// bounds (the sanitizer build runs this too).
+TEST(ImageMetadata, ReadsTheCameraOfTheFirstDirectoryWithinItsBounds) {
+  for (bool little : {false, true}) {
+    const ExifCamera camera =
+        readExifCamera(testing::exifTiff({.make = "Apple", .model = "iPhone XR", .littleEndian = little}));
+    EXPECT_EQ(camera.make, "Apple") << "little-endian " << little;
+    EXPECT_EQ(camera.model, "iPhone XR") << "little-endian " << little;
+  }
+  // Big-endian offsets of exifTiff's first directory: Make's entry at 10, Model's at 22; the texts at 80.
+  const std::vector<uint8_t> tiff = testing::exifTiff({.make = "Z8 Test Optics", .model = "Model Seven"});
+  auto withTiff = [&](std::vector<std::pair<size_t, std::vector<uint8_t>>> changes) {
+    std::vector<uint8_t> changed = tiff;
+    for (const auto& [at, bytes] : changes) std::copy(bytes.begin(), bytes.end(), changed.begin() + std::ptrdiff_t(at));
+    return changed;
+  };
+  std::vector<uint8_t> longMake = testing::exifTiff({.make = std::string(5000, 'A'), .model = "Model Seven"});
+  struct Row {
+    const char* label;
+    std::vector<uint8_t> tiff;
+    std::string make, model;
+  } rows[] = {
+      {"a make of four bytes in the entry", withTiff({{14, {0, 0, 0, 4, 'L', 'G', 'E', 0}}}), "LGE", "Model Seven"},
+      {"no NUL in the entry's four", withTiff({{14, {0, 0, 0, 4, 'S', 'O', 'N', 'Y'}}}), "SONY", "Model Seven"},
+      {"text up to its first NUL", withTiff({{80, {'Z', '8', 0}}}), "Z8", "Model Seven"},
+      {"count past the end", withTiff({{14, {0x7F, 0xFF, 0xFF, 0xFF}}}), "", "Model Seven"},
+      {"offset past the end", withTiff({{18, {0xFF, 0xFF, 0xFF, 0xF0}}}), "", "Model Seven"},
+      {"not ASCII", withTiff({{12, {0, 7}}}), "", "Model Seven"},
+      {"more entries than bytes", withTiff({{8, {0xFF, 0xFF}}}), "", ""},
+      {"first directory past the end", withTiff({{4, {0x7F, 0xFF, 0xFF, 0xFF}}}), "", ""},
+      {"no byte-order mark", withTiff({{0, {'X', 'X'}}}), "", ""},
+      {"shorter than a header", {'M', 'M', 0, 42}, "", ""},
+      {"a make longer than kept", longMake, std::string(kExifCameraTextCap, 'A'), "Model Seven"},
+  };
+  for (const Row& row : rows) {
+    const ExifCamera camera = readExifCamera(row.tiff);
+    EXPECT_EQ(camera.make, row.make) << row.label;
+    EXPECT_EQ(camera.model, row.model) << row.label;
+  }
+}
+
 }  // namespace
 }  // namespace z8::encode

@@ -15,6 +15,8 @@
 #include "z8/road/decoded_file.h"
 #include "z8/colour/icc_description.h"
 #include "z8/colour/light_level.h"
+#include "z8/encode/image_metadata.h"
+#include "z8/view/camera_name.h"
 #include "z8/view/general_light.h"
 #include "z8/view/light.h"
 #include "z8/view/png_image.h"
@@ -203,6 +205,14 @@ Outcome<ShownImage> loadPng(const std::string& path) {
   return shown;
 }
 
+// "iPhone photo" and the like, from the file's Exif; empty without one. The file is read again
+// here, through base's opening like every read of the viewer.
+std::string photoOf(const std::string& path) {
+  Outcome<std::vector<uint8_t>> bytes = readWhole(path);
+  if (!bytes.ok()) return {};
+  return photoName(encode::readExifCamera(encode::readImageMetadata(bytes.value()).exif));
+}
+
 // sRGB codes laid over black by their alpha image's coverage, in linear light.
 void overBlack(SdrPicture& sdr, const std::optional<picture::RgbImage>& alpha) {
   if (!alpha) return;
@@ -220,7 +230,7 @@ void overBlack(SdrPicture& sdr, const std::optional<picture::RgbImage>& alpha) {
 // A picture of the general road: its own colour, alpha over black; the status line says what it is
 // in words, the information panel keeps the programs' tokens.
 ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& log, const LoadOptions& options,
-                          double callSeconds, const Progress& progress) {
+                          double callSeconds, const Progress& progress, const std::string& photo) {
   const road::GeneralPicture& picture = *file.general;
   const road::GeneralColour& colour = picture.colour;
   ShownImage shown;
@@ -230,7 +240,12 @@ ShownImage shownOfGeneral(const road::DecodedFile& file, const road::RoadLog& lo
   const std::string size = pixels(picture.rgb.width, picture.rgb.height);
   const bool av1 = picture.coded.find("AV1") != std::string::npos;
   const std::string name = colourName(colour);
-  shown.what = (colour.hdr() ? "" : av1 ? "AVIF picture, " : "HEIF picture, ") + name + ", " + size;
+  // A photo by its camera; otherwise an SDR picture by its format, an HDR one by its signal.
+  const std::string kind = !photo.empty() ? photo + ", "
+                           : colour.hdr() ? ""
+                           : av1          ? "AVIF picture, "
+                                          : "HEIF picture, ";
+  shown.what = kind + name + ", " + size;
   // An HDR picture's SDR version is the compute library's rendition, as on the HDR path; where
   // there is none, its light clipped at SDR white rather than nothing.
   std::string sdrVersion;
@@ -280,7 +295,9 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
   Outcome<std::unique_ptr<road::DecodedFile>> decoded = road::decodeFile(road, log);
   if (!decoded.ok()) return decoded.failure();
   road::DecodedFile& file = *decoded.value();
-  if (file.general) return shownOfGeneral(file, log, options, road.deadline.baseSeconds, progress);
+  const std::string photo = photoOf(path);
+  if (file.general) return shownOfGeneral(file, log, options, road.deadline.baseSeconds, progress, photo);
+  const std::string kind = photo.empty() ? "" : photo + ", ";
   const uint32_t transfer = file.stream.transfer;
   colour::ConversionOptions signal = file.signal;
   ShownImage shown;
@@ -290,7 +307,7 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
     signal.outputBits = 16;
     const picture::RgbImage rgb = colour::convertToRgb(*file.planes, signal);
     shown.hdr = hdrLight(rgb, transfer);
-    shown.what = "HDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);
+    shown.what = kind + "HDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);
     if (progress) progress("making the SDR rendition");
     rendition::RenditionOptions sdr;
     sdr.computeLibrary = options.computeLibrary;
@@ -308,7 +325,7 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
     const picture::RgbImage rgb = colour::convertToRgb(*file.planes, signal);
     shown.sdr = sdrPictureOf(rgb);
     shown.hdr = sdrLight(*shown.sdr, transfer);
-    shown.what = "SDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);
+    shown.what = kind + "SDR " + transferName(transfer) + ", " + pixels(rgb.width, rgb.height);
     shown.facts.push_back({"Picture", pixels(rgb.width, rgb.height) + " pixels"});
     shown.facts.push_back({"Colour", "BT.709 primaries, " + transferName(transfer) + " transfer"});
   }

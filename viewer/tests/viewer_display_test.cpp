@@ -11,6 +11,7 @@
 #include <map>
 
 #include "jpeg_reader.h"
+#include "metadata_fixture.h"
 #include "pane_world.h"
 #include "png_reader.h"
 #include "z8/standin/display_world.h"
@@ -404,6 +405,12 @@ TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionD
       2, z8::testing::firstCodedPicture(z8::testing::hevcFixture("rext_400_8bit_64x64").annexB),
       {{z8::testing::auxC("urn:mpeg:mpegB:cicp:systems:auxiliary:alpha")}}));
   alpha.references = {{"auxl", 2, {1}}};
+  // Photos: named by the camera their Exif names.
+  auto photo = [](z8::testing::HeifFile f, const std::string& make, const std::string& model) {
+    z8::testing::addMetadataItems(
+        f, 1, z8::testing::exifItemPayload(z8::testing::exifTiff({.make = make, .model = model})), "");
+    return f;
+  };
   struct Case {
     std::string name;
     z8::testing::HeifFile file;
@@ -426,6 +433,12 @@ TEST_F(ViewerWorld, ShowsWhatOnlyTheGeneralRoadDecodesAsAnIndependentConversionD
        false},
       {"alpha", alpha, "HEIF picture, sRGB, 64 x 64", false},
       {"pq-rext-420", oneImage("rext_420_64x64", {{colrNclx(9, 16, 9, false)}}), "HDR PQ, BT.2020, 64 x 64", true},
+      {"iphone-p3-profile",
+       photo(oneImage("rext_444_8bit_64x64", {{z8::testing::colrIcc("prof", colour::displayP3IccProfile())}}), "Apple",
+             "iPhone XR"),
+       "iPhone photo, Display P3, 64 x 64", false},
+      {"camera-pq-rext-420", photo(oneImage("rext_420_64x64", {{colrNclx(9, 16, 9, false)}}), "SONY", "ILCE-7M4"),
+       "Sony photo, HDR PQ, BT.2020, 64 x 64", true},
       {"sdr-bt709-8bit", {}, "HEIF picture, BT.709, 160 x 120", false, "sdr-bt709-8bit.heic"},
       {"sdr-p3-refused", {}, "HEIF picture, Display P3, 160 x 120", false, "sdr-p3-refused.heic"},
   };

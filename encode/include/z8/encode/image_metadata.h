@@ -5,6 +5,7 @@
 // left out instead of failing the conversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,5 +45,14 @@ ImageMetadata readImageMetadataFile(const std::string& path);
 // ExifImageHeight; false when the structure is not one (no byte-order mark, directory out of
 // bounds).
 bool normaliseExifOrientation(std::vector<uint8_t>& tiff, bool quarterTurned = false);
+
+// The camera that made the picture: the Make and Model (ASCII) entries of a TIFF structure's first
+// directory, each up to its first NUL and at most kExifCameraTextCap bytes, as the file holds them
+// (any byte but NUL: whoever shows them cleans them); empty where absent or out of bounds.
+inline constexpr size_t kExifCameraTextCap = 256;
+struct ExifCamera {
+  std::string make, model;
+};
+ExifCamera readExifCamera(std::span<const uint8_t> tiff);
 
 }  // namespace z8::encode
