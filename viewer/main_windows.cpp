@@ -19,6 +19,7 @@
 #include "z8/base/utf16.h"
 #include "z8/view/controls.h"
 #include "z8/view/folder_steps.h"
+#include "z8/view/frame_layout.h"
 #include "z8/view/image_loading.h"
 #include "z8/view/viewer_core.h"
 
@@ -37,8 +38,8 @@ constexpr UINT_PTR kProgressTimer = 1;
 constexpr int kStatusId = 1, kInformationId = 2;
 // Set on the frame once a file is shown or refused, for whatever drives the viewer from outside.
 constexpr wchar_t kShownProperty[] = L"z8_view.shown";
-constexpr int kStatusHeight = 22;
-constexpr int kInformationWidth = 340;
+// The window's first size at 100%, scaled to the monitor it opens on.
+constexpr int kFrameWidthAt96 = 800, kFrameHeightAt96 = 600;
 constexpr wchar_t kOpenFilter[] =
     L"Images (*.heic, *.heif, *.hif, *.avif, *.jpg, *.jpeg, *.png)\0*.heic;*.heif;*.hif;*.avif;*.jpg;*.jpeg;*.png\0"
     L"All files (*.*)\0*.*\0";
@@ -71,8 +72,13 @@ class Viewer {
 
   bool create() {
     frame_ = CreateWindowExW(WS_EX_ACCEPTFILES, kFrameClass, L"z8_view", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                             CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance_, this);
-    return frame_ != nullptr;
+                             CW_USEDEFAULT, CW_USEDEFAULT, kFrameWidthAt96, kFrameHeightAt96, nullptr, nullptr,
+                             instance_, this);
+    if (frame_ == nullptr) return false;
+    if (dpi_ != z8::view::kBaseDpi)
+      SetWindowPos(frame_, nullptr, 0, 0, z8::view::scaledForDpi(kFrameWidthAt96, dpi_),
+                   z8::view::scaledForDpi(kFrameHeightAt96, dpi_), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
   }
 
   void open(const fs::path& given) {
@@ -170,11 +176,25 @@ class Viewer {
   }
 
   HWND makeText(int id, DWORD style) {
-    HWND text = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_READONLY | style, 0, 0, 0, 0, frame_,
-                                reinterpret_cast<HMENU>(INT_PTR(id)), instance_, nullptr);
-    if (text) SendMessageW(text, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return text;
+    return CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_READONLY | style, 0, 0, 0, 0, frame_,
+                           reinterpret_cast<HMENU>(INT_PTR(id)), instance_, nullptr);
   }
+
+  // The texts' font at the window's scale: the GUI font itself at 100%, scaled from it elsewhere.
+  void useFontForDpi() {
+    HFONT font = HFONT(GetStockObject(DEFAULT_GUI_FONT));
+    if (dpi_ != z8::view::kBaseDpi) {
+      LOGFONTW shape{};
+      GetObjectW(font, sizeof shape, &shape);
+      shape.lfHeight = z8::view::scaledForDpi(shape.lfHeight, dpi_);
+      if (HFONT scaled = CreateFontIndirectW(&shape)) font = scaled;
+    }
+    for (HWND text : {status_, information_}) SendMessageW(text, WM_SETFONT, WPARAM(font), TRUE);
+    if (font_) DeleteObject(font_);
+    font_ = font == GetStockObject(DEFAULT_GUI_FONT) ? nullptr : font;
+  }
+
+  HFONT textFont() const { return font_ ? font_ : HFONT(GetStockObject(DEFAULT_GUI_FONT)); }
 
   LRESULT onFrame(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
@@ -185,6 +205,8 @@ class Viewer {
         status_ = makeText(kStatusId, WS_VISIBLE | ES_AUTOHSCROLL);
         information_ = makeText(kInformationId, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL);
         if (!picture_ || !status_ || !information_) return -1;
+        dpi_ = std::max(1u, GetDpiForWindow(frame_));
+        useFontForDpi();
         core_ = std::make_unique<z8::view::ViewerCore>(picture_);
         return 0;
       case WM_SIZE:
@@ -205,6 +227,23 @@ class Viewer {
         return 0;
       case WM_DISPLAYCHANGE:
         core_->displayChanged();
+        refresh();
+        return 0;
+      case WM_DPICHANGED:
+        // Moved to a monitor of another scale: the rectangle Windows suggests, the texts and the
+        // children at the new scale (the move itself reaches the core as WM_MOVE).
+        dpi_ = std::max(1u, UINT(LOWORD(w)));
+        useFontForDpi();
+        if (fullScreen_) {
+          // Full screen stays the whole of the monitor it is on.
+          MONITORINFO monitor{};
+          monitor.cbSize = sizeof monitor;
+          GetMonitorInfoW(MonitorFromWindow(frame_, MONITOR_DEFAULTTONEAREST), &monitor);
+          z8::view::takeSuggestedRectangle(frame_, monitor.rcMonitor);
+        } else {
+          z8::view::takeSuggestedRectangle(frame_, *reinterpret_cast<const RECT*>(l));
+        }
+        layout();
         refresh();
         return 0;
       case WM_KEYDOWN: {
@@ -249,6 +288,8 @@ class Viewer {
       case WM_DESTROY: {
         KillTimer(frame_, kProgressTimer);
         RemovePropW(frame_, kShownProperty);
+        if (font_) DeleteObject(font_);
+        font_ = nullptr;
         // Closing ends at once: a file still loading is not waited for. Its worker ends with
         // the process, and its programs with their job objects.
         if (worker_.joinable()) {
@@ -346,17 +387,15 @@ class Viewer {
   void layout() {
     RECT client;
     GetClientRect(frame_, &client);
-    const int width = client.right, height = client.bottom;
-    const bool side = informationShown_ && !fullScreen_;
-    const int statusHeight = fullScreen_ ? 0 : kStatusHeight;
-    const int pictureWidth = std::max(0, width - (side ? kInformationWidth : 0));
-    const int pictureHeight = std::max(0, height - statusHeight);
-    MoveWindow(picture_, 0, 0, pictureWidth, pictureHeight, TRUE);
-    MoveWindow(information_, pictureWidth, 0, width - pictureWidth, pictureHeight, TRUE);
-    MoveWindow(status_, 4, pictureHeight + 4, std::max(0, width - 8), std::max(0, statusHeight - 4), TRUE);
-    ShowWindow(information_, side ? SW_SHOW : SW_HIDE);
-    ShowWindow(status_, fullScreen_ ? SW_HIDE : SW_SHOW);
-    core_->resized({uint32_t(pictureWidth), uint32_t(pictureHeight)});
+    const z8::view::FrameLayout places =
+        z8::view::layoutFrame({uint32_t(std::max(0L, client.right)), uint32_t(std::max(0L, client.bottom))}, dpi_,
+                              informationShown_, fullScreen_);
+    for (const auto& [child, place] : {std::pair{picture_, places.picture}, std::pair{information_, places.information},
+                                       std::pair{status_, places.status}}) {
+      MoveWindow(child, place.x, place.y, place.width, place.height, TRUE);
+      if (child != picture_) ShowWindow(child, place.shown ? SW_SHOW : SW_HIDE);
+    }
+    core_->resized({uint32_t(places.picture.width), uint32_t(places.picture.height)});
   }
 
   void finishLoading() {
@@ -425,7 +464,7 @@ class Viewer {
     RECT r;
     GetClientRect(status_, &r);
     HDC dc = GetDC(status_);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = SelectObject(dc, textFont());
     auto measure = [&](const std::string& text) {
       const std::wstring w = wide(text);
       SIZE size{};
@@ -453,7 +492,7 @@ class Viewer {
     FillRect(dc, &client, face);
     DeleteObject(face);
     SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = SelectObject(dc, textFont());
     const std::vector<std::string>& lines = z8::view::startScreenLines();
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -496,6 +535,8 @@ class Viewer {
 
   HINSTANCE instance_;
   HWND frame_ = nullptr, picture_ = nullptr, status_ = nullptr, information_ = nullptr;
+  UINT dpi_ = z8::view::kBaseDpi;  // the monitor's scale, as the window last heard it
+  HFONT font_ = nullptr;           // the texts' font where it is not the stock one
   std::unique_ptr<z8::view::ViewerCore> core_;
   z8::view::LoadOptions options_;
   fs::path current_;

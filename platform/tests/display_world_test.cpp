@@ -81,6 +81,48 @@ TEST_F(DisplayWorld, WindowsKnowTheirParentOwnerRootAndVisibility) {
   EXPECT_EQ(GetAncestor(innermost, GA_ROOT), nullptr);
 }
 
+// A window moved and sized: a child relative to its parent, every descendant carried along; its
+// scale is its monitor's.
+TEST_F(DisplayWorld, WindowsMoveWithTheirDescendantsAndTakeTheirMonitorsScale) {
+  standin::display().monitors[1].dpi = 144;
+  standin::WindowState top;
+  top.rect = {100, 100, 900, 700};
+  const HWND host = standin::addWindow(top);
+  standin::WindowState child;
+  child.parent = host;
+  child.rect = {100, 100, 500, 400};
+  const HWND inner = standin::addWindow(child);
+  standin::WindowState grandchild;
+  grandchild.parent = inner;
+  grandchild.rect = {110, 120, 130, 140};
+  standin::addWindow(grandchild);
+  const HWND other = standin::addWindow(top);
+  EXPECT_EQ(GetDpiForWindow(host), 96u);
+
+  ASSERT_TRUE(SetWindowPos(host, nullptr, 2000, 50, 1200, 900, SWP_NOZORDER | SWP_NOACTIVATE));
+  auto rectOf = [](size_t i) {
+    const RECT r = standin::display().windows[i].rect;
+    return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+  };
+  EXPECT_EQ(rectOf(0), (std::vector<LONG>{2000, 50, 3200, 950}));
+  EXPECT_EQ(rectOf(1), (std::vector<LONG>{2000, 50, 2400, 350})) << "moved along, its size kept";
+  EXPECT_EQ(rectOf(2), (std::vector<LONG>{2010, 70, 2030, 90}));
+  EXPECT_EQ(rectOf(3), (std::vector<LONG>{100, 100, 900, 700})) << "another window stays";
+  EXPECT_EQ(GetDpiForWindow(host), 144u);
+
+  ASSERT_TRUE(SetWindowPos(inner, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  EXPECT_EQ(rectOf(1), (std::vector<LONG>{2010, 70, 2410, 370})) << "a child's place is its parent's";
+  ASSERT_TRUE(SetWindowPos(inner, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER));
+  EXPECT_EQ(rectOf(1), (std::vector<LONG>{2010, 70, 2310, 270}));
+
+  EXPECT_FALSE(SetWindowPos(host, other, 0, 0, 10, 10, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(standin::comMisuse().size(), 1u);
+  EXPECT_FALSE(SetWindowPos(standin::windowHandle(99), nullptr, 0, 0, 10, 10, SWP_NOZORDER));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetDpiForWindow(standin::windowHandle(99)), 0u);
+}
+
 TEST_F(DisplayWorld, DisplayConfigurationAnswersBySizesAndPathIdentifiers) {
   UINT32 paths = 0;
   UINT32 modes = 0;

@@ -66,8 +66,8 @@ constexpr Device kDevices[] = {
 };
 
 // Words people leave out of a maker's name.
-constexpr std::string_view kCompanyWords[] = {"ag",      "co",  "company", "corp", "corporation", "gmbh", "imaging",
-                                             "inc",     "kk",  "limited", "llc",  "ltd",         "plc"};
+constexpr std::string_view kCompanyWords[] = {"ag",  "co", "company", "corp", "corporation", "gmbh", "imaging",
+                                              "inc", "kk", "limited", "llc",  "ltd",         "plc"};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -137,7 +137,8 @@ std::string plainMaker(const std::vector<std::string>& words) {
       word[0] = char(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 'a' + 'A' : word[0]);
     // Whole words only; a first word longer than any name is noise, not a name.
     if (name.size() + (name.empty() ? 0 : 1) + word.size() > kMakerNameCap) break;
-    name += (name.empty() ? "" : " ") + word;
+    if (!name.empty()) name += ' ';
+    name += word;
   }
   return name;
 }
@@ -148,7 +149,10 @@ std::string photoName(const encode::ExifCamera& camera) {
   const std::vector<std::string> makeWords = wordsOf(camera.make);
   if (makeWords.empty()) return {};
   std::string joined;
-  for (const std::string& w : makeWords) joined += (joined.empty() ? "" : " ") + lowered(w);
+  for (const std::string& w : makeWords) {
+    if (!joined.empty()) joined += ' ';
+    joined += lowered(w);
+  }
   std::string maker;
   for (const Maker& m : kMakers)
     if (joined == m.exif || joined.rfind(std::string(m.exif) + " ", 0) == 0) {
@@ -161,9 +165,9 @@ std::string photoName(const encode::ExifCamera& camera) {
   if (!modelWords.empty()) {
     const std::string first = lowered(modelWords.front());
     for (const Device& d : kDevices)
-      if (maker == d.maker && first.rfind(d.model, 0) == 0) return std::string(d.said) + " photo";
+      if (maker == d.maker && first.rfind(d.model, 0) == 0) return std::string(d.said).append(" photo");
   }
-  return maker + " photo";
+  return maker.append(" photo");
 }
 
 }  // namespace z8::view

@@ -35,7 +35,8 @@ TEST(CameraName, NamesThePhotoAsPeopleDoFromTheExifMakeAndModel) {
       {"only controls", "\x01\x02\x7F\t", "iPhone", ""},
       {"no make", "", "iPhone 15", ""},
       {"a word longer than any name", std::string(10000, 'A'), "", ""},
-      {"words beyond the cap", "Alpha Beta Gamma Delta Epsilon Zeta Eta Theta", "", "Alpha Beta Gamma Delta Epsilon photo"},
+      {"words beyond the cap", "Alpha Beta Gamma Delta Epsilon Zeta Eta Theta", "",
+       "Alpha Beta Gamma Delta Epsilon photo"},
       {"only company words", "Co., Ltd.", "", ""},
       {"a known maker's name run on", "SONYAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "", ""},
   };

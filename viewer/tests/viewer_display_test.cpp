@@ -16,6 +16,7 @@
 #include "png_reader.h"
 #include "z8/standin/display_world.h"
 #include "z8/testing/process.h"
+#include "z8/view/frame_layout.h"
 #include "z8/view/image_loading.h"
 #include "z8/view/light.h"
 #include "z8/view/viewer_core.h"
@@ -559,6 +560,60 @@ TEST_F(ViewerWorld, MovingToAnSdrMonitorSwitchesToTheSdrPathAndBack) {
   core.moved();
   EXPECT_FALSE(core.drawsSdr()) << core.statusLine();
   EXPECT_EQ(core.statusLine(), "hdr-pq-grid.heic: HDR PQ, 240 x 176, shown in HDR");
+  EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
+  expectAllReleased();
+}
+
+// Windows moves a per-monitor aware window onto a monitor of another scale with WM_DPICHANGED
+// and the rectangle that keeps its size in points: the frame takes it, the children are laid out
+// at the new scale as the shell lays them out, and the picture is presented again at its new
+// size on that monitor.
+TEST_F(ViewerWorld, AMoveToAMonitorOfAnotherScaleTakesTheSuggestedRectangleAndLaysOutAgain) {
+  addSecondMonitor();
+  standin::display().monitors[1].dpi = 144;
+  std::shared_ptr<const ShownImage> image = load(sample("sdr-bt709-10bit.heic"));
+  ASSERT_TRUE(image);
+  ViewerCore core(child_);
+  auto layOut = [&] {
+    const RECT frame = hostWindow().rect;
+    const FrameLayout places = layoutFrame({uint32_t(frame.right - frame.left), uint32_t(frame.bottom - frame.top)},
+                                           GetDpiForWindow(host_), false, false);
+    EXPECT_TRUE(SetWindowPos(child_, nullptr, places.picture.x, places.picture.y, places.picture.width,
+                             places.picture.height, SWP_NOZORDER));
+    core.resized({uint32_t(places.picture.width), uint32_t(places.picture.height)});
+    return places;
+  };
+  const FrameLayout at100 = layOut();
+  core.show(image, "sdr-bt709-10bit.heic");
+  EXPECT_EQ(at100.status.height, 18);
+  ASSERT_FALSE(core.drawsSdr());
+
+  // Dragged mostly onto the second monitor (580 of its 800 pixels), which is at 150%.
+  ASSERT_TRUE(SetWindowPos(host_, nullptr, 1700, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  core.moved();
+  EXPECT_EQ(core.lastTrigger(), Trigger::monitorChanged);
+  EXPECT_EQ(GetDpiForWindow(host_), 144u);
+
+  const RECT suggested{1700, 100, 2900, 1000};
+  ASSERT_TRUE(takeSuggestedRectangle(host_, suggested));
+  const RECT taken = hostWindow().rect;
+  EXPECT_EQ(std::vector<LONG>({taken.left, taken.top, taken.right, taken.bottom}),
+            std::vector<LONG>({1700, 100, 2900, 1000}));
+  const uint64_t presentsBefore = core.presents();
+  const FrameLayout at150 = layOut();
+  EXPECT_EQ(at150.status.height, 27);
+  const Size client{1200, 900 - 33};
+  const RECT child = childWindow().rect;
+  EXPECT_EQ(std::vector<LONG>({child.left, child.top, child.right, child.bottom}),
+            std::vector<LONG>({1700, 100, 2900, 100 + LONG(client.height)}));
+  EXPECT_EQ(core.presents(), presentsBefore + 1);
+  EXPECT_EQ(core.lastTrigger(), Trigger::resized);
+  EXPECT_FALSE(core.drawsSdr()) << core.statusLine();
+  ASSERT_FALSE(standin::presents().empty());
+  const HalfFrame want = composeHdrFrame(image->hdr, client, centred(image->hdr, client));
+  EXPECT_EQ(standin::presents().back().width, want.width);
+  EXPECT_EQ(standin::presents().back().height, want.height);
+  EXPECT_TRUE(standin::presents().back().backBuffer == want.bytes);
   EXPECT_EQ(core.closePane(), Z8_PANE_DONE);
   expectAllReleased();
 }

@@ -4,8 +4,10 @@
 // (left, right, f, 1, i, f11, esc, plus, minus; sent, so the viewer has acted when it returns) and
 // prints the same; "wheel NOTCHES X Y" turns the wheel over a point of the picture; "drag DX DY"
 // drags the picture from its centre; "dblclick" double-clicks it; "size WIDTH HEIGHT" resizes
-// its window; each of these prints what "wait" prints. "copy-status" selects the status line's
-// text, copies it and prints the clipboard. "close" sends WM_CLOSE.
+// its window; "dpi DPI X Y WIDTH HEIGHT" sends what Windows sends on a move to a monitor of that
+// scale (WM_DPICHANGED and the rectangle it suggests, written into the viewer's own memory, as
+// the message's pointer is read there); each of these prints what "wait" prints. "copy-status" selects the status
+// line's text, copies it and prints the clipboard. "close" sends WM_CLOSE.
 #include <windows.h>
 
 #include <cstdio>
@@ -152,8 +154,26 @@ int wmain(int argc, wchar_t** argv) {
     if (!SetWindowPos(frame, nullptr, 0, 0, _wtoi(argv[2]), _wtoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER)) return 1;
     return report(frame);
   }
+  if (argc == 7 && std::wcscmp(argv[1], L"dpi") == 0) {
+    const int x = _wtoi(argv[3]), y = _wtoi(argv[4]);
+    const RECT suggested{x, y, x + _wtoi(argv[5]), y + _wtoi(argv[6])};
+    DWORD id = 0;
+    GetWindowThreadProcessId(frame, &id);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, id);
+    if (!process) return 1;
+    void* there = VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    bool sent = false;
+    if (there && WriteProcessMemory(process, there, &suggested, sizeof suggested, nullptr)) {
+      const WORD dpi = WORD(_wtoi(argv[2]));
+      SendMessageW(frame, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(there));
+      sent = true;
+    }
+    if (there) VirtualFreeEx(process, there, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return sent ? report(frame) : 1;
+  }
   std::fprintf(stderr,
                "usage: z8_view_remote wait SECONDS | key NAME | wheel NOTCHES X Y | drag DX DY | dblclick | "
-               "size WIDTH HEIGHT | close\n");
+               "size WIDTH HEIGHT | dpi DPI X Y WIDTH HEIGHT | copy-status | close\n");
   return 2;
 }

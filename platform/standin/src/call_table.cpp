@@ -62,6 +62,8 @@ constexpr CallEntry kCalls[] = {
     {"MonitorFromPoint", kReturnsNothing},
     {"MonitorFromWindow", kReturnsNothing},
     {"GetMonitorInfoW", kAnswers},
+    {"SetWindowPos", kAnswers},
+    {"GetDpiForWindow", kReturnsNothing},
     {"lstrcmpiW", kReturnsNothing},
     {"GetDisplayConfigBufferSizes", kAnswers},
     {"QueryDisplayConfig", kAnswers},

@@ -285,6 +285,58 @@ BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
   return TRUE;
 }
 
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+  if (const auto injected = enter("SetWindowPos", std::to_string(x) + "," + std::to_string(y) + " " +
+                                                      std::to_string(width) + "x" + std::to_string(height)))
+    return standin::failWith(DWORD(*injected));
+  const auto* found = findWindow(window);
+  if (found == nullptr) return standin::failWith(ERROR_INVALID_WINDOW_HANDLE);
+  if (!(flags & SWP_NOZORDER) || insertAfter != nullptr) {
+    standin::noteMisuse("SetWindowPos that changes the z-order, which the stand-in does not keep");
+    return standin::failWith(ERROR_INVALID_PARAMETER);
+  }
+  auto& windows = standin::display().windows;
+  const std::size_t index = std::size_t(found - windows.data());
+  RECT to = windows[index].rect;
+  if (!(flags & SWP_NOMOVE)) {
+    LONG originX = 0, originY = 0;
+    if (const auto* parent = findWindow(windows[index].parent)) originX = parent->rect.left, originY = parent->rect.top;
+    to.right += originX + x - to.left;
+    to.bottom += originY + y - to.top;
+    to.left = originX + x;
+    to.top = originY + y;
+  }
+  if (!(flags & SWP_NOSIZE)) {
+    to.right = to.left + std::max(width, 0);
+    to.bottom = to.top + std::max(height, 0);
+  }
+  // Descendants keep their place in the window: they move by as much as it does.
+  const LONG dx = to.left - windows[index].rect.left, dy = to.top - windows[index].rect.top;
+  windows[index].rect = to;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    bool below = false;
+    // A parent chain that loops ends at the window count, as GetAncestor's walk does.
+    HWND up = windows[i].parent;
+    for (std::size_t steps = 0; up != nullptr && !below && steps <= windows.size(); ++steps) {
+      below = up == window;
+      const auto* p = findWindow(up);
+      up = p ? p->parent : nullptr;
+    }
+    if (!below || i == index) continue;
+    RECT& r = windows[i].rect;
+    r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  }
+  return TRUE;
+}
+
+UINT WINAPI GetDpiForWindow(HWND window) {
+  enter("GetDpiForWindow");
+  const auto* w = findWindow(window);
+  if (w == nullptr) return 0;
+  const auto* monitor = standin::findMonitor(standin::detail::monitorOfWindow(*w, MONITOR_DEFAULTTONEAREST));
+  return monitor ? monitor->dpi : 96;
+}
+
 DWORD WINAPI GetLastError() { return standin::lastError; }
 void WINAPI SetLastError(DWORD error) { standin::lastError = error; }
 

@@ -37,6 +37,11 @@ struct MONITORINFOEXW : MONITORINFO {
   WCHAR szDevice[CCHDEVICENAME];
 };
 
+inline constexpr UINT SWP_NOSIZE = 0x0001;
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+
 BOOL WINAPI IsWindow(HWND window);
 // The parent of a child window, the owner of an owned top-level window, otherwise null.
 HWND WINAPI GetParent(HWND window);
@@ -49,6 +54,12 @@ BOOL WINAPI IsRectEmpty(const RECT* rect);
 HMONITOR WINAPI MonitorFromPoint(POINT point, DWORD flags);
 HMONITOR WINAPI MonitorFromWindow(HWND window, DWORD flags);
 BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
+// Moves and sizes a window: a top-level window in screen coordinates, a child window relative to
+// its parent's top-left corner; the window's descendants move with it. The z-order is not kept,
+// so `insertAfter` must be null with SWP_NOZORDER.
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+// The scale of the monitor the window is on (96 is 100%); 0 for a window that is not one.
+UINT WINAPI GetDpiForWindow(HWND window);
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD error);
 int WINAPI lstrcmpiW(const WCHAR* a, const WCHAR* b);

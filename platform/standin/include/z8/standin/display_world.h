@@ -22,6 +22,7 @@ namespace z8::standin {
 struct MonitorState {
   RECT rect{};
   std::wstring deviceName;  // szDevice of MONITORINFOEXW
+  UINT dpi = 96;            // its scale, as a per-monitor aware window sees it (96 is 100%)
 };
 
 struct WindowState {
