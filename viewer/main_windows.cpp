@@ -461,8 +461,10 @@ class Viewer {
     const std::string& line = core_->statusLine();
     const std::string& subject = core_->statusSubject();
     const std::string said = subject.empty() ? line : line.substr(std::min(line.size(), subject.size() + 2));
-    RECT r;
-    GetClientRect(status_, &r);
+    // The edit control's own formatting rectangle: its margins are the font's, and text beyond it
+    // is cut off.
+    RECT r{};
+    SendMessageW(status_, EM_GETRECT, 0, LPARAM(&r));
     HDC dc = GetDC(status_);
     HGDIOBJ old = SelectObject(dc, textFont());
     auto measure = [&](const std::string& text) {
@@ -471,7 +473,7 @@ class Viewer {
       GetTextExtentPoint32W(dc, w.c_str(), int(w.size()), &size);
       return int(size.cx);
     };
-    const std::string fitted = z8::view::fitStatusLine(subject, said, std::max<int>(0, r.right - 4), measure);
+    const std::string fitted = z8::view::fitStatusLine(subject, said, std::max<int>(0, r.right - r.left - 1), measure);
     SelectObject(dc, old);
     ReleaseDC(status_, dc);
     return wide(fitted);

@@ -57,7 +57,7 @@ const std::vector<std::string>& startScreenLines() {
   static const std::vector<std::string> lines = {
       "No picture open",
       "Press Ctrl+O to open one, or drop a file on this window.",
-      "HEIF (.heic, .heif, .hif), JPEG and PNG, in HDR where the display runs in HDR.",
+      "HEIF (.heic, .heif, .hif), AVIF, JPEG and PNG, in HDR where the display runs in HDR.",
       "",
       "Left, Right: the previous and next picture of the folder",
       "F: fit to the window    1: actual size    wheel, +, -: zoom    drag: move",

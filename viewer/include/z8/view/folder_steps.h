@@ -6,7 +6,7 @@
 
 namespace z8::view {
 
-// .heic, .heif, .hif, .jpg, .jpeg and .png, in any case.
+// .heic, .heif, .hif, .avif, .jpg, .jpeg and .png, in any case.
 bool isImageName(const std::filesystem::path& path);
 
 // The folder's regular files with image names, by name without regard to case (ASCII).
