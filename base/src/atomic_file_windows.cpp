@@ -35,8 +35,10 @@ int createTemporary(const std::string& prefix, std::string& name, std::string& e
       error = systemErrorText(ERROR_INVALID_NAME);
       return -1;
     }
-    HANDLE h = ::CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+    // Shared for deletion: a program that must end while the file is being written removes it
+    // still open (it goes with the last handle).
+    HANDLE h = ::CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       error = systemErrorText(::GetLastError());
