@@ -91,12 +91,17 @@ float estimatedLuminance(const std::vector<float>& table, const float* e) {
 // them, so that one handle's float conversion, upload and wait overlap the others' shaders.
 class Units {
  public:
-  Units(const SignalSource& image, std::span<ComputeLibrary* const> compute)
+  // Each handle's thread converts its unit with helpers where there are threads to spare: a
+  // handle's thread alone left most of the processors idle while the others waited on their
+  // devices.
+  Units(const SignalSource& image, std::span<ComputeLibrary* const> compute, unsigned threads)
       : image_(image),
         rowsPerUnit_(rowsPerBatch(image.width, image.height)),
         units_(renditionBatches(image.width, image.height)) {
     const size_t handles = std::max<size_t>(1, std::min<size_t>(compute.size(), units_));
-    for (size_t i = 0; i < handles; ++i) workers_.push_back(std::make_unique<Worker>(image, *compute[i], rowsPerUnit_));
+    const size_t share = std::max<size_t>(1, threads / handles);
+    for (size_t i = 0; i < handles; ++i)
+      workers_.push_back(std::make_unique<Worker>(image, *compute[i], rowsPerUnit_, share));
   }
 
   size_t handles() const { return workers_.size(); }
@@ -114,7 +119,10 @@ class Units {
       for (uint32_t unit = next++; unit < units_ && !stop; unit = next++) {
         const uint32_t y0 = unit * rowsPerUnit_, y1 = std::min(image_.height, y0 + rowsPerUnit_);
         auto start = Clock::now();
-        for (uint32_t y = y0; y < y1; ++y) w.rows->row(y, w.floats.data() + size_t(y - y0) * image_.width * 3);
+        w.inShares(y1 - y0, [&](size_t k, uint32_t from, uint32_t to) {
+          for (uint32_t y = y0 + from; y < y0 + to; ++y)
+            w.rows[k]->row(y, w.floats.data() + size_t(y - y0) * image_.width * 3);
+        });
         w.floatSeconds += since(start);
         std::string why;
         if (!use(w, y0, y1, w.floats.data(), why)) {
@@ -132,9 +140,18 @@ class Units {
   }
 
   struct Worker {
-    Worker(const SignalSource& image, ComputeLibrary& library, uint32_t rows)
-        : rows(image.reader()), compute(library), floats(size_t(rows) * image.width * 3) {}
-    std::unique_ptr<SignalSource::Reader> rows;
+    Worker(const SignalSource& image, ComputeLibrary& library, uint32_t rowCount, size_t share)
+        : compute(library), floats(size_t(rowCount) * image.width * 3) {
+      for (size_t k = 0; k < share; ++k) rows.push_back(image.reader());
+    }
+    // Runs f(k, first, end) over [0, n) in contiguous shares, one reader each, on this thread and
+    // its helpers.
+    template <class F>
+    void inShares(size_t n, F f) {
+      const size_t shares = std::max<size_t>(1, std::min(rows.size(), n / 4));
+      runOnThreads(shares, [&](size_t k) { f(k, uint32_t(n * k / shares), uint32_t(n * (k + 1) / shares)); });
+    }
+    std::vector<std::unique_ptr<SignalSource::Reader>> rows;  // one per helper
     ComputeLibrary& compute;
     Floats floats;
     std::vector<float> result;
@@ -420,11 +437,17 @@ Outcome<> peakPass(Units& units, uint32_t w, Rendition& r) {
     const size_t pixels = size_t(y1 - y0) * w;
     worker.estimates.resize(pixels);
     worker.candidates.resize(size_t(3) * kCandidateBatch);
+    std::vector<float> brightestOfShare(worker.rows.size(), -INFINITY);
+    worker.inShares(pixels, [&](size_t k, uint32_t from, uint32_t to) {
+      float brightest = -INFINITY;
+      for (size_t i = from; i < to; ++i) {
+        worker.estimates[i] = estimatedLuminance(table, floats + 3 * i);
+        brightest = std::max(brightest, worker.estimates[i]);
+      }
+      brightestOfShare[k] = brightest;
+    });
     float brightest = worker.brightestEstimate;
-    for (size_t i = 0; i < pixels; ++i) {
-      worker.estimates[i] = estimatedLuminance(table, floats + 3 * i);
-      brightest = std::max(brightest, worker.estimates[i]);
-    }
+    for (float b : brightestOfShare) brightest = std::max(brightest, b);
     worker.brightestEstimate = brightest;
     // Every pixel left out is darker than the brightest estimate's pixel, which is sent.
     const float threshold = brightest * (1 - kEstimateMargin) - kEstimateFloor;
@@ -528,7 +551,7 @@ Outcome<Rendition> renderSdr(const SignalSource& image, std::span<ComputeLibrary
   const uint32_t w = image.width, h = image.height;
   const picture::QuarterTurns place{w, h, request.rotation};
   if (compute.empty()) return failed("no handle to dispatch on");
-  Units units(image, compute);
+  Units units(image, compute, request.threads);
   if (request.pq) {
     if (Outcome<> peak = peakPass(units, w, r); !peak.ok()) return peak.failure();
   }
