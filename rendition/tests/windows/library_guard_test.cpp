@@ -105,20 +105,25 @@ TEST(LibraryGuardDeathTest, ReportsALibraryThatEndsTheProgramOrHangsInACall) {
 }
 
 // A thread of the library's own that crashes between calls names the library; a crash elsewhere
-// names the exception and takes its earlier course. Both remove the run's temporary files first.
+// names the exception (or abort) and takes its earlier course. All remove the run's temporary
+// files first.
 TEST(LibraryGuardDeathTest, NamesTheLibraryOrTheExceptionOfACrashBetweenCalls) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enum class Own { none, fault, abort };  // what a thread of the program's own does, if anything
   struct Row {
     const char* variant;
-    bool ownThread;  // a thread of the program's own crashes, else the library's
+    Own own;
+    int status;
     const char* err;
   } rows[] = {
-      {"crash_later", false,
+      {"crash_later", Own::none, 13,
        "^z8_host: z8_hdr_compute crashed between calls, on a thread of its own \\(exception 0xC0000005\\)\\.\n$"},
-      {"working", true, "^z8_host: ended by exception 0xC0000005\\.\n$"},
+      {"working", Own::fault, 77, "^z8_host: ended by exception 0xC0000005\\.\n$"},
+      // msvcrt's own ending of abort(): status 3.
+      {"working", Own::abort, 3, "z8_host: ended by abort\\.\n"},
   };
   for (const Row& row : rows) {
-    const fs::path temporary = temporaryIn(std::string("z8-guard-crash-") + row.variant);
+    const fs::path temporary = temporaryIn(std::string("z8-guard-crash-") + row.variant + std::to_string(int(row.own)));
     auto run = [&] {
       { std::ofstream(temporary) << "half"; }
       StopCleanup cleanup;
@@ -137,15 +142,16 @@ TEST(LibraryGuardDeathTest, NamesTheLibraryOrTheExceptionOfACrashBetweenCalls) {
       auto lib = ComputeLibrary::load(fake(row.variant), 1);
       if (!lib.ok() || !lib.value()->open().ok()) std::exit(99);
       { std::ofstream("another") << "file"; }
-      if (row.ownThread)
+      if (row.own == Own::fault)
         std::thread([] {
           volatile uintptr_t address = 16;
           *reinterpret_cast<volatile int*>(address) = 1;
         }).join();
+      if (row.own == Own::abort) std::thread([] { std::abort(); }).join();
       ::Sleep(15000);  // outside any call
       std::exit(98);
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(row.ownThread ? 77 : 13), row.err) << row.variant;
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(row.status), row.err) << row.variant;
     EXPECT_FALSE(fs::exists(temporary)) << row.variant;
     std::error_code ignored;
     fs::remove_all(temporary.parent_path(), ignored);
