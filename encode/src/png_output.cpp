@@ -160,8 +160,25 @@ constexpr double kRandomBitsPerByte = 6.5;
 constexpr size_t kSmallPictureBytes = 128 * 1024;
 constexpr int kSmallPictureLevel = 12;
 // The filter trial: the first bytes of a strip coded fast, filtered per row and unfiltered.
-constexpr size_t kTrialBytes = 128 * 1024;
+constexpr size_t kTrialBytes = 64 * 1024;
 constexpr int kTrialLevel = 1;
+// The trial's smaller size over its bytes also foretells what a slower search gains, measured
+// on the benchmark's pictures. Strips that shrink 100-fold or more are runs, which zlib's
+// level 9 codes 2 % smaller than any of libdeflate's levels, and as fast; at 10-fold or more
+// (a near-black frame) libdeflate's level 11 is 28 % smaller than 6, which is 33 % larger than
+// optipng's; at 4-fold or more (smooth gradients) level 8 is 4 % smaller than 6, within 1.05
+// of optipng's where 6 is not. They cost 6 to 30 times level 6's time, spent only where the
+// strips are small to begin with: not on the grids of noise nor on photographs. 8-bit
+// strips that barely halve (photographs under noise) take level 4: 1 to 2 % larger, 35 %
+// faster.
+constexpr double kRunsRatio = 0.01, kNearBlackRatio = 0.1, kSmoothRatio = 0.25, kNoisyEightBitRatio = 0.4;
+constexpr int kNearBlackLevel = 11, kSmoothLevel = 8, kNoisyEightBitLevel = 4;
+// zlib's level, for strips of runs.
+constexpr int kRunsZlibLevel = 9;
+// Strips coded smaller than this share an IDAT chunk (12 bytes each, a few per cent of a
+// near-black SDR picture), up to kSharedChunkBytes.
+constexpr size_t kSmallStripBytes = 16 * 1024;
+constexpr size_t kSharedChunkBytes = 256 * 1024;
 
 struct Strip {
   std::unique_ptr<uint8_t[]> chunk;  // a whole IDAT chunk
@@ -180,16 +197,18 @@ struct StripCoder {
         filter(image.rowBytes(), unsigned(image.pixelBytes())),
         filtered(new uint8_t[size_t(rowsPerStrip) * filteredRow]) {}
 
-  // The search's coders, made for the first strip that needs them: strips of noise, all of a
+  // The search's coders, made for the first strip that needs each: strips of noise, all of a
   // grid's, never do.
-  void makeSearchCoders() {
-    if (deflater) return;
-    deflater.emplace(levelFor(image, compression));
-    if (compression.choosePerRow) {
-      trial.emplace(kTrialLevel);
-      trialRows.reset(new uint8_t[kTrialBytes]);
-      trialOut.reset(new uint8_t[StripDeflater::bound(kTrialBytes)]);
-    }
+  StripDeflater& deflaterFor(int level) {
+    std::optional<StripDeflater>& d = deflaters[size_t(level)];
+    if (!d) d.emplace(level);
+    return *d;
+  }
+  void makeTrial() {
+    if (trial || !compression.choosePerRow) return;
+    trial.emplace(kTrialLevel);
+    trialRows.reset(new uint8_t[kTrialBytes]);
+    trialOut.reset(new uint8_t[StripDeflater::bound(kTrialBytes)]);
   }
 
   // libdeflate's level for the picture's rows.
@@ -211,8 +230,10 @@ struct StripCoder {
   // unfiltered: their high bytes then repeat (dark pictures, say), where differences turn every
   // small negative step into 0xff. A fast trial on the strip's first bytes decides, and the
   // strip's rows are then rewritten unfiltered in place; the choice depends on the rows alone.
-  void chooseRows(std::span<uint8_t> rows, uint32_t first, uint32_t count) {
-    if (!trial) return;
+  // Answers the trial's smaller size over its bytes; none without a trial.
+  std::optional<double> chooseRows(std::span<uint8_t> rows, uint32_t first, uint32_t count) {
+    makeTrial();
+    if (!trial) return std::nullopt;
     const size_t n = std::min(rows.size(), kTrialBytes);
     for (size_t at = 0; at < n; at += filteredRow) {
       const size_t take = std::min(filteredRow, n - at);
@@ -221,12 +242,14 @@ struct StripCoder {
     }
     const size_t filteredSize = trial->deflate(rows.first(n), true, trialOut.get());
     const size_t plainSize = trial->deflate({trialRows.get(), n}, true, trialOut.get());
-    if (plainSize == 0 || (filteredSize != 0 && plainSize >= filteredSize)) return;
+    if (filteredSize == 0 || plainSize == 0) return std::nullopt;
+    if (plainSize >= filteredSize) return double(filteredSize) / double(n);
     for (uint32_t y = first; y < first + count; ++y) {
       uint8_t* out = rows.data() + size_t(y - first) * filteredRow;
       out[0] = uint8_t(PngFilter::none);
       std::memcpy(out + 1, image.row(y), image.rowBytes());
     }
+    return double(plainSize) / double(n);
   }
 
   // Filters and codes rows [first, first + count) into `out`: answers the bytes coded, for
@@ -234,9 +257,22 @@ struct StripCoder {
   std::pair<std::span<const uint8_t>, size_t> code(uint32_t first, uint32_t count, bool last, uint8_t* out) {
     const std::span<uint8_t> rows = filterRows(first, count);
     if (compression.deflateLevel == 0 || nearlyRandom(rows)) return {rows, huffmanDeflate(rows, last, out)};
-    makeSearchCoders();
-    chooseRows(rows, first, count);
-    return {rows, deflater->deflate(rows, last, out)};
+    const std::optional<double> ratio = chooseRows(rows, first, count);
+    int level = levelFor(image, compression);
+    const bool small = (image.rowBytes() + 1) * image.height <= kSmallPictureBytes;
+    if (ratio && compression.levelByTrial && !small) {
+      if (*ratio < kRunsRatio) {
+        if (!runs) runs.emplace(kRunsZlibLevel);
+        return {rows, runs->deflate(rows, last, out)};
+      }
+      if (*ratio < kNearBlackRatio)
+        level = std::max(level, kNearBlackLevel);
+      else if (*ratio < kSmoothRatio)
+        level = std::max(level, kSmoothLevel);
+      else if (image.bitDepth == 8 && *ratio >= kNoisyEightBitRatio)
+        level = std::min(level, kNoisyEightBitLevel);
+    }
+    return {rows, deflaterFor(level).deflate(rows, last, out)};
   }
 
   // Rows whose bytes are close to random (noise in the low bytes of 16-bit samples, say) leave
@@ -263,9 +299,10 @@ struct StripCoder {
   const size_t filteredRow;
   PngRowFilter filter;
   std::unique_ptr<uint8_t[]> filtered;
-  std::optional<StripDeflater> deflater;
-  std::optional<StripDeflater> trial;    // the filter trial's coder
-  std::unique_ptr<uint8_t[]> trialRows;  // the trial's rows unfiltered
+  std::optional<StripDeflater> deflaters[13];  // by level
+  std::optional<ZlibStripDeflater> runs;       // for strips of runs
+  std::optional<StripDeflater> trial;          // the filter trial's coder
+  std::unique_ptr<uint8_t[]> trialRows;        // the trial's rows unfiltered
   std::unique_ptr<uint8_t[]> trialOut;
 };
 
@@ -347,6 +384,24 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
 #ifdef SYNC_FILE_RANGE_WRITE
   off_t written = ::lseek(fd, 0, SEEK_CUR);
 #endif
+  auto put = [&](const uint8_t* bytes, size_t n) {
+    if (!writeAll(fd, bytes, n, failure)) return false;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the disk writing now, so that the closing fsync has little left to wait for.
+    (void)::sync_file_range(fd, written, off_t(n), SYNC_FILE_RANGE_WRITE);
+    written += off_t(n);
+#endif
+    return true;
+  };
+  // Small strips' data, gathered into one chunk after the room for its length and type.
+  std::vector<uint8_t> shared(8);
+  auto putShared = [&] {
+    if (shared.size() == 8) return true;
+    shared.resize(shared.size() + 4);
+    const size_t n = closeChunk(shared.data(), shared.size() - 12);
+    shared.resize(8);
+    return put(shared.data(), n);
+  };
   for (uint32_t s = 0; s < strips && ok; ++s) {
     Strip strip;
     {
@@ -360,12 +415,13 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
       strip = std::move(done[s]);
     }
     adler = uint32_t(adler32_combine(adler, strip.adler, z_off_t(strip.filteredSize)));
-    ok = writeAll(fd, strip.chunk.get(), strip.chunkSize, failure);
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Starts the disk writing now, so that the closing fsync has little left to wait for.
-    (void)::sync_file_range(fd, written, off_t(strip.chunkSize), SYNC_FILE_RANGE_WRITE);
-    written += off_t(strip.chunkSize);
-#endif
+    const size_t dataSize = strip.chunkSize - 12;
+    if (dataSize < kSmallStripBytes) {
+      shared.insert(shared.end(), strip.chunk.get() + 8, strip.chunk.get() + 8 + dataSize);
+      if (shared.size() >= kSharedChunkBytes) ok = putShared();
+    } else {
+      ok = putShared() && put(strip.chunk.get(), strip.chunkSize);
+    }
     std::lock_guard lock(mutex);
     spare.push_back(std::move(strip.chunk));
     writtenStrips = s + 1;
@@ -379,11 +435,11 @@ bool writeImageData(int fd, const picture::RgbImage& image, const PngCompression
   for (auto& t : pool) t.join();
   if (!ok) return false;
 
-  uint8_t trailer[16];
-  storeBe32(trailer + 8, adler);
-  closeChunk(trailer, 4);
+  // The checksum ends the last chunk of small strips, or is a chunk of its own.
+  shared.resize(shared.size() + 4);
+  storeBe32(shared.data() + shared.size() - 4, adler);
   static constexpr uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
-  return writeAll(fd, trailer, sizeof trailer, failure) && writeAll(fd, kEnd, sizeof kEnd, failure);
+  return putShared() && writeAll(fd, kEnd, sizeof kEnd, failure);
 }
 
 bool encode(FILE* file, const picture::RgbImage& image, const PngColour& colour, const PngCompression& compression,

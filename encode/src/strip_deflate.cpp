@@ -1,6 +1,7 @@
 #include "z8/encode/strip_deflate.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <array>
 #include <bit>
@@ -213,6 +214,37 @@ size_t StripDeflater::deflate(std::span<const uint8_t> input, bool last, uint8_t
   // Five bytes stay free for the stored block that continues the strip.
   const size_t size = libdeflate_deflate_compress(compressor_, input.data(), input.size(), out, capacity - 5);
   if (size == 0) return 0;
+  if (last) return size;
+  return continueAfter(out, size, capacity).value_or(0);
+}
+
+ZlibStripDeflater::ZlibStripDeflater(int level) : stream_(new z_stream{}) {
+  // Raw deflate (negative window bits), the 32 KiB window the zlib header names.
+  if (deflateInit2(static_cast<z_stream*>(stream_), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    delete static_cast<z_stream*>(stream_);
+    throw std::bad_alloc();
+  }
+}
+
+ZlibStripDeflater::~ZlibStripDeflater() {
+  deflateEnd(static_cast<z_stream*>(stream_));
+  delete static_cast<z_stream*>(stream_);
+}
+
+size_t ZlibStripDeflater::deflate(std::span<const uint8_t> input, bool last, uint8_t* out) {
+  z_stream& z = *static_cast<z_stream*>(stream_);
+  const size_t capacity = StripDeflater::bound(input.size());
+  if (deflateReset(&z) != Z_OK) return 0;
+  z.next_in = const_cast<Bytef*>(input.data());
+  z.next_out = out;
+  // Five bytes stay free for the stored block that continues the strip; its input and the room
+  // are bounded by uInt, which a strip of rows stays far below.
+  const size_t room = capacity - 5;
+  if (input.size() > UINT32_MAX || room > UINT32_MAX) return 0;
+  z.avail_in = uInt(input.size());
+  z.avail_out = uInt(room);
+  if (::deflate(&z, Z_FINISH) != Z_STREAM_END) return 0;
+  const size_t size = room - z.avail_out;
   if (last) return size;
   return continueAfter(out, size, capacity).value_or(0);
 }

@@ -263,6 +263,54 @@ TEST_F(PngOutput, JoinsStripsOfNoiseAndOfSmoothRowsIntoOneStream) {
   EXPECT_LT(fs::file_size(path), img.rowBytes() * img.height * 6 / 10);
 }
 
+// The trial's ratio moves each strip's level: a near-black 16-bit dither of two grey levels (as
+// a dark frame decodes) takes a slower search, and flat 8-bit rows with a few specks, runs, take
+// zlib's, their small strips sharing one IDAT chunk. Either way the file is smaller than at
+// level 6 throughout, reads back exactly and does not depend on the threads.
+TEST_F(PngOutput, MovesEachStripsLevelByWhatItsTrialForetells) {
+  struct Row {
+    const char* label;
+    unsigned bits;
+    double atMost;  // of the file at level 6 throughout
+  } cases[] = {{"near-black dither", 16, 0.9}, {"runs", 8, 0.97}};
+  for (const Row& c : cases) {
+    picture::RgbImage img;
+    img.allocate(1000, 600, c.bits);  // several strips either way
+    uint32_t state = 5;
+    for (uint32_t y = 0; y < img.height; ++y)
+      for (uint32_t x = 0; x < img.width; ++x) {
+        state = state * 1103515245u + 12345u;
+        const uint16_t v = c.bits == 16 ? ((state >> 16) % 3 ? 150 : 75) : (state >> 16) % 5000 ? 20 : 200;
+        for (int k = 0; k < 3; ++k) {
+          if (c.bits == 16)
+            img.row(y)[6 * x + 2 * k] = uint8_t(v >> 8), img.row(y)[6 * x + 2 * k + 1] = uint8_t(v);
+          else
+            img.row(y)[3 * x + k] = uint8_t(v);
+        }
+      }
+    const std::string path = (dir_ / "moved.png").string(), oneThread = (dir_ / "one.png").string(),
+                      fixed = (dir_ / "fixed.png").string();
+    ASSERT_TRUE(writePngAtomically(path, img, {}, 3).ok());
+    ASSERT_TRUE(writePngAtomically(oneThread, img, {}, 1).ok());
+    ASSERT_TRUE(writePngAtomically(fixed, img, {}, 3, {true, 6, 6, false}).ok());
+    std::ifstream a(path, std::ios::binary), b(oneThread, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) ==
+                std::string(std::istreambuf_iterator<char>(b), {}))
+        << c.label;
+    EXPECT_LT(double(fs::file_size(path)), c.atMost * double(fs::file_size(fixed))) << c.label;
+    const testing::PngContents png = testing::readPng(path);
+    ASSERT_EQ(filtersOf(png, img.rowBytes()).size(), img.height) << c.label;  // zlib checks the checksum
+    for (uint32_t y = 0; y < img.height; ++y)
+      for (uint32_t i = 0; i < img.width * 3; ++i) {
+        const uint8_t* r = img.row(y);
+        const uint16_t want = c.bits == 16 ? uint16_t(r[2 * i] << 8 | r[2 * i + 1]) : r[i];
+        ASSERT_EQ(png.samples[size_t(y) * img.width * 3 + i], want) << c.label << ", row " << y << ", " << i;
+      }
+    const auto idat = std::count(png.chunkOrder.begin(), png.chunkOrder.end(), "IDAT");
+    if (c.bits == 8) { EXPECT_EQ(idat, 1) << "small strips and the checksum share a chunk"; }
+  }
+}
+
 TEST_F(PngOutput, WritesSidesBeyondLibpngsDefaultLimitOfOneMillion) {
   // A one-row grid can make an accepted image this wide.
   std::string path = (dir_ / "strip.png").string();

@@ -51,6 +51,9 @@ TEST(StripDeflate, JoinedStripsInflateToTheirInput) {
     const char* label;
     int level;
     std::vector<Bytes> strips;
+    // ZlibStripDeflater at `level` on every strip (zlib), or on every other one from the first
+    // (alternate, libdeflate's level 6 on the rest).
+    enum { libdeflate, zlib, alternate } coder = libdeflate;
   } cases[] = {
       {"one strip", 6, {rows}},
       {"one byte", 6, {{42}}},
@@ -60,13 +63,20 @@ TEST(StripDeflate, JoinedStripsInflateToTheirInput) {
       {"zeros, then rows, then noise", 6, {Bytes(200'000), half, noise, {7}}},
       {"fastest level", 1, {half, noise, rest}},
       {"slowest level", 12, {rest, noise, half}},
+      {"zlib: runs, then rows", 9, {Bytes(300'000, 5), half, Bytes(70'000, 9)}, Row::zlib},
+      {"zlib: noise (stored blocks), an empty strip and one byte", 9, {noise, {}, {42}}, Row::zlib},
+      {"zlib's and libdeflate's strips in turn", 9, {Bytes(100'000, 1), half, Bytes(100'000, 2), rest}, Row::alternate},
   };
   for (const auto& c : cases) {
-    StripDeflater deflater(c.level);
+    StripDeflater deflater(c.coder == Row::libdeflate ? c.level : 6);
+    ZlibStripDeflater zlib(c.coder == Row::libdeflate ? 9 : c.level);
     Bytes joined, all;
     for (size_t i = 0; i < c.strips.size(); ++i) {
       Bytes out(StripDeflater::bound(c.strips[i].size()));
-      const size_t n = deflater.deflate(c.strips[i], i + 1 == c.strips.size(), out.data());
+      const bool last = i + 1 == c.strips.size();
+      const bool byZlib = c.coder == Row::zlib || (c.coder == Row::alternate && i % 2 == 0);
+      const size_t n =
+          byZlib ? zlib.deflate(c.strips[i], last, out.data()) : deflater.deflate(c.strips[i], last, out.data());
       ASSERT_GT(n, 0u) << c.label;
       ASSERT_LE(n, out.size()) << c.label;
       joined.insert(joined.end(), out.begin(), out.begin() + std::ptrdiff_t(n));

@@ -48,10 +48,13 @@ struct PngCompression {
   // The level for 8-bit strips. Level 7 is 2 % smaller on the benchmark's SDR renditions but
   // 40 % slower, slower than zlib's two codings were.
   int eightBitLevel = 6;
+  // With choosePerRow, the level of each strip moved by what the filter trial foretells: slower
+  // searches for strips that shrink well (smooth, near-black, runs), a faster one for 8-bit
+  // strips that barely halve. False: the levels above on every strip.
+  bool levelByTrial = true;
 };
-// libdeflate's level 6: on the benchmark's pictures 1.3 to 3 times faster than zlib's level 6
-// (16-bit rows) and its run-length and level 4 coding twice (8-bit rows), within 1 % of their
-// size on 16-bit rows, 2 % larger to 5 % smaller on 8-bit ones.
+// libdeflate's level 6, moved by the trial: on the benchmark's pictures at most 1.05 times the
+// smaller of FFmpeg's and optipng's PNG, and on 8-bit photographs faster than level 6.
 inline constexpr PngCompression kPngStandard{};
 // A filter per row and Huffman codes only: several times faster, and larger.
 inline constexpr PngCompression kPngFast{true, 0};

@@ -38,6 +38,23 @@ class StripDeflater {
   libdeflate_compressor* compressor_;
 };
 
+// The same through zlib, whose level 9 codes runs (near-black 8-bit rows, say) a little smaller
+// than libdeflate does and as fast.
+class ZlibStripDeflater {
+ public:
+  // `level`: zlib's 1 to 9.
+  explicit ZlibStripDeflater(int level);
+  ~ZlibStripDeflater();
+  ZlibStripDeflater(const ZlibStripDeflater&) = delete;
+  ZlibStripDeflater& operator=(const ZlibStripDeflater&) = delete;
+
+  // As StripDeflater::deflate, into at least StripDeflater::bound(input.size()) bytes.
+  size_t deflate(std::span<const uint8_t> input, bool last, uint8_t* out);
+
+ private:
+  void* stream_;  // a z_stream
+};
+
 // Bit positions (from the first byte's least significant bit) of a stream's final block
 // header and of the bit just after the block's end.
 struct FinalBlock {
