@@ -262,4 +262,31 @@ const std::string& sceneImage() {
   return path;
 }
 
+const std::string& phoneGrid(int depth) {
+  static std::string paths[2];
+  std::string& path = paths[depth == 8 ? 0 : 1];
+  if (!path.empty()) return path;
+  constexpr uint32_t kW = 4032, kH = 3024, kC = 8, kR = 6;
+  const fs::path dir = fs::path(Z8_BENCH_TMP);
+  const fs::path heic = dir / ("phone-4032x3024-" + std::to_string(depth) + "bit.heic");
+  if (!fs::exists(heic)) {
+    const std::string tiles = (dir / "phone-tiles").string();
+    auto r = z8::runChild("/bin/bash", {Z8_PHONE_TILES_SCRIPT, tiles}, {}, 1 << 20);
+    if (!r.exited || r.exitStatus != 0) throw std::runtime_error("make-phone-tiles.sh failed: " + r.err);
+    t::HeifFile file;
+    const t::Bytes colour = depth == 8 ? t::colrNclx(1, 13, 6, true) : t::colrNclx(9, 16, 9, false);
+    file.items.push_back(t::gridItem(1, kR, kC, kW, kH, {{t::ispe(kW, kH)}, {colour}}));
+    t::Reference dimg{"dimg", 1, {}};
+    for (uint32_t i = 0; i < kC * kR; ++i) {
+      const std::string hevc = tiles + "/phone" + std::to_string(i % 8) + "_" + std::to_string(depth) + ".hevc";
+      file.items.push_back(::z8::testing::pictureItem(i + 2, ::z8::testing::firstCodedPicture(t::readFile(hevc))));
+      dimg.toItemIds.push_back(i + 2);
+    }
+    file.references.push_back(dimg);
+    t::writeFile(heic.string(), file.build());
+  }
+  path = heic.string();
+  return path;
+}
+
 }  // namespace z8::host::bench

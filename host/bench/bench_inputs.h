@@ -17,4 +17,10 @@ const std::string& sceneImage();
 // noise, with some exactly black, as a lens cap or a night sky gives.
 const std::string& nearBlackImage();
 
+// 4032 x 3024 grid of 8 x 6 tiles of 512 x 512 (the last column and row cropped), as phones
+// write their photos: with `depth` 8, Main Still Picture 4:2:0 under nclx 1/13/6 full range,
+// which the general road takes; with 10, the same samples as PQ BT.2020 Main 10, which the HDR
+// path takes. Tiles from make-phone-tiles.sh (8 distinct pictures, repeated).
+const std::string& phoneGrid(int depth);
+
 }  // namespace z8::host::bench

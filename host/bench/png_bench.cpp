@@ -1,8 +1,9 @@
 // PNG size and time against FFmpeg's PNG encoder (-pred mixed -compression_level 9, a filter
 // per row and zlib's slowest level) and optipng -o2 -nx (its trials of filters and zlib
-// settings, the colour type kept) given the same pixels, on the bundled samples, a 1920 x 1280
-// scene, a near-black frame, the 4000 x 3000 grid and the camera grid; the encoder's time for
-// each way of compressing; and libdeflate beside zlib on the same filtered rows.
+// settings, the colour type kept, its own best even where ours is smaller) given the same
+// pixels, on the bundled samples, a 1920 x 1280 scene, a near-black frame, the 4000 x 3000
+// grid, the camera grid and an 8-bit phone grid; the encoder's time for each way of
+// compressing; and libdeflate beside zlib on the same filtered rows.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -64,6 +65,7 @@ const Input kInputs[] = {
     {"grid 4000x3000", z8::host::bench::benchGrid},
     {"near-black 1920x1280", z8::host::bench::nearBlackImage},
     {"camera 6000x4000", z8::host::bench::cameraGrid},
+    {"phone 4032x3024 8-bit", []() -> const std::string& { return z8::host::bench::phoneGrid(8); }},
 };
 
 // One conversion of the input by z8_host, in process, on the benchmark's threads.
@@ -144,9 +146,10 @@ void PngSizeAgainstFfmpeg(benchmark::State& state) {
   state.counters["ffmpeg_process_ms"] = 1000 * ffmpegSeconds / double(state.iterations());
 #ifdef Z8_OPTIPNG
   // -nx: no reduction of the colour type or depth, which z8_host's PNGs keep as they are.
+  // -force: its own best trial even where ours is smaller, which it would otherwise keep.
   const std::string optipng = scratch("png-optipng.png");
   fs::remove(optipng);
-  auto r = z8::runChild(Z8_OPTIPNG, {"-quiet", "-o2", "-nx", "-out", optipng, ours}, {}, 1 << 20);
+  auto r = z8::runChild(Z8_OPTIPNG, {"-quiet", "-o2", "-nx", "-force", "-out", optipng, ours}, {}, 1 << 20);
   if (r.exitStatus != 0) return state.SkipWithError(("optipng failed: " + r.err).c_str());
   state.counters["optipng_MiB"] = mib(optipng);
   state.counters["ours_per_best"] = mib(ours) / std::min(mib(ffmpeg), mib(optipng));
@@ -167,7 +170,8 @@ BENCHMARK(PngSizeAgainstFfmpeg)
     ->Args({5, 0})
     ->Args({5, 1})
     ->Args({6, 0})
-    ->Args({6, 1});
+    ->Args({6, 1})
+    ->Args({7, 0});
 
 struct Method {
   const char* label;
@@ -176,11 +180,12 @@ struct Method {
 const Method kMethods[] = {
     {"before: Up, Huffman only", {false, 0}},
     {"fast: filter per row, Huffman only", kPngFast},
-    {"filter per row, libdeflate 1", {true, 1, 1}},
-    {"filter per row, libdeflate 4", {true, 4, 4}},
-    {"filter per row, libdeflate 6 (standard)", kPngStandard},
-    {"filter per row, libdeflate 6, 8-bit rows 7", {true, 6, 7}},
-    {"filter per row, libdeflate 9", {true, 9, 9}},
+    {"filter per row, libdeflate 1", {true, 1, 1, false}},
+    {"filter per row, libdeflate 4", {true, 4, 4, false}},
+    {"filter per row, libdeflate 6", {true, 6, 6, false}},
+    {"filter per row, libdeflate 6, 8-bit rows 7", {true, 6, 7, false}},
+    {"filter per row, libdeflate 9", {true, 9, 9, false}},
+    {"filter per row, libdeflate 6 moved by the trial (standard)", kPngStandard},
 };
 
 // The encoder alone on the pixels of z8_host's PNG of the grid (HDR or SDR) or the scene:
@@ -210,10 +215,12 @@ void PngEncoder(benchmark::State& state) {
 }
 void encoderArgs(benchmark::internal::Benchmark* b) {
   for (int64_t m = 0; m < int64_t(std::size(kMethods)); ++m) b->Args({4, 0, m, 0});
-  for (int64_t m : {0, 4}) b->Args({4, 1, m, 0});
+  for (int64_t m : {0, 4, 7}) b->Args({4, 1, m, 0});
   for (int64_t m = 0; m < int64_t(std::size(kMethods)); ++m) b->Args({3, 0, m, 0});
-  for (int64_t m : {0, 4}) b->Args({3, 1, m, 0});
-  b->Args({4, 0, 4, 1});
+  for (int64_t m : {0, 4, 7}) b->Args({3, 1, m, 0});
+  for (int64_t m : {4, 7}) b->Args({5, 0, m, 0});
+  for (int64_t m : {3, 4, 7}) b->Args({7, 0, m, 0});
+  b->Args({4, 0, 7, 1});
 }
 BENCHMARK(PngEncoder)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(encoderArgs);
 
