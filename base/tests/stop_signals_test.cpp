@@ -32,7 +32,8 @@ void say(const char* text) {
 // last, after what a folder run registered later (its list of files, its workers' files).
 TEST(StopSignals, RunsTheCleanupsLatestFirstAndEndsWith128PlusTheSignal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(stopWithThreeCleanupsHeld(), ::testing::ExitedWithCode(128 + SIGTERM), "^third\nfirst\nprog: stopped by SIGTERM \\(signal 15\\)\\.\n$");
+  EXPECT_EXIT(stopWithThreeCleanupsHeld(), ::testing::ExitedWithCode(128 + SIGTERM),
+              "^third\nfirst\nprog: stopped by SIGTERM \\(signal 15\\)\\.\n$");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   for (uint32_t i = 0; i < 4; ++i)
     grid.items.push_back(t::pictureItem(2 + i, t::firstCodedPicture(t::hevcFixture("main_420_8bit_64x64").annexB)));
   grid.references = {{"dimg", 1, {2, 3, 4, 5}}};
-  t::addMetadataItems(grid, 1, t::exifItemPayload(t::exifTiff({.make = "Apple", .model = "iPhone XR", .orientation = 1})),
-                      "");
+  t::addMetadataItems(grid, 1,
+                      t::exifItemPayload(t::exifTiff({.make = "Apple", .model = "iPhone XR", .orientation = 1})), "");
   t::writeFile(std::string(argv[1]) + "/phone-grid.heic", grid.build());
   return 0;
 }
