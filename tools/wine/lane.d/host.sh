@@ -352,7 +352,7 @@ for args in "one file:a.heic a.png" "folder:--jobs 2 . out"; do
   wait "$linux_stop" && wait "$wine_stop" || exit 1
 done
 
-leftover=$(find "$host_dir" -name '.*.tmp-*' | wc -l)
+leftover=$(find "$host_dir" -name '.z8-*' | wc -l)
 [ "$leftover" -eq 0 ] || { echo "wine lane: z8_host left $leftover temporary files"; exit 1; }
 echo "z8_host: done in $(( $(date +%s) - host_started ))s"
 rm -rf "$host_dir"
