@@ -2,6 +2,9 @@
 #include "stop_state.h"
 #include "z8/base/stop_signals.h"
 
+#include <chrono>
+#include <thread>
+
 namespace z8 {
 
 namespace detail {
@@ -39,8 +42,12 @@ bool StopCleanup::hold(std::function<void()> undo) {
 
 bool runCleanupsBeforeEnding() {
   detail::StopState& s = detail::stopState();
-  std::unique_lock<std::recursive_mutex> guard(s.lock, std::try_to_lock);
-  if (!guard.owns_lock()) return false;
+  std::unique_lock<std::recursive_mutex> guard(s.lock, std::defer_lock);
+  // Polled, not waited on: this runs in a fatal signal's handler too.
+  for (int tries = 0; !guard.try_lock(); ++tries) {
+    if (tries == 1000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   s.stopping = true;
   // The latest first, as destructors run.
   for (auto entry = s.cleanups.rbegin(); entry != s.cleanups.rend(); ++entry) entry->second();

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace z8 {
 namespace {
@@ -34,6 +37,30 @@ TEST(StopSignals, RunsTheCleanupsLatestFirstAndEndsWith128PlusTheSignal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(stopWithThreeCleanupsHeld(), ::testing::ExitedWithCode(128 + SIGTERM),
               "^third\nfirst\nprog: stopped by SIGTERM \\(signal 15\\)\\.\n$");
+}
+
+// Another thread holds the clean-ups' lock for `heldFor` (a file being made and registered when a
+// library's thread crashes); the ending waits for it a little, and says whether the clean-ups ran.
+[[noreturn]] void endWhileAnotherThreadHoldsTheLock(std::chrono::milliseconds heldFor) {
+  StopCleanup file;
+  file.hold([] { say("removed\n"); });
+  std::atomic<bool> holding{false};
+  std::thread holder([&] {
+    holdingStop([&] {
+      holding = true;
+      std::this_thread::sleep_for(heldFor);
+    });
+  });
+  while (!holding) std::this_thread::yield();
+  say(runCleanupsBeforeEnding() ? "ran\n" : "not run\n");
+  ::_exit(0);
+}
+
+TEST(StopSignals, AnEndingWaitsAMomentForTheCleanupsLockButNotForEver) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using std::chrono::milliseconds;
+  EXPECT_EXIT(endWhileAnotherThreadHoldsTheLock(milliseconds(100)), ::testing::ExitedWithCode(0), "^removed\nran\n$");
+  EXPECT_EXIT(endWhileAnotherThreadHoldsTheLock(milliseconds(5000)), ::testing::ExitedWithCode(0), "^not run\n$");
 }
 
 }  // namespace

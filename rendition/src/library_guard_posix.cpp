@@ -80,7 +80,7 @@ void put(int fd, const std::string& text) {
 }
 
 [[noreturn]] void end(const std::string& err, const std::string& out) {
-  // Best effort: the temporary files of this run go too, where their lock can be had at once.
+  // Best effort: the temporary files of this run go too, where their lock can be had.
   runCleanupsBeforeEnding();
   put(1, out);
   put(2, err);

@@ -98,12 +98,9 @@ void texts(const std::string& message, std::string& err, std::string& out) {
   out = state().answerText ? state().answerText(code(ExitStatus::libraryFailed), message) : std::string();
 }
 
-// The run's temporary files go. Their lock is held only for a moment (while a file is made and
-// registered, which is what a library's thread that watches for it sees), unless its holder
-// ended with the process: so waited for, a little.
-void removeTemporaries() {
-  for (int tries = 0; tries < 1000 && !runCleanupsBeforeEnding(); ++tries) ::Sleep(1);
-}
+// The run's temporary files go (their lock waited for a little: a library's thread that watches
+// for a file fires while it is being made and registered).
+void removeTemporaries() { runCleanupsBeforeEnding(); }
 
 // The run's temporary files go, the line is written, and the process ends at once: nothing of
 // the library's runs any more.

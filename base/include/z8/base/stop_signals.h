@@ -38,8 +38,9 @@ class StopCleanup {
 };
 
 // Runs every clean-up still registered, for a program about to end otherwise than by a stop
-// request (a library that crashed or exited under it); after it no clean-up waits any more. False
-// when the clean-ups' lock cannot be had at once (another thread holds it: nothing is run then).
+// request (a library that crashed or exited under it); after it no clean-up waits any more. The
+// clean-ups' lock is held only for a moment (a file made and registered, or moved into place), so
+// it is waited for up to a second; false when it stayed held (its holder hangs: nothing is run).
 bool runCleanupsBeforeEnding();
 
 // Ends the program with `status`, unless a stop request is being carried out: then that decides.
