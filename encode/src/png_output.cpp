@@ -164,17 +164,20 @@ constexpr size_t kTrialBytes = 64 * 1024;
 constexpr int kTrialLevel = 1;
 // The trial's smaller size over its bytes also foretells what a slower search gains, measured
 // on the benchmark's pictures. Strips that shrink 100-fold or more are runs, which zlib's
-// level 9 codes 2 % smaller than any of libdeflate's levels, and as fast; at 10-fold or more
-// (a near-black frame) libdeflate's level 11 is 28 % smaller than 6, which is 33 % larger than
-// optipng's; at 4-fold or more (smooth gradients) level 8 is 4 % smaller than 6, within 1.05
-// of optipng's where 6 is not. They cost 6 to 30 times level 6's time, spent only where the
-// strips are small to begin with: not on the grids of noise nor on photographs. 8-bit
-// strips that barely halve (photographs under noise) take level 4: 1 to 2 % larger, 35 %
-// faster.
+// level 9 codes 2 % smaller than any of libdeflate's levels, and as fast. At 10-fold or more
+// (a near-black frame: a few grey levels, whose every 3 bytes begin a dozen sequences) the
+// longest matches lie deep in the hash chains: zlib's level 9 with a chain of 2560 and a
+// short lazy search codes within 1.05 of optipng's, where libdeflate's level 6 is 1.33 times
+// it and 10 1.07; libdeflate's 11 is 9 % smaller at twice the time. At 4-fold or more (smooth
+// gradients) level 8 is 4 % smaller than 6, within 1.05 of optipng's where 6 is not. They
+// cost 6 to 30 times level 6's time, spent only where the strips are small to begin with:
+// not on the grids of noise nor on photographs. 8-bit strips that barely halve (photographs
+// under noise) take level 4: 1 to 2 % larger, 35 % faster.
 constexpr double kRunsRatio = 0.01, kNearBlackRatio = 0.1, kSmoothRatio = 0.25, kNoisyEightBitRatio = 0.4;
-constexpr int kNearBlackLevel = 11, kSmoothLevel = 8, kNoisyEightBitLevel = 4;
-// zlib's level, for strips of runs.
-constexpr int kRunsZlibLevel = 9;
+constexpr int kSmoothLevel = 8, kNoisyEightBitLevel = 4;
+// zlib's level, for strips of runs and near-black ones, and the latter's search.
+constexpr int kZlibLevel = 9;
+constexpr ZlibStripDeflater::Search kNearBlackSearch{4, 16, 258, 2560};
 // Strips coded smaller than this share an IDAT chunk (12 bytes each, a few per cent of a
 // near-black SDR picture), up to kSharedChunkBytes.
 constexpr size_t kSmallStripBytes = 16 * 1024;
@@ -262,12 +265,14 @@ struct StripCoder {
     const bool small = (image.rowBytes() + 1) * image.height <= kSmallPictureBytes;
     if (ratio && compression.levelByTrial && !small) {
       if (*ratio < kRunsRatio) {
-        if (!runs) runs.emplace(kRunsZlibLevel);
+        if (!runs) runs.emplace(kZlibLevel);
         return {rows, runs->deflate(rows, last, out)};
       }
-      if (*ratio < kNearBlackRatio)
-        level = std::max(level, kNearBlackLevel);
-      else if (*ratio < kSmoothRatio)
+      if (*ratio < kNearBlackRatio) {
+        if (!nearBlack) nearBlack.emplace(kZlibLevel, kNearBlackSearch);
+        return {rows, nearBlack->deflate(rows, last, out)};
+      }
+      if (*ratio < kSmoothRatio)
         level = std::max(level, kSmoothLevel);
       else if (image.bitDepth == 8 && *ratio >= kNoisyEightBitRatio)
         level = std::min(level, kNoisyEightBitLevel);
@@ -301,6 +306,7 @@ struct StripCoder {
   std::unique_ptr<uint8_t[]> filtered;
   std::optional<StripDeflater> deflaters[13];  // by level
   std::optional<ZlibStripDeflater> runs;       // for strips of runs
+  std::optional<ZlibStripDeflater> nearBlack;  // for near-black strips
   std::optional<StripDeflater> trial;          // the filter trial's coder
   std::unique_ptr<uint8_t[]> trialRows;        // the trial's rows unfiltered
   std::unique_ptr<uint8_t[]> trialOut;

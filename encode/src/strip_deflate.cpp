@@ -218,7 +218,8 @@ size_t StripDeflater::deflate(std::span<const uint8_t> input, bool last, uint8_t
   return continueAfter(out, size, capacity).value_or(0);
 }
 
-ZlibStripDeflater::ZlibStripDeflater(int level) : stream_(new z_stream{}) {
+ZlibStripDeflater::ZlibStripDeflater(int level, std::optional<Search> search)
+    : stream_(new z_stream{}), search_(search) {
   // Raw deflate (negative window bits), the 32 KiB window the zlib header names.
   if (deflateInit2(static_cast<z_stream*>(stream_), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     delete static_cast<z_stream*>(stream_);
@@ -235,6 +236,8 @@ size_t ZlibStripDeflater::deflate(std::span<const uint8_t> input, bool last, uin
   z_stream& z = *static_cast<z_stream*>(stream_);
   const size_t capacity = StripDeflater::bound(input.size());
   if (deflateReset(&z) != Z_OK) return 0;
+  // A reset restores the level's own search.
+  if (search_ && deflateTune(&z, search_->good, search_->lazy, search_->nice, search_->chain) != Z_OK) return 0;
   z.next_in = const_cast<Bytef*>(input.data());
   z.next_out = out;
   // Five bytes stay free for the stored block that continues the strip; its input and the room

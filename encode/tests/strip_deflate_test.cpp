@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ TEST(StripDeflate, JoinedStripsInflateToTheirInput) {
     // ZlibStripDeflater at `level` on every strip (zlib), or on every other one from the first
     // (alternate, libdeflate's level 6 on the rest).
     enum { libdeflate, zlib, alternate } coder = libdeflate;
+    std::optional<ZlibStripDeflater::Search> search = std::nullopt;  // zlib's, in place of the level's
   } cases[] = {
       {"one strip", 6, {rows}},
       {"one byte", 6, {{42}}},
@@ -66,10 +68,15 @@ TEST(StripDeflate, JoinedStripsInflateToTheirInput) {
       {"zlib: runs, then rows", 9, {Bytes(300'000, 5), half, Bytes(70'000, 9)}, Row::zlib},
       {"zlib: noise (stored blocks), an empty strip and one byte", 9, {noise, {}, {42}}, Row::zlib},
       {"zlib's and libdeflate's strips in turn", 9, {Bytes(100'000, 1), half, Bytes(100'000, 2), rest}, Row::alternate},
+      {"zlib with a search of its own, in turn with libdeflate",
+       9,
+       {half, Bytes(100'000, 3), noise, rest},
+       Row::alternate,
+       ZlibStripDeflater::Search{4, 16, 258, 2560}},
   };
   for (const auto& c : cases) {
     StripDeflater deflater(c.coder == Row::libdeflate ? c.level : 6);
-    ZlibStripDeflater zlib(c.coder == Row::libdeflate ? 9 : c.level);
+    ZlibStripDeflater zlib(c.coder == Row::libdeflate ? 9 : c.level, c.search);
     Bytes joined, all;
     for (size_t i = 0; i < c.strips.size(); ++i) {
       Bytes out(StripDeflater::bound(c.strips[i].size()));

@@ -39,11 +39,18 @@ class StripDeflater {
 };
 
 // The same through zlib, whose level 9 codes runs (near-black 8-bit rows, say) a little smaller
-// than libdeflate does and as fast.
+// than libdeflate does and as fast, and whose search can be set: a long chain finds the matches
+// of a few repeated grey levels in half the time libdeflate's near-optimal levels take.
 class ZlibStripDeflater {
  public:
-  // `level`: zlib's 1 to 9.
-  explicit ZlibStripDeflater(int level);
+  // zlib's search at a level, as deflateTune sets it: a match this long or longer cuts the
+  // chain to a quarter (good), or takes no lazy search (lazy), or ends the search (nice); and
+  // the most candidates followed (chain).
+  struct Search {
+    int good, lazy, nice, chain;
+  };
+  // `level`: zlib's 1 to 9; `search`, if given, in place of the level's own.
+  explicit ZlibStripDeflater(int level, std::optional<Search> search = std::nullopt);
   ~ZlibStripDeflater();
   ZlibStripDeflater(const ZlibStripDeflater&) = delete;
   ZlibStripDeflater& operator=(const ZlibStripDeflater&) = delete;
@@ -53,6 +60,7 @@ class ZlibStripDeflater {
 
  private:
   void* stream_;  // a z_stream
+  std::optional<Search> search_;
 };
 
 // Bit positions (from the first byte's least significant bit) of a stream's final block
