@@ -273,13 +273,14 @@ TEST(FolderRun, RetriesAFileThatMetAShortageWithFewerWorkersBesideIt) {
     std::string script;  // the worker's body
     std::string lines;   // what the run prints
     std::string log;     // the attempts, sorted, where they are known
+    bool plainOnce;      // plain.heic met no shortage, or met it alone: tried once whatever the timing
   } rows[] = {
       {"refused beside others, then converted one at a time", 4,
        oneAtATime + "printf 'Z8WORKER1 status=6\\nshortage=processes\\nmessage=cannot run z8_hevc_decode.\\n'; exit 6",
        "converted a.heic -> OUT/a.png\nconverted b.heic -> OUT/b.png\nconverted c.heic -> OUT/c.png\n"
        "failed plain.heic: status 5: broken.\n"
        "4 files: 3 converted, 0 refused, 1 failed\n",
-       ""},  // a, b and c each as often as it met a shortage, plain.heic once
+       "", true},  // a, b and c each as often as it met a shortage, plain.heic once
       {"open files refused even alone", 2,
        "echo \"${2##*/}\" >> \"${0%/*}/log\"\n"
        "printf 'Z8WORKER1 status=6\\nshortage=open-files\\nmessage=cannot run preflight.\\n'; exit 6",
@@ -288,7 +289,7 @@ TEST(FolderRun, RetriesAFileThatMetAShortageWithFewerWorkersBesideIt) {
        "failed c.heic: the system allows no more open files, even with one file converted at a time\n"
        "failed plain.heic: the system allows no more open files, even with one file converted at a time\n"
        "4 files: 0 converted, 0 refused, 4 failed\n",
-       ""},
+       "", false},  // whether plain.heic ran beside another worker depends on the timing
       {"a worker that cannot start its thread for stop requests", 1,
        "echo \"${2##*/}\" >> \"${0%/*}/log\"\n"
        "echo 'z8_host: cannot start a thread (Resource temporarily unavailable): the system allows this process no "
@@ -299,7 +300,7 @@ TEST(FolderRun, RetriesAFileThatMetAShortageWithFewerWorkersBesideIt) {
        "failed plain.heic: the system allows no more processes or threads, even with one file converted at a "
        "time\n"
        "4 files: 0 converted, 0 refused, 4 failed\n",
-       "a.heic\nb.heic\nc.heic\nplain.heic\n"},
+       "a.heic\nb.heic\nc.heic\nplain.heic\n", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -313,7 +314,7 @@ TEST(FolderRun, RetriesAFileThatMetAShortageWithFewerWorkersBesideIt) {
     for (std::string line; std::getline(logFile, line);) attempts.push_back(line);
     std::sort(attempts.begin(), attempts.end());
     // A file that met no shortage, or met it alone, is never tried again.
-    EXPECT_EQ(std::count(attempts.begin(), attempts.end(), "plain.heic"), 1);
+    if (row.plainOnce) { EXPECT_EQ(std::count(attempts.begin(), attempts.end(), "plain.heic"), 1); }
     if (!row.log.empty()) {
       std::string log;
       for (const auto& a : attempts) log += a + "\n";
