@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "z8/bytes.h"
 #include "z8/colour/icc_description.h"
 #include "z8/colour/light_level.h"
 #include "z8/view/light.h"
@@ -137,7 +138,7 @@ Transform iccToLinearBt709(const std::vector<uint8_t>& icc) {
 // The code of channel c of pixel x in a row of 8- or 16-bit (big-endian) samples.
 uint32_t codeAt(const uint8_t* row, uint32_t x, size_t channels, size_t c, bool wide) {
   const size_t at = size_t(x) * channels + c;
-  return wide ? uint32_t(row[2 * at] << 8 | row[2 * at + 1]) : row[at];
+  return wide ? loadBe16(row + 2 * at) : row[at];
 }
 
 }  // namespace
@@ -187,9 +188,7 @@ LinearPicture generalLight(const road::GeneralPicture& picture, std::string& col
     const uint8_t* cover = alpha ? alpha->row(y) : nullptr;
     for (uint32_t x = 0; x < rgb.width; ++x) {
       uint32_t code[3];
-      for (size_t c = 0; c < 3; ++c)
-        code[c] =
-            wide ? uint32_t(row[6 * size_t(x) + 2 * c] << 8 | row[6 * size_t(x) + 2 * c + 1]) : row[3 * size_t(x) + c];
+      for (size_t c = 0; c < 3; ++c) code[c] = codeAt(row, x, 3, c, wide);
       Rgb v;
       if (hlg) {
         // HLG as on its reference display, as the HDR path shows it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "z8/base/path_facts.h"
+#include "z8/bytes.h"
 #include "z8/base/utf8_path.h"
 #include "z8/rendition/rendition_stage.h"
 #include "z8/road/decoded_file.h"
@@ -220,7 +221,7 @@ void overBlack(SdrPicture& sdr, const std::optional<picture::RgbImage>& alpha) {
   for (uint32_t y = 0; y < sdr.height; ++y) {
     const uint8_t* cover = alpha->row(y);
     for (uint32_t x = 0; x < sdr.width; ++x) {
-      const double a = (wide ? (cover[2 * size_t(x)] << 8 | cover[2 * size_t(x) + 1]) / 65535.0 : cover[x] / 255.0);
+      const double a = (wide ? loadBe16(cover + 2 * size_t(x)) / 65535.0 : cover[x] / 255.0);
       uint8_t* p = sdr.rgb.data() + (size_t(y) * sdr.width + x) * 3;
       for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::lround(linearToSrgb(srgbToLinear(p[c] / 255.0) * a) * 255));
     }
