@@ -12,6 +12,7 @@
 #include "z8/bytes.h"
 #include "z8/colour/icc_description.h"
 #include "z8/colour/light_level.h"
+#include "z8/colour/primaries.h"
 #include "z8/view/light.h"
 #include "z8/hif/cicp.h"
 
@@ -20,24 +21,15 @@ namespace {
 
 using Matrix = std::array<Rgb, 3>;
 
-struct Chromaticities {
-  double rx, ry, gx, gy, bx, by, wx, wy;
-};
+using colour::Chromaticities;
 
-// H.273's colour primaries; unknown code points are taken as BT.709, as common readers do.
+// H.273's colour primaries; unknown code points are taken as BT.709, as common readers do. Generic
+// film and CIE XYZ, which colour's table leaves out, are shown too.
 Chromaticities primariesFor(uint32_t code) {
   switch (code) {
-    case 4: return {0.67, 0.33, 0.21, 0.71, 0.14, 0.08, 0.310, 0.316};
-    case 5: return {0.64, 0.33, 0.29, 0.60, 0.15, 0.06, 0.3127, 0.3290};
-    case 6:
-    case 7: return {0.630, 0.340, 0.310, 0.595, 0.155, 0.070, 0.3127, 0.3290};
     case 8: return {0.681, 0.319, 0.243, 0.692, 0.145, 0.049, 0.310, 0.316};
-    case 9: return {0.708, 0.292, 0.170, 0.797, 0.131, 0.046, 0.3127, 0.3290};
     case 10: return {1, 0, 0, 1, 0, 0, 1.0 / 3, 1.0 / 3};
-    case 11: return {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
-    case 12: return {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
-    case 22: return {0.630, 0.340, 0.295, 0.605, 0.155, 0.077, 0.3127, 0.3290};
-    default: return {0.640, 0.330, 0.300, 0.600, 0.150, 0.060, 0.3127, 0.3290};
+    default: return colour::chromaticitiesOf(code).value_or(*colour::chromaticitiesOf(1));
   }
 }
 
