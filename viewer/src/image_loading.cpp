@@ -68,9 +68,6 @@ Outcome<std::vector<uint8_t>> readStart(const std::string& path, size_t most) {
   return bytes;
 }
 
-// The first bytes, enough to tell a JPEG or a PNG from anything else.
-Outcome<std::vector<uint8_t>> readHead(const std::string& path, size_t bytes) { return readStart(path, bytes); }
-
 Outcome<std::vector<uint8_t>> readWhole(const std::string& path) {
   const PathFacts facts = inspectPath(path, PathAccess::read);
   if (!facts.error.empty())
@@ -342,7 +339,8 @@ Outcome<ShownImage> loadHeif(const std::string& path, const LoadOptions& options
 
 Outcome<ShownImage> loadImage(const std::string& path, const LoadOptions& options, const Progress& progress) {
   try {
-    Outcome<std::vector<uint8_t>> head = readHead(path, 8);
+    // The first bytes, enough to tell a JPEG or a PNG from anything else.
+    Outcome<std::vector<uint8_t>> head = readStart(path, 8);
     if (!head.ok()) return head.failure();
     if (looksLikeJpeg(head.value())) return loadJpeg(path);
     if (looksLikePng(head.value())) return loadPng(path);
