@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <string>
 #include <vector>
 
+#include "z8/bytes.h"
 #include "z8/colour/display_p3_icc.h"
 
 namespace z8::colour {
@@ -15,33 +14,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
-// Grows the vector first and then copies: g++ 12 at -O2 misreads a ranged insert into a freshly
-// allocated vector as an overflow (-Wstringop-overflow).
-void putCode(Bytes& b, const char* code) {
-  const size_t at = b.size();
-  b.resize(at + 4);
-  std::copy_n(code, 4, b.begin() + std::ptrdiff_t(at));
-}
-
 // A 128-byte header, one tag `signature` at offset 144 holding `tag`.
-Bytes profileWith(const char* signature, const Bytes& tag, uint32_t declaredSize = 0) {
+Bytes profileWith(uint32_t signature, const Bytes& tag, uint32_t declaredSize = 0) {
   Bytes p(128, 0);
-  put32(p, 1);
-  putCode(p, signature);
-  put32(p, 144);
-  put32(p, declaredSize ? declaredSize : uint32_t(tag.size()));
+  appendBe32(p, 1);
+  appendBe32(p, signature);
+  appendBe32(p, 144);
+  appendBe32(p, declaredSize ? declaredSize : uint32_t(tag.size()));
   p.insert(p.end(), tag.begin(), tag.end());
   return p;
 }
 
 Bytes version2Desc(const std::string& text) {
   Bytes t;
-  putCode(t, "desc");
-  put32(t, 0);
-  put32(t, uint32_t(text.size() + 1));
+  appendBe32(t, fourcc("desc"));
+  appendBe32(t, 0);
+  appendBe32(t, uint32_t(text.size() + 1));
   t.insert(t.end(), text.begin(), text.end());
   t.push_back(0);
   return t;
@@ -49,10 +37,10 @@ Bytes version2Desc(const std::string& text) {
 
 TEST(IccDescription, ReadsTheDescTagOfEitherVersion) {
   Bytes mluc;
-  putCode(mluc, "mluc");
-  put32(mluc, 0), put32(mluc, 1), put32(mluc, 12);
+  appendBe32(mluc, fourcc("mluc"));
+  appendBe32(mluc, 0), appendBe32(mluc, 1), appendBe32(mluc, 12);
   mluc.insert(mluc.end(), {'e', 'n', 'U', 'S'});
-  put32(mluc, 8), put32(mluc, 28);
+  appendBe32(mluc, 8), appendBe32(mluc, 28);
   mluc.insert(mluc.end(), {0, 'P', 0, '3', 0x26, 0x03, 0, ' '});  // "P3", a Greek letter, a space
   struct Row {
     const char* label;
@@ -61,11 +49,12 @@ TEST(IccDescription, ReadsTheDescTagOfEitherVersion) {
   };
   const Row rows[] = {
       {"the toolkit's Display P3 profile", displayP3IccProfile(), "Display P3"},
-      {"version 2 desc", profileWith("desc", version2Desc("sRGB IEC61966-2.1")), "sRGB IEC61966-2.1"},
-      {"mluc with a character outside ASCII", profileWith("desc", mluc), "P3"},
-      {"longer than 64 characters", profileWith("desc", version2Desc(std::string(80, 'x'))), std::string(64, 'x')},
-      {"no desc tag", profileWith("cprt", version2Desc("no")), ""},
-      {"tag reaching past the profile", profileWith("desc", version2Desc("cut"), 4000), ""},
+      {"version 2 desc", profileWith(fourcc("desc"), version2Desc("sRGB IEC61966-2.1")), "sRGB IEC61966-2.1"},
+      {"mluc with a character outside ASCII", profileWith(fourcc("desc"), mluc), "P3"},
+      {"longer than 64 characters", profileWith(fourcc("desc"), version2Desc(std::string(80, 'x'))),
+       std::string(64, 'x')},
+      {"no desc tag", profileWith(fourcc("cprt"), version2Desc("no")), ""},
+      {"tag reaching past the profile", profileWith(fourcc("desc"), version2Desc("cut"), 4000), ""},
       {"header only", Bytes(128, 0), ""},
       {"shorter than a header", Bytes(20, 0), ""},
   };
