@@ -35,8 +35,6 @@ void TiledPlanes::lumaRow(uint32_t y, uint16_t* out) const {
   }
 }
 
-// Tiles are even-sized wherever a neighbour follows (both streams guarantee it), so a tile's
-// chroma starts at a whole chroma sample: half its luma offset.
 // Chroma rows per tile row.
 uint32_t TiledPlanes::chromaStep() const {
   return rows_ == 1 ? chromaHeight : (chromaFormat == 1 ? tileHeight_ / 2 : tileHeight_);
@@ -50,6 +48,8 @@ void TiledPlanes::passed(uint32_t lumaRows, uint32_t chromaRows) const {
   free_(std::min(rows, rows_));
 }
 
+// Tiles are even-sized wherever a neighbour follows (both streams guarantee it), so a tile's
+// chroma starts at a whole chroma sample: half its luma offset.
 void TiledPlanes::chromaRows(uint32_t cy, uint16_t* cb, uint16_t* cr) const {
   const uint32_t step = chromaStep();
   const uint32_t row = cy / step, inTile = cy % step;
