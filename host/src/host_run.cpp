@@ -16,6 +16,7 @@
 #include "z8/rendition/rendition_stage.h"
 #include "z8/road/decoded_file.h"
 #include "z8/hif/cicp.h"
+#include "z8/bytes.h"
 
 namespace z8::host {
 namespace {
@@ -48,7 +49,7 @@ picture::RgbImage eightBit(const picture::RgbImage& alpha) {
     const uint8_t* from = alpha.row(y);
     uint8_t* to = out.row(y);
     for (uint32_t x = 0; x < alpha.width; ++x)
-      to[x] = uint8_t(((uint32_t(from[2 * x]) << 8 | from[2 * x + 1]) * 255 + 32767) / 65535);
+      to[x] = uint8_t((uint32_t(loadBe16(from + 2 * x)) * 255 + 32767) / 65535);
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include "z8/colour/light_level.h"
 #include "z8/colour/primaries.h"
 #include "z8/hif/cicp.h"
+#include "z8/bytes.h"
 
 namespace z8::rendition {
 namespace {
@@ -43,8 +44,6 @@ float lightToPq(float light) {
   return std::pow((c1 + c2 * p) / (1 + c3 * p), m2);
 }
 
-inline uint16_t wordAt(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-
 class RgbReader final : public SignalSource::Reader {
  public:
   RgbReader(const picture::RgbImage& image, bool pq, const std::optional<std::array<float, 9>>& toBt2020,
@@ -54,13 +53,13 @@ class RgbReader final : public SignalSource::Reader {
   void row(uint32_t y, float* rgb) override {
     const uint8_t* in = image_.row(y);
     if (!toBt2020_) {
-      for (size_t i = 0; i < size_t(image_.width) * 3; ++i) rgb[i] = float(wordAt(in + 2 * i)) / 65535.0f;
+      for (size_t i = 0; i < size_t(image_.width) * 3; ++i) rgb[i] = float(loadBe16(in + 2 * i)) / 65535.0f;
       return;
     }
     const std::array<float, 9>& m = *toBt2020_;
     const float* light = light_->data();
     for (uint32_t x = 0; x < image_.width; ++x, in += 6, rgb += 3) {
-      const float r = light[wordAt(in)], g = light[wordAt(in + 2)], b = light[wordAt(in + 4)];
+      const float r = light[loadBe16(in)], g = light[loadBe16(in + 2)], b = light[loadBe16(in + 4)];
       for (int c = 0; c < 3; ++c) {
         const float v = m[size_t(3 * c)] * r + m[size_t(3 * c + 1)] * g + m[size_t(3 * c + 2)] * b;
         rgb[c] = pq_ ? lightToPq(v) : sceneToHlg(v);

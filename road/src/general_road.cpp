@@ -14,6 +14,7 @@
 #include "z8/hif/hevc.h"
 #include "z8/wire/picture_decode.h"
 #include "z8/base/thread_share.h"
+#include "z8/bytes.h"
 
 namespace z8::road {
 namespace {
@@ -477,12 +478,10 @@ class GeneralRoad {
           if (ax < 0 || ax >= int64_t(alpha.width)) continue;
           const double v = std::clamp((sampleAt(r, r.samples, 0, x, y) - offset) / range, 0.0, 1.0);
           const uint32_t code = uint32_t(std::lrint(v * top));
-          if (alpha.bitDepth == 8) {
+          if (alpha.bitDepth == 8)
             out[ax] = uint8_t(code);
-          } else {
-            out[2 * ax] = uint8_t(code >> 8);
-            out[2 * ax + 1] = uint8_t(code);
-          }
+          else
+            storeBe16(out + 2 * ax, code);
         }
       }
     }
@@ -496,17 +495,16 @@ class GeneralRoad {
       uint8_t* colour = rgb.row(y);
       const uint8_t* cover = alpha.row(y);
       for (uint32_t x = 0; x < rgb.width; ++x) {
-        const uint32_t a = wide ? uint32_t(cover[2 * x]) << 8 | cover[2 * x + 1] : cover[x];
+        const uint32_t a = wide ? loadBe16(cover + 2 * x) : cover[x];
         if (a == 0 || a == top) continue;
         for (int c = 0; c < 3; ++c) {
           uint8_t* s = colour + (size_t(x) * 3 + c) * (wide ? 2 : 1);
-          const uint32_t v = wide ? uint32_t(s[0]) << 8 | s[1] : s[0];
+          const uint32_t v = wide ? loadBe16(s) : s[0];
           const uint32_t u = std::min<uint32_t>(top, (v * top + a / 2) / a);
-          if (wide) {
-            s[0] = uint8_t(u >> 8), s[1] = uint8_t(u);
-          } else {
+          if (wide)
+            storeBe16(s, u);
+          else
             s[0] = uint8_t(u);
-          }
         }
       }
     }
