@@ -200,6 +200,12 @@ std::string lineFor(const FolderFile& f, const std::string& outputDir) {
   }
 }
 
+void count(FolderTally& tally, FileVerdict verdict) {
+  (verdict == FileVerdict::converted ? tally.converted
+   : verdict == FileVerdict::refused ? tally.refused
+                                     : tally.failed)++;
+}
+
 std::string summary(size_t files, const FolderTally& tally, size_t stopped) {
   std::string text = std::to_string(files) + (files == 1 ? " file: " : " files: ") + std::to_string(tally.converted) +
                      " converted, " + std::to_string(tally.refused) + " refused, " + std::to_string(tally.failed) +
@@ -265,9 +271,7 @@ class FolderReport {
         if (!done_[i])
           ++stopped;
         else
-          (files[i].verdict == FileVerdict::converted ? tally.converted
-           : files[i].verdict == FileVerdict::refused ? tally.refused
-                                                      : tally.failed)++;
+          count(tally, files[i].verdict);
       }
     }
     text += summary(files.size(), tally, stopped) + "\n";
@@ -433,10 +437,7 @@ Outcome<FolderTally> convertFolder(const FolderOptions& options, std::FILE* out,
   report->clearProgress();
 
   FolderTally tally;
-  for (const auto& f : files)
-    (f.verdict == FileVerdict::converted ? tally.converted
-     : f.verdict == FileVerdict::refused ? tally.refused
-                                         : tally.failed)++;
+  for (const auto& f : files) count(tally, f.verdict);
   std::fprintf(out, "%s\n", summary(files.size(), tally, 0).c_str());
   std::fflush(out);
   return tally;
