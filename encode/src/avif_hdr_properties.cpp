@@ -23,11 +23,11 @@ std::optional<Box> findBox(const std::vector<uint8_t>& f, size_t from, size_t to
   return std::nullopt;
 }
 
-size_t countBoxes(const std::vector<uint8_t>& f, size_t from, size_t to) {
+std::optional<size_t> countBoxes(const std::vector<uint8_t>& f, size_t from, size_t to) {
   size_t count = 0;
   for (size_t at = from; at < to && to - at >= 8; ++count) {
     const uint32_t size = loadBe32(&f[at]);
-    if (size < 8 || size > to - at) return 0;
+    if (size < 8 || size > to - at) return std::nullopt;
     at += size;
   }
   return count;
@@ -123,7 +123,10 @@ bool addHdrProperties(std::vector<uint8_t>& file, const std::optional<colour::Co
   std::optional<Box> ipco = findBox(file, iprp->at + 8, iprp->at + iprp->size, fourcc("ipco"));
   std::optional<Box> ipma = findBox(file, iprp->at + 8, iprp->at + iprp->size, fourcc("ipma"));
   if (!ipco || !ipma || ipco->at > ipma->at || ipma->size < 16) return false;
-  const size_t first = countBoxes(file, ipco->at + 8, ipco->at + ipco->size) + 1;  // indices count from 1
+  // The new properties' indices follow the boxes already there (indices count from 1).
+  const std::optional<size_t> present = countBoxes(file, ipco->at + 8, ipco->at + ipco->size);
+  if (!present) return false;
+  const size_t first = *present + 1;
 
   // The primary's entry in the associations.
   ByteCursor c(file.data(), ipma->at + 8, ipma->at + ipma->size);

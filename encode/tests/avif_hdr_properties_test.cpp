@@ -56,6 +56,23 @@ TEST(AvifHdrProperties, AddsThePropertiesAndMovesEveryItemWithTheBytes) {
   EXPECT_EQ(back->minLuminance, 50u);
 }
 
+// Properties whose boxes cannot be counted would get indices that name others: the file is left.
+TEST(AvifHdrProperties, LeavesAFileWhosePropertiesCannotBeCounted) {
+  picture::RgbImage p;
+  p.allocate(8, 8, 16);
+  Outcome<std::vector<uint8_t>> plain = encodeAvif(p, {}, 2, {});
+  ASSERT_TRUE(plain.ok()) << plain.failure().message;
+  std::vector<uint8_t> file = plain.value();
+  const uint32_t ipco = fourcc("ipco");
+  size_t at = 4;
+  while (at + 8 <= file.size() && loadBe32(&file[at]) != ipco) ++at;
+  ASSERT_LE(at + 8, file.size());
+  storeBe32(&file[at + 4], 1);  // the first property's size: shorter than its header
+  const std::vector<uint8_t> broken = file;
+  EXPECT_FALSE(addHdrProperties(file, colour::ContentLightLevel{10'000, 10'000}, std::nullopt));
+  EXPECT_EQ(file, broken);
+}
+
 TEST(AvifHdrProperties, LeavesAFileOfAnotherLayoutAsItIs) {
   const std::vector<uint8_t> noMeta = {0, 0, 0, 16, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0};
   std::vector<uint8_t> file = noMeta;
